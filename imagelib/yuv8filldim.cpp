@@ -1,0 +1,32 @@
+#include "imagelib/yuv8filldim.h"
+
+#include <string.h>
+
+#include "imagelib/yuv8colors.h"
+
+// Same bytes as storing the colour with yuv8PutPixel at every rectangle pixel, line
+// by line: each line's luma is one block, its pairs a few blocks per chroma group.
+void yuv8FillRegion(const ImageView* view, const ImageRegion* region, const Yuv8Pixel* colour)
+{
+    const int32_t n = region->x1 - region->x0;
+    if (n <= 0)
+        return;
+    uint8_t* chroma = yuv8ChromaPlane(view);
+    for (int32_t y = region->y0; y < region->y1; ++y) {
+        const int32_t k = y * view->width + region->x0;
+        memset(view->pixels + k, colour->y, (size_t)n);
+        const int32_t jLast = (k + n - 1) >> 1;
+        for (int32_t j = k >> 1; j <= jLast;) {
+            const int32_t end = yuv8PairRunEnd(j, jLast);
+            const int32_t c = yuv8PairChromaOffset(j);
+            memset(chroma + c, colour->cb, (size_t)(end - j + 1));
+            memset(chroma + c + 8, colour->cr, (size_t)(end - j + 1));
+            j = end + 1;
+        }
+    }
+}
+
+void yuv8FillRegionBlack(const ImageView* view, const ImageRegion* region)
+{
+    yuv8FillRegion(view, region, &yuv8Colors[YUV8_BLACK]);
+}
