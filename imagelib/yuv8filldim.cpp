@@ -1,8 +1,17 @@
 #include "imagelib/yuv8filldim.h"
 
-#include <string.h>
-
 #include "imagelib/yuv8colors.h"
+
+namespace {
+
+// A plain loop rather than memset: operator objects reach no memset.
+void setBytes(uint8_t* p, uint8_t value, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        p[i] = value;
+}
+
+}  // namespace
 
 // Same bytes as storing the colour with yuv8PutPixel at every rectangle pixel, line
 // by line: each line's luma is one block, its pairs a few blocks per chroma group.
@@ -14,13 +23,13 @@ void yuv8FillRegion(const ImageView* view, const ImageRegion* region, const Yuv8
     uint8_t* chroma = yuv8ChromaPlane(view);
     for (int32_t y = region->y0; y < region->y1; ++y) {
         const int32_t k = y * view->width + region->x0;
-        memset(view->pixels + k, colour->y, (size_t)n);
+        setBytes(view->pixels + k, colour->y, n);
         const int32_t jLast = (k + n - 1) >> 1;
         for (int32_t j = k >> 1; j <= jLast;) {
             const int32_t end = yuv8PairRunEnd(j, jLast);
             const int32_t c = yuv8PairChromaOffset(j);
-            memset(chroma + c, colour->cb, (size_t)(end - j + 1));
-            memset(chroma + c + 8, colour->cr, (size_t)(end - j + 1));
+            setBytes(chroma + c, colour->cb, end - j + 1);
+            setBytes(chroma + c + 8, colour->cr, end - j + 1);
             j = end + 1;
         }
     }
