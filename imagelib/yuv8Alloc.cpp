@@ -61,14 +61,39 @@ void yuv8PutBack(const ImageView* source, const FieldImage* field)
     for (int32_t y = y0; y < y1; ++y)
         memcpy(dst + y * width + x0, src + y * width + x0, (size_t)(x1 - x0));
 
-    // Chroma pair by pair: every pair holding a rectangle column x0 + 2i, so an
-    // odd x0 also brings the pair's left-hand pixel outside the rectangle.
+    // Chroma: every pair holding a rectangle column x0 + 2i (so an odd x0 also
+    // brings the pair's left-hand pixel outside the rectangle). Stepping the pixel
+    // index by 2 steps the pair number by 1, so these pairs are one unbroken run.
     const int32_t plane = width * field->height;
+    const int32_t pairs = (x1 - x0 + 1) / 2;
     for (int32_t y = y0; y < y1; ++y) {
-        for (int32_t x = x0; x < x1; x += 2) {
-            int32_t c = plane + yuv8ChromaOffset(y * width + x);
-            dst[c] = src[c];
-            dst[c + 8] = src[c + 8];
-        }
+        const int32_t j = (y * width + x0) >> 1;
+        yuv8CopyPairRun(dst + plane, src + plane, j, j + pairs - 1);
+    }
+}
+
+void yuv8CopyPairRun(uint8_t* destinationChroma, const uint8_t* sourceChroma, int32_t jFirst,
+                     int32_t jLast)
+{
+    int32_t j = jFirst;
+    if (j > jLast)
+        return;
+    if ((j & 7) != 0) {  // head: the rest of a partly covered group
+        const int32_t end = (j | 7) < jLast ? (j | 7) : jLast;
+        const int32_t c = yuv8PairChromaOffset(j);
+        memcpy(destinationChroma + c, sourceChroma + c, (size_t)(end - j + 1));
+        memcpy(destinationChroma + c + 8, sourceChroma + c + 8, (size_t)(end - j + 1));
+        j = end + 1;
+    }
+    const int32_t fullGroups = (jLast - j + 1) >> 3;
+    if (fullGroups > 0) {  // whole groups: Cb and Cr bytes back to back
+        const int32_t c = yuv8PairChromaOffset(j);
+        memcpy(destinationChroma + c, sourceChroma + c, (size_t)fullGroups * 16);
+        j += fullGroups * 8;
+    }
+    if (j <= jLast) {  // tail: the start of a group
+        const int32_t c = yuv8PairChromaOffset(j);
+        memcpy(destinationChroma + c, sourceChroma + c, (size_t)(jLast - j + 1));
+        memcpy(destinationChroma + c + 8, sourceChroma + c + 8, (size_t)(jLast - j + 1));
     }
 }

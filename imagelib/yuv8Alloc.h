@@ -51,11 +51,8 @@ struct ImageRegion {
 inline int32_t yuv8ChromaOffset(int32_t k) { return (k & ~15) + ((k >> 1) & 7); }
 
 // The same by pair number j = k >> 1. Pairs 8g..8g+7 have consecutive Cb bytes
-// (and Cr bytes), so a run of pairs can move as a few short blocks.
+// (and Cr bytes), so a run of pairs moves as a few blocks.
 inline int32_t yuv8PairChromaOffset(int32_t j) { return ((j >> 3) << 4) + (j & 7); }
-
-// The last pair, at most jLast, whose Cb byte follows on from pair j's.
-inline int32_t yuv8PairRunEnd(int32_t j, int32_t jLast) { return (j | 7) < jLast ? (j | 7) : jLast; }
 
 int32_t yuv8ImageSize(int32_t width, int32_t height);
 uint8_t* yuv8AllocImage(int32_t width, int32_t height);
@@ -63,3 +60,9 @@ void yuv8ViewInit(ImageView* view, const FieldImage* field);
 void yuv8RegionInit(ImageRegion* region, const FieldImage* field);
 int32_t yuv8InRegion(const ImageRegion* region, int32_t x, int32_t y);
 void yuv8PutBack(const ImageView* source, const FieldImage* field);
+
+// Copies the Cb and Cr bytes of pairs jFirst..jLast from one chroma plane to
+// another (both pointers at the start of a chroma plane, or offset alike): whole
+// groups as one block, partial groups at the ends as two short ones.
+void yuv8CopyPairRun(uint8_t* destinationChroma, const uint8_t* sourceChroma, int32_t jFirst,
+                     int32_t jLast);

@@ -27,16 +27,8 @@ void yuv8CopyPixelRun(const ImageView* source, int32_t sourceK, const ImageView*
         return;
     }
     memcpy(destination->pixels + destinationK, source->pixels + sourceK, (size_t)n);
-    const uint8_t* sc = yuv8ChromaPlane(source);
-    uint8_t* dc = yuv8ChromaPlane(destination) + (destinationK - sourceK);
-    const int32_t jLast = (sourceK + n - 1) >> 1;
-    for (int32_t j = sourceK >> 1; j <= jLast;) {
-        const int32_t end = yuv8PairRunEnd(j, jLast);
-        const int32_t c = yuv8PairChromaOffset(j);
-        memcpy(dc + c, sc + c, (size_t)(end - j + 1));
-        memcpy(dc + c + 8, sc + c + 8, (size_t)(end - j + 1));
-        j = end + 1;
-    }
+    yuv8CopyPairRun(yuv8ChromaPlane(destination) + (destinationK - sourceK),
+                    yuv8ChromaPlane(source), sourceK >> 1, (sourceK + n - 1) >> 1);
 }
 
 void yuv8fastcopyregion(const ImageView* source, const ImageView* destination,

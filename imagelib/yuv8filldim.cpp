@@ -26,7 +26,7 @@ void yuv8FillRegion(const ImageView* view, const ImageRegion* region, const Yuv8
         setBytes(view->pixels + k, colour->y, n);
         const int32_t jLast = (k + n - 1) >> 1;
         for (int32_t j = k >> 1; j <= jLast;) {
-            const int32_t end = yuv8PairRunEnd(j, jLast);
+            const int32_t end = (j | 7) < jLast ? (j | 7) : jLast;  // end of j's group
             const int32_t c = yuv8PairChromaOffset(j);
             setBytes(chroma + c, colour->cb, end - j + 1);
             setBytes(chroma + c + 8, colour->cr, end - j + 1);
