@@ -1,0 +1,133 @@
+#include "host/fxhost/demo.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include "host/fxhost/fields.h"
+#include "host/fxhost/render.h"
+#include "host/fxhost/sheet.h"
+#include "host/fxhost/testpictures.h"
+
+namespace {
+
+const int32_t kClipWidth = 352, kClipHeight = 288;  // demo clips: small, quick to look at
+const int64_t kClipFrames = 20;
+const int32_t kTimingWidth = 720, kTimingFieldHeight = 288;  // speed of a full field
+const int32_t kTimingFields = 50;
+
+double now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// Fields per second of full 720 x 288 fields over one span.
+bool measureSpeed(const Plugin* plugin, double* fieldsPerSecond, std::string* error)
+{
+    std::vector<uint8_t> a, b, work;
+    testField(0, kTimingWidth, kTimingFieldHeight, &a);
+    testField(1, kTimingWidth, kTimingFieldHeight, &b);
+    const int16_t clip[4] = {0, 0, kTimingWidth, kTimingFieldHeight};
+    const bool transition = plugin->operatorClass == 0;
+    pluginMessage(plugin, OPMSG_OPEN, 0, 0, 0);
+    const double start = now();
+    bool ok = true;
+    for (int32_t i = 0; i < kTimingFields && ok; ++i) {
+        work = a;
+        ok = renderField(plugin, &work, transition ? &b : nullptr, kTimingWidth,
+                         kTimingFieldHeight, clip, i & 1, kTimingFields, i, error);
+    }
+    const double elapsed = now() - start;
+    pluginMessage(plugin, OPMSG_CLOSE, 0, 0, 0);
+    *fieldsPerSecond = elapsed > 0 ? kTimingFields / elapsed : 0;
+    return ok;
+}
+
+}  // namespace
+
+bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t height,
+                   int64_t frames, std::string* error)
+{
+    Y4mInfo info;
+    info.width = width;
+    info.height = height;
+    info.aspectNum = 1;
+    info.aspectDen = 1;
+    OutputFile out;
+    if (!outputOpen(&out, path, error))
+        return false;
+    std::vector<uint8_t> frame;
+    bool ok = y4mWriteHeader(out.file, &info);
+    for (int64_t i = 0; i < frames && ok; ++i) {
+        testFrame(&info, clip, i, &frame);
+        ok = y4mWriteFrame(out.file, &info, frame.data());
+    }
+    if (!ok) {
+        *error = path + ": write failed";
+        outputAbandon(&out);
+        return false;
+    }
+    return outputCommit(&out, error);
+}
+
+bool runDemo(const std::string& pluginDir, const std::string& outputDir, std::string* error)
+{
+    const std::vector<std::string> files = pluginFiles(pluginDir);
+    if (files.empty()) {
+        *error = pluginDir + ": no plug-ins found (build them first)";
+        return false;
+    }
+    mkdir(outputDir.c_str(), 0777);
+    const std::string clipA = outputDir + "/bars.y4m", clipB = outputDir + "/ramp.y4m";
+    if (!writeTestClip(clipA, 0, kClipWidth, kClipHeight, kClipFrames, error) ||
+        !writeTestClip(clipB, 1, kClipWidth, kClipHeight, kClipFrames, error))
+        return false;
+
+    std::string table = "| plug-in | kind | clip | contact sheet | fields/s (720x288) |\n"
+                        "|---|---|---|---|---|\n";
+    bool allOk = true;
+    for (const std::string& path : files) {
+        Plugin plugin;
+        std::string why;
+        if (!pluginOpen(&plugin, path, &why)) {
+            fprintf(stderr, "fxhost demo: %s\n", why.c_str());
+            allOk = false;
+            continue;
+        }
+        fprintf(stderr, "fxhost demo: %s\n", plugin.name.c_str());
+        const bool transition = plugin.operatorClass == 0;
+        RenderJob job;
+        job.inputA = clipA;
+        job.inputB = transition ? clipB : "";
+        job.output = outputDir + "/" + plugin.name + ".y4m";
+        job.duration = "12f";
+        SheetJob sheet;
+        sheet.width = kClipWidth;
+        sheet.fieldHeight = kClipHeight / 2;
+        testField(0, sheet.width, sheet.fieldHeight, &sheet.fieldA);
+        testField(1, sheet.width, sheet.fieldHeight, &sheet.fieldB);
+        sheet.output = outputDir + "/" + plugin.name + ".png";
+        double speed = 0;
+        if (!renderClip(&plugin, &job, &why) || !renderSheet(&plugin, &sheet, &why) ||
+            !measureSpeed(&plugin, &speed, &why)) {
+            fprintf(stderr, "fxhost demo: %s\n", why.c_str());
+            allOk = false;
+        }
+        char speedText[32];
+        snprintf(speedText, sizeof speedText, "%.0f", speed);
+        table += "| " + plugin.name + " | " + (transition ? "transition" : "effect") + " | " +
+                 plugin.name + ".y4m | " + plugin.name + ".png | " + speedText + " |\n";
+        pluginClose(&plugin);
+    }
+    FILE* f = fopen((outputDir + "/summary.md").c_str(), "w");
+    if (f) {
+        fputs(table.c_str(), f);
+        fclose(f);
+    }
+    printf("%s", table.c_str());
+    printf("\nclips, contact sheets and this table (summary.md) are in %s\n", outputDir.c_str());
+    if (!allOk)
+        *error = "some plug-ins failed (see above)";
+    return allOk;
+}

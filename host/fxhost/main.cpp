@@ -1,0 +1,269 @@
+// fxhost: loads fieldfx plug-ins and runs them over YUV4MPEG2 clips.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "host/fxhost/demo.h"
+#include "host/fxhost/fields.h"
+#include "host/fxhost/plugin.h"
+#include "host/fxhost/render.h"
+#include "host/fxhost/sheet.h"
+#include "host/fxhost/testpictures.h"
+
+#ifndef FXHOST_PLUGIN_DIR
+#define FXHOST_PLUGIN_DIR "plugins"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: fxhost COMMAND [options]\n"
+    "\n"
+    "commands:\n"
+    "  list                         the plug-ins, with kind and parameters\n"
+    "  info PLUGIN                  one plug-in's identification and parameters\n"
+    "  render PLUGIN A.y4m [B.y4m] -o OUT.y4m\n"
+    "                               a transition from clip A to clip B, or Film over A\n"
+    "  sheet PLUGIN [A.y4m [B.y4m]] -o SHEET.png\n"
+    "                               a contact sheet of the plug-in at evenly spaced positions\n"
+    "  demo [-o DIR]                every plug-in on built-in test clips (default DIR fxhost-demo)\n"
+    "\n"
+    "options:\n"
+    "  --plugins DIR      where plug-ins are found (default: the build's plugins folder)\n"
+    "  --set NAME=VALUE   a parameter, e.g. --set direction=reverse, --set wear=60\n"
+    "  --duration D       transition length: seconds (1.5) or frames (12f); default 1 second\n"
+    "  --offset O         where the transition starts in A; default: it ends where A ends\n"
+    "  --clip X,Y,W,H     render only this rectangle of the frame\n"
+    "  --count N          tiles on a contact sheet (default 8)\n"
+    "  -o PATH            output file ('-' for standard output with render)\n"
+    "  -q                 no progress on standard error\n"
+    "\n"
+    "Clips are YUV4MPEG2, 4:2:2 8-bit, interlaced (It or Ib), '-' for a pipe. PLUGIN is a\n"
+    "path, a file name (fx2_fly.so) or a short name (fly).\n";
+
+struct Options {
+    std::string command, pluginDir = FXHOST_PLUGIN_DIR, output;
+    std::vector<std::string> positional, settings;
+    RenderJob job;
+    int32_t count = 8;
+    bool quiet = false;
+};
+
+int fail(const std::string& message)
+{
+    fprintf(stderr, "fxhost: %s\n", message.c_str());
+    return 1;
+}
+
+bool parseOptions(int argc, char** argv, Options* o, std::string* error)
+{
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) {
+                *error = a + " needs a value";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--plugins") {
+            if (!value(&o->pluginDir))
+                return false;
+        } else if (a == "-o" || a == "--output") {
+            if (!value(&o->output))
+                return false;
+        } else if (a == "--set") {
+            if (!value(&v))
+                return false;
+            o->settings.push_back(v);
+        } else if (a == "--duration") {
+            if (!value(&o->job.duration))
+                return false;
+        } else if (a == "--offset") {
+            if (!value(&o->job.offset))
+                return false;
+        } else if (a == "--clip") {
+            if (!value(&v) || !parseClipRect(v, &o->job.clip, error))
+                return false;
+        } else if (a == "--count") {
+            if (!value(&v))
+                return false;
+            o->count = atoi(v.c_str());
+            if (o->count < 1 || o->count > 64) {
+                *error = "--count takes 1 to 64 tiles";
+                return false;
+            }
+        } else if (a == "-q" || a == "--quiet") {
+            o->quiet = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            *error = "unknown option " + a + " (see fxhost --help)";
+            return false;
+        } else {
+            o->positional.push_back(a);
+        }
+    }
+    return true;
+}
+
+bool openPlugin(const Options* o, Plugin* plugin, std::string* error)
+{
+    if (o->positional.empty()) {
+        *error = o->command + " needs a plug-in (see fxhost list)";
+        return false;
+    }
+    if (!pluginOpen(plugin, pluginPath(o->pluginDir, o->positional[0]), error))
+        return false;
+    for (const std::string& s : o->settings)
+        if (!pluginSet(plugin, s, error))
+            return false;
+    return true;
+}
+
+int commandList(const Options* o)
+{
+    const std::vector<std::string> files = pluginFiles(o->pluginDir);
+    if (files.empty())
+        return fail(o->pluginDir + ": no plug-ins found");
+    int status = 0;
+    for (const std::string& f : files) {
+        Plugin p;
+        std::string error;
+        if (!pluginOpen(&p, f, &error)) {
+            fprintf(stderr, "fxhost: %s\n", error.c_str());
+            status = 1;
+            continue;
+        }
+        std::string params;
+        for (const PluginParam& param : p.params)
+            params += " " + paramKey(&param) + "=" + paramValueText(&param);
+        printf("%-12s %-10s%s\n", p.name.c_str(), p.operatorClass == 0 ? "transition" : "effect",
+               params.c_str());
+        pluginClose(&p);
+    }
+    return status;
+}
+
+int commandInfo(const Options* o)
+{
+    Plugin p;
+    std::string error;
+    if (!openPlugin(o, &p, &error))
+        return fail(error);
+    printf("%s", pluginDescribe(&p).c_str());
+    pluginClose(&p);
+    return 0;
+}
+
+int commandRender(Options* o)
+{
+    Plugin p;
+    std::string error;
+    if (!openPlugin(o, &p, &error))
+        return fail(error);
+    if (o->positional.size() < 2 || o->positional.size() > 3)
+        return fail("render takes a plug-in and one or two input clips");
+    if (o->output.empty())
+        return fail("render needs an output: -o OUT.y4m (or -o - for standard output)");
+    o->job.inputA = o->positional[1];
+    o->job.inputB = o->positional.size() == 3 ? o->positional[2] : "";
+    o->job.output = o->output;
+    o->job.progress = !o->quiet && isatty(2);
+    const bool ok = renderClip(&p, &o->job, &error);
+    pluginClose(&p);
+    return ok ? 0 : fail(error);
+}
+
+bool firstField(const std::string& path, std::vector<uint8_t>* field, int32_t* width,
+                int32_t* fieldHeight, std::string* error)
+{
+    Y4mReader r;
+    if (!y4mOpen(&r, path, error))
+        return false;
+    std::vector<uint8_t> frame;
+    const int status = y4mReadFrame(&r, &frame, error);
+    if (status == 0)
+        *error = path + ": no frames";
+    if (status > 0) {
+        *width = r.info.width;
+        *fieldHeight = r.info.height / 2;
+        field->resize((size_t)yuv8ImageSize(*width, *fieldHeight));
+        frameToField(&r.info, frame.data(), fieldAtSlot(r.info.order, 0), field->data());
+    }
+    y4mClose(&r);
+    return status > 0;
+}
+
+int commandSheet(Options* o)
+{
+    Plugin p;
+    std::string error;
+    if (!openPlugin(o, &p, &error))
+        return fail(error);
+    if (o->output.empty())
+        return fail("sheet needs an output: -o SHEET.png");
+    SheetJob job;
+    job.count = o->count;
+    job.output = o->output;
+    const size_t clips = o->positional.size() - 1;
+    if (clips == 0) {  // the built-in test pictures
+        job.width = 720;
+        job.fieldHeight = 288;
+        testField(0, job.width, job.fieldHeight, &job.fieldA);
+        testField(1, job.width, job.fieldHeight, &job.fieldB);
+    } else {
+        int32_t w2 = 0, h2 = 0;
+        if (!firstField(o->positional[1], &job.fieldA, &job.width, &job.fieldHeight, &error))
+            return fail(error);
+        if (clips >= 2) {
+            if (!firstField(o->positional[2], &job.fieldB, &w2, &h2, &error))
+                return fail(error);
+            if (w2 != job.width || h2 != job.fieldHeight)
+                return fail("the two clips differ in size");
+        } else {
+            job.fieldB.assign(job.fieldA.size(), 16);  // fade to black-ish when only A is given
+        }
+    }
+    const bool ok = renderSheet(&p, &job, &error);
+    pluginClose(&p);
+    return ok ? 0 : fail(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h") ||
+        !strcmp(argv[1], "help")) {
+        fputs(kUsage, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    if (!strcmp(argv[1], "--version")) {
+        puts("fxhost 1.0");
+        return 0;
+    }
+    Options o;
+    o.command = argv[1];
+    std::string error;
+    if (!parseOptions(argc, argv, &o, &error))
+        return fail(error);
+    if (o.command == "list")
+        return commandList(&o);
+    if (o.command == "info")
+        return commandInfo(&o);
+    if (o.command == "render")
+        return commandRender(&o);
+    if (o.command == "sheet")
+        return commandSheet(&o);
+    if (o.command == "demo") {
+        if (!runDemo(o.pluginDir, o.output.empty() ? "fxhost-demo" : o.output, &error))
+            return fail(error);
+        return 0;
+    }
+    return fail("unknown command '" + o.command + "' (see fxhost --help)");
+}

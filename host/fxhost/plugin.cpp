@@ -1,0 +1,249 @@
+#include "host/fxhost/plugin.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "host/fxhost/texts.h"
+
+namespace {
+
+const int kMaxTags = 64;  // a descriptor has about ten pairs; more means garbage
+const size_t kMaxIdent = 512;
+
+bool isFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string baseName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.size() > 3 && base.compare(base.size() - 3, 3, ".so") == 0)
+        base.resize(base.size() - 3);
+    return base;
+}
+
+std::string textOf(int32_t id, bool key)
+{
+    const HostText* t = hostText(id);
+    if (t)
+        return key ? t->key : t->text;
+    return (key ? "param" : "text ") + std::to_string(id);
+}
+
+bool readParam(uint32_t tag, uintptr_t value, PluginParam* param, std::string* error)
+{
+    const int16_t* head = (const int16_t*)value;
+    if (!head) {
+        *error = "parameter tag " + std::to_string(tag & 0xFF) + " has no record";
+        return false;
+    }
+    param->type = head[0];
+    param->labelId = head[1];
+    param->choice = nullptr;
+    param->number = nullptr;
+    if (param->type == PARAM_CHOICE) {
+        param->choice = (ChoiceParam*)value;
+        for (int i = 0; param->choice->items && param->choice->items[i] != 0; ++i) {
+            if (i == 64) {
+                *error = "a choice parameter's item list does not end";
+                return false;
+            }
+            param->itemIds.push_back(param->choice->items[i]);
+        }
+        return true;
+    }
+    if (param->type == PARAM_NUMBER) {
+        param->number = (NumberParam*)value;
+        return true;
+    }
+    *error = "parameter of unknown type " + std::to_string(param->type);
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> pluginFiles(const std::string& dir)
+{
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 7 && n.compare(0, 2, "fx") == 0 && n.compare(n.size() - 3, 3, ".so") == 0)
+                files.push_back(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string pluginPath(const std::string& dir, const std::string& nameOrPath)
+{
+    if (nameOrPath.find('/') != std::string::npos || isFile(nameOrPath))
+        return nameOrPath;
+    for (const std::string& f : pluginFiles(dir)) {
+        const std::string base = baseName(f);
+        if (base == nameOrPath || base + ".so" == nameOrPath ||
+            (base.size() > 4 && base.substr(4) == nameOrPath))
+            return f;
+    }
+    return dir + "/" + nameOrPath;  // reported as missing by pluginOpen
+}
+
+bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error)
+{
+    *plugin = Plugin();
+    plugin->path = path;
+    plugin->name = baseName(path);
+    if (!isFile(path)) {
+        *error = path + ": no such plug-in (see 'fxhost list')";
+        return false;
+    }
+    plugin->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!plugin->handle) {
+        *error = path + ": cannot load: " + dlerror();
+        return false;
+    }
+    typedef OperatorTag* (*InfoFunction)(void);
+    InfoFunction info = (InfoFunction)dlsym(plugin->handle, "GetOperatorInfo");
+    void* action = dlsym(plugin->handle, "OperatorAction");
+    if (!info || !action) {
+        *error = path + ": not a plug-in (no GetOperatorInfo and OperatorAction)";
+        pluginClose(plugin);
+        return false;
+    }
+    const OperatorTag* tags = info();
+    if (!tags) {
+        *error = path + ": the plug-in's operator failed to load";
+        pluginClose(plugin);
+        return false;
+    }
+    plugin->action = (int32_t(*)(const OperatorMessage*))action;
+    for (int i = 0; tags[i].tag != OPTAG_END; ++i) {
+        if (i == kMaxTags) {
+            *error = path + ": descriptor has no end";
+            pluginClose(plugin);
+            return false;
+        }
+        const uint32_t tag = tags[i].tag;
+        if (tag == OPTAG_CLASS) {
+            plugin->operatorClass = (int32_t)tags[i].value;
+        } else if (tag == OPTAG_IDENT && tags[i].value) {
+            plugin->ident.assign((const char*)tags[i].value,
+                                 strnlen((const char*)tags[i].value, kMaxIdent));
+        } else if (tag >= OPTAG_PARAM1 && tag <= OPTAG_PARAM4) {
+            PluginParam p;
+            std::string why;
+            if (!readParam(tag, tags[i].value, &p, &why)) {
+                *error = path + ": " + why;
+                pluginClose(plugin);
+                return false;
+            }
+            plugin->params.push_back(p);
+        }
+    }
+    if (plugin->operatorClass != 0 && plugin->operatorClass != 1) {
+        *error = path + ": unknown operator class " + std::to_string(plugin->operatorClass);
+        pluginClose(plugin);
+        return false;
+    }
+    return true;
+}
+
+void pluginClose(Plugin* plugin)
+{
+    if (plugin->handle)
+        dlclose(plugin->handle);
+    plugin->handle = nullptr;
+    plugin->action = nullptr;
+}
+
+int32_t pluginMessage(const Plugin* plugin, uint16_t type, int32_t field, int32_t length,
+                      int32_t position)
+{
+    OperatorMessage m = {type, 0, field, length, position};
+    return plugin->action(&m);
+}
+
+std::string paramKey(const PluginParam* param) { return textOf(param->labelId, true); }
+
+std::string paramValueText(const PluginParam* param)
+{
+    if (param->number)
+        return std::to_string((int16_t)param->number->value);
+    const uint32_t v = (uint32_t)param->choice->value;
+    return v < param->itemIds.size() ? textOf(param->itemIds[v], true) : std::to_string(v);
+}
+
+bool pluginSet(Plugin* plugin, const std::string& assignment, std::string* error)
+{
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        *error = "--set takes NAME=VALUE, not '" + assignment + "'";
+        return false;
+    }
+    const std::string key = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+    std::string known;
+    for (PluginParam& p : plugin->params) {
+        known += (known.empty() ? "" : ", ") + paramKey(&p);
+        if (paramKey(&p) != key)
+            continue;
+        if (p.number) {
+            char* end;
+            long v = strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || v < p.number->minimum || v > p.number->maximum) {
+                *error = key + " takes a whole number from " + std::to_string(p.number->minimum) +
+                         " to " + std::to_string(p.number->maximum) + ", not '" + value + "'";
+                return false;
+            }
+            p.number->value = (int32_t)v;
+            return true;
+        }
+        std::string items;
+        for (size_t i = 0; i < p.itemIds.size(); ++i) {
+            const std::string item = textOf(p.itemIds[i], true);
+            if (item == value || std::to_string(i) == value) {
+                p.choice->value = (int32_t)i;
+                return true;
+            }
+            items += (i ? ", " : "") + item;
+        }
+        *error = key + " is one of " + items + ", not '" + value + "'";
+        return false;
+    }
+    *error = plugin->name + " has no parameter '" + key + "'" +
+             (known.empty() ? " (it has none)" : " (it has: " + known + ")");
+    return false;
+}
+
+std::string pluginDescribe(const Plugin* plugin)
+{
+    std::string s = plugin->name + ": " +
+                    (plugin->operatorClass == 0 ? "transition (two inputs)" : "effect (one input)") +
+                    "\n  " + plugin->ident + "\n";
+    if (plugin->params.empty())
+        s += "  no parameters\n";
+    for (const PluginParam& p : plugin->params) {
+        s += "  " + paramKey(&p) + " (" + textOf(p.labelId, false) + ") = " + paramValueText(&p);
+        if (p.number) {
+            s += ", " + std::to_string(p.number->minimum) + " to " +
+                 std::to_string(p.number->maximum);
+            if (hostText(p.number->secondId))
+                s += ": " + textOf(p.number->secondId, false);
+        } else {
+            s += ", one of:";
+            for (size_t i = 0; i < p.itemIds.size(); ++i)
+                s += " " + textOf(p.itemIds[i], true);
+        }
+        s += "\n";
+    }
+    return s;
+}

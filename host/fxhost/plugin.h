@@ -1,0 +1,50 @@
+// A plug-in library as the host sees it: its descriptor read from the tag list,
+// its parameters with their host texts, and its action entry.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "operator/operator.h"
+
+struct PluginParam {
+    int16_t type;   // PARAM_CHOICE or PARAM_NUMBER
+    int16_t labelId;
+    ChoiceParam* choice;  // the record in the plug-in, when a choice
+    NumberParam* number;  // the record in the plug-in, when a number
+    std::vector<int32_t> itemIds;  // choices only
+};
+
+struct Plugin {
+    void* handle = nullptr;
+    std::string path;
+    std::string name;  // file name without ".so"
+    int32_t operatorClass = -1;  // 0 transition (two inputs), 1 effect (one input)
+    std::string ident;
+    int32_t (*action)(const OperatorMessage*) = nullptr;
+    std::vector<PluginParam> params;
+};
+
+// Finds a plug-in by path, file name or short name ("fly" for fx2_fly.so) in dir.
+std::string pluginPath(const std::string& dir, const std::string& nameOrPath);
+// The plug-in files in dir, sorted.
+std::vector<std::string> pluginFiles(const std::string& dir);
+
+// Loads the library and reads its descriptor. Fails with a message for a missing
+// file, a library that is no plug-in, a failed load or a malformed descriptor.
+bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error);
+void pluginClose(Plugin* plugin);
+
+// Sends a message and returns the action's result.
+int32_t pluginMessage(const Plugin* plugin, uint16_t type, int32_t field, int32_t length,
+                      int32_t position);
+
+// The parameter's command-line name, and the value's ("reverse", "60").
+std::string paramKey(const PluginParam* param);
+std::string paramValueText(const PluginParam* param);
+// Sets "name=value" (value by item name or index for a choice, 0..100 for a
+// number). Fails with a message naming what is wrong and what is allowed.
+bool pluginSet(Plugin* plugin, const std::string& assignment, std::string* error);
+// A human-readable description: class, ident, parameters with their values.
+std::string pluginDescribe(const Plugin* plugin);

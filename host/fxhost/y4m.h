@@ -1,0 +1,42 @@
+// YUV4MPEG2 clips: 4:2:2 8-bit interlaced, the one layout fxhost exchanges.
+// A frame is stored planar: Y (W x H), then Cb and Cr (W/2 x H each).
+#pragma once
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+enum FieldOrder { FIELD_ORDER_TOP_FIRST, FIELD_ORDER_BOTTOM_FIRST };
+
+struct Y4mInfo {
+    int32_t width = 0, height = 0;
+    int32_t rateNum = 25, rateDen = 1;
+    int32_t aspectNum = 0, aspectDen = 0;  // 0:0 unknown
+    FieldOrder order = FIELD_ORDER_TOP_FIRST;
+};
+
+inline size_t y4mFrameBytes(const Y4mInfo* info) { return (size_t)info->width * info->height * 2; }
+
+struct Y4mReader {
+    FILE* file = nullptr;
+    bool ownsFile = false;
+    std::string name;  // for messages
+    Y4mInfo info;
+    int64_t frameIndex = 0;  // frames read so far
+};
+
+// Opens a clip ("-" is standard input) and reads its header. On failure returns
+// false with a message naming the file and, where it helps, an FFmpeg command
+// that converts the clip.
+bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error);
+// Reads the next frame into frame (y4mFrameBytes bytes). Returns 1 for a frame, 0
+// at the clean end of the clip, -1 with a message for a malformed or cut frame.
+int y4mReadFrame(Y4mReader* reader, std::vector<uint8_t>* frame, std::string* error);
+void y4mClose(Y4mReader* reader);
+
+// Parses a header line (without "YUV4MPEG2 " handling of the stream): exposed for tests.
+bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error);
+
+bool y4mWriteHeader(FILE* file, const Y4mInfo* info);
+bool y4mWriteFrame(FILE* file, const Y4mInfo* info, const uint8_t* frame);
