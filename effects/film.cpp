@@ -1,0 +1,474 @@
+#include "effects/film.h"
+
+#include "imagelib/rgbyuvtab.h"
+#include "imagelib/yuv8Crop.h"
+#include "imagelib/yuv8colors.h"
+#include "imagelib/yuv8copylinedim.h"
+#include "imagelib/yuv8fastcopyfulllinedim.h"
+#include "imagelib/yuv8filldim.h"
+
+#include <stdlib.h>
+
+// Kept between renders, shared by every use of the operator; zero at load.
+static int32_t lastWidth;
+static int32_t scratchesSeeded;
+static int32_t hairsSeeded;
+static int32_t scratchColumns[FILM_TABLE_SIZE];
+static ImagePoint hairAnchors[FILM_TABLE_SIZE];
+
+namespace {
+
+struct ToneItem {
+    int16_t desaturation, tint;
+};
+
+const ToneItem toneItems[5] = {{0, 0}, {100, 0}, {100, 30}, {100, 60}, {100, 90}};
+
+inline int32_t clampTo(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Pixel index of region point (x, y) in view.
+inline int32_t regionIndex(const ImageView* view, const ImageRegion* region, int32_t x, int32_t y)
+{
+    return (region->y0 + y) * view->width + region->x0 + x;
+}
+
+inline bool regionIsEmpty(const ImageRegion* region)
+{
+    return region->w <= 0 || region->h <= 0;
+}
+
+// Wear values beyond the parameter's range would need more entries than the
+// tables hold; such amounts use the whole table and no more.
+inline int32_t tableCount(int32_t n)
+{
+    return n > FILM_TABLE_SIZE ? FILM_TABLE_SIZE : n;
+}
+
+// ---- tone ----
+
+enum ToneMode { TONE_KEEP, TONE_GREY, TONE_MIX };
+
+struct ToneSettings {
+    int32_t d;           // desaturation, percent
+    int32_t gPercent;    // green kept after the mix: 100 - tint / 2
+    int32_t bPercent;    // blue kept after the mix: 100 - tint
+    // With full desaturation the result depends on the grey level alone.
+    Yuv8Pixel greyResult[256];
+};
+
+// One channel moved d percent toward grey, then scaled to percent of that.
+// Red's percent is 100, which leaves the mix as it is.
+inline int32_t mixChannel(int32_t c, int32_t grey, int32_t d, int32_t percent)
+{
+    return clampTo(filmPercent((c * (100 - d) + grey * d) / 100, percent), 0, 255);
+}
+
+inline void mixRgb(const ToneSettings* s, const Rgb8Pixel* rgb, int32_t grey, Rgb8Pixel* toned)
+{
+    toned->r = (uint8_t)mixChannel(rgb->r, grey, s->d, 100);
+    toned->g = (uint8_t)mixChannel(rgb->g, grey, s->d, s->gPercent);
+    toned->b = (uint8_t)mixChannel(rgb->b, grey, s->d, s->bPercent);
+}
+
+// The bytes of yuv8ToRgb, each taken as its floored 16.16 sum clamped to 0..255:
+// a sum below 65536 floors to 0 or less and one above 16777215 to 256 or more,
+// so the bytes are the same. Written this way the clamps compile without
+// branches, which pictures with much saturated colour would mispredict.
+inline uint8_t channelFromSum(int32_t s)
+{
+    return (uint8_t)clampTo(s >> 16, 0, 255);
+}
+
+inline void toneToRgb(const Yuv8Pixel* yuv, Rgb8Pixel* rgb)
+{
+    const int32_t y = yuv->y < 16 ? 0 : yuv->y - 16;
+    const int32_t u = yuv->cb - 128, v = yuv->cr - 128;
+    rgb->r = channelFromSum(76310 * y + 104635 * v);
+    rgb->g = channelFromSum(76310 * y - 25690 * u - 53294 * v);
+    rgb->b = channelFromSum(76310 * y + 132278 * u);
+}
+
+template <int Mode>
+inline void tonePixel(const ToneSettings* s, const Yuv8Pixel* in, Yuv8Pixel* out)
+{
+    Rgb8Pixel rgb;
+    toneToRgb(in, &rgb);
+    if (Mode == TONE_KEEP) {
+        // No desaturation and no tint mix every channel back to itself.
+        rgbToYuv8(&rgb, out);
+        return;
+    }
+    const int32_t grey = (rgb.r + rgb.g + rgb.b) / 3;
+    if (Mode == TONE_GREY) {
+        *out = s->greyResult[grey];
+        return;
+    }
+    Rgb8Pixel toned;
+    mixRgb(s, &rgb, grey, &toned);
+    rgbToYuv8(&toned, out);
+}
+
+// Both pixels of a pair are toned from the pair's chroma as the pass found it.
+// A pair split across two region lines (odd widths, full-width regions) has its
+// first pixel at the end of one line: its chroma is carried to the next line.
+struct ToneCarry {
+    int32_t k;  // the pixel that shares the carried chroma, or -1
+    uint8_t cb, cr;
+};
+
+// Sixteen pixels from a multiple of 16 on: their eight pairs' Cb bytes lie
+// together, then their Cr bytes. The pass is written as short straight loops over
+// the eight even and the eight odd pixels so that the compiler works on several
+// pixels at once; every value is the one tonePixel gives. The stores skip the
+// legal-range tables: rgbToYuv8 of bytes gives luma 16..235 and chroma 16..239,
+// where the tables change nothing.
+template <int Mode>
+inline void toneGroup(const ToneSettings* s, uint8_t* luma, uint8_t* cb, uint8_t* cr)
+{
+    int32_t ye[8], yo[8], u[8], v[8];
+    for (int32_t j = 0; j < 8; ++j) {
+        ye[j] = luma[2 * j];
+        yo[j] = luma[2 * j + 1];
+        u[j] = cb[j] - 128;
+        v[j] = cr[j] - 128;
+    }
+    // toneToRgb for both pixels of each pair.
+    int32_t re[8], ge[8], be[8], ro[8], go[8], bo[8];
+    for (int32_t j = 0; j < 8; ++j) {
+        const int32_t rv = 104635 * v[j], guv = -25690 * u[j] - 53294 * v[j];
+        const int32_t bu = 132278 * u[j];
+        const int32_t le = 76310 * (ye[j] < 16 ? 0 : ye[j] - 16);
+        const int32_t lo = 76310 * (yo[j] < 16 ? 0 : yo[j] - 16);
+        re[j] = channelFromSum(le + rv);
+        ge[j] = channelFromSum(le + guv);
+        be[j] = channelFromSum(le + bu);
+        ro[j] = channelFromSum(lo + rv);
+        go[j] = channelFromSum(lo + guv);
+        bo[j] = channelFromSum(lo + bu);
+    }
+    int32_t outE[8], outO[8], outCb[8], outCr[8];
+    if (Mode == TONE_GREY) {
+        int32_t greyE[8], greyO[8];
+        for (int32_t j = 0; j < 8; ++j) {
+            greyE[j] = (re[j] + ge[j] + be[j]) / 3;
+            greyO[j] = (ro[j] + go[j] + bo[j]) / 3;
+        }
+        for (int32_t j = 0; j < 8; ++j) {
+            const Yuv8Pixel* e = &s->greyResult[greyE[j]];
+            const Yuv8Pixel* o = &s->greyResult[greyO[j]];
+            outE[j] = e->y;
+            outO[j] = o->y;
+            outCb[j] = o->cb;
+            outCr[j] = o->cr;
+        }
+    } else {
+        if (Mode == TONE_MIX) {
+            for (int32_t j = 0; j < 8; ++j) {
+                const int32_t greyE = (re[j] + ge[j] + be[j]) / 3;
+                const int32_t greyO = (ro[j] + go[j] + bo[j]) / 3;
+                re[j] = mixChannel(re[j], greyE, s->d, 100);
+                ge[j] = mixChannel(ge[j], greyE, s->d, s->gPercent);
+                be[j] = mixChannel(be[j], greyE, s->d, s->bPercent);
+                ro[j] = mixChannel(ro[j], greyO, s->d, 100);
+                go[j] = mixChannel(go[j], greyO, s->d, s->gPercent);
+                bo[j] = mixChannel(bo[j], greyO, s->d, s->bPercent);
+            }
+        }
+        // rgbToYuv8's sums; only the odd pixel's chroma is kept.
+        for (int32_t j = 0; j < 8; ++j) {
+            outE[j] = 16 + ((16829 * re[j] + 33039 * ge[j] + 6416 * be[j]) >> 16);
+            outO[j] = 16 + ((16829 * ro[j] + 33039 * go[j] + 6416 * bo[j]) >> 16);
+            outCb[j] = 128 + ((-9706 * ro[j] - 19060 * go[j] + 28766 * bo[j]) >> 16);
+            outCr[j] = 128 + ((28772 * ro[j] - 24092 * go[j] - 4680 * bo[j]) >> 16);
+        }
+    }
+    for (int32_t j = 0; j < 8; ++j) {
+        luma[2 * j] = (uint8_t)outE[j];
+        luma[2 * j + 1] = (uint8_t)outO[j];
+        cb[j] = (uint8_t)outCb[j];
+        cr[j] = (uint8_t)outCr[j];
+    }
+}
+
+template <int Mode>
+void toneRun(const ToneSettings* s, const ImageView* work, int32_t k, int32_t end,
+             ToneCarry* carry)
+{
+    Yuv8Pixel a, b, ta, tb;
+    if (k < end && (k & 1)) {
+        yuv8GetPixel(work, k, &a);
+        if (carry->k == k) {
+            a.cb = carry->cb;
+            a.cr = carry->cr;
+        }
+        tonePixel<Mode>(s, &a, &ta);
+        yuv8CropPutPixel(work, k, &ta);
+        ++k;
+    }
+    uint8_t* chroma = yuv8ChromaPlane(work);
+    while (k + 1 < end) {
+        if ((k & 15) == 0 && k + 16 <= end) {
+            toneGroup<Mode>(s, work->pixels + k, chroma + k, chroma + k + 8);
+            k += 16;
+            continue;
+        }
+        yuv8GetPixel(work, k, &a);
+        b.y = work->pixels[k + 1];
+        b.cb = a.cb;
+        b.cr = a.cr;
+        tonePixel<Mode>(s, &a, &ta);
+        tonePixel<Mode>(s, &b, &tb);
+        // The first pixel's chroma would be overwritten by the second's at once.
+        yuv8CropPutLuma(work, k, ta.y);
+        yuv8CropPutPixel(work, k + 1, &tb);
+        k += 2;
+    }
+    if (k < end) {
+        yuv8GetPixel(work, k, &a);
+        carry->k = k + 1;
+        carry->cb = a.cb;
+        carry->cr = a.cr;
+        tonePixel<Mode>(s, &a, &ta);
+        yuv8CropPutPixel(work, k, &ta);
+    }
+}
+
+template <int Mode>
+void toneRegion(const ToneSettings* s, const ImageView* work, const ImageRegion* region)
+{
+    ToneCarry carry = {-1, 0, 0};
+    if (region->w <= 0)
+        return;
+    for (int32_t y = 0; y < region->h; ++y) {
+        const int32_t k = regionIndex(work, region, 0, y);
+        toneRun<Mode>(s, work, k, k + region->w, &carry);
+    }
+}
+
+// ---- specks ----
+
+inline Yuv8Pixel speckPixel(int32_t shade)
+{
+    const int32_t level = shade >= 98 ? 180 : 0;
+    Yuv8Pixel p;
+    p.y = (uint8_t)(int32_t)(0.859 * level + 16);
+    p.cb = 128;
+    p.cr = 128;
+    return p;
+}
+
+void drawSpeck(const ImageView* work, const ImageRegion* region, int32_t len)
+{
+    const int32_t w = region->w, h = region->h;
+    // Regions not more than twice as wide and high as the speck leave no start
+    // point; the speck is skipped (it has drawn only its length) rather than drawn
+    // across the region's edge.
+    if (w - 2 * len <= 0 || h - 2 * len <= 0)
+        return;
+    ImagePoint p = filmRandomPoint(w - 2 * len, h - 2 * len);
+    const Yuv8Pixel pixel = speckPixel(filmRandom(100));
+    for (int32_t i = 0; i < len; ++i) {
+        yuv8CropPutPixel(work, regionIndex(work, region, p.x + len, p.y + len), &pixel);
+        filmWander(&p, w, h);
+    }
+}
+
+}  // namespace
+
+void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t wear,
+                            int32_t spare, int32_t weave)
+{
+    // The five-item record never gives another value; anything else keeps the
+    // colours, like item 0.
+    const ToneItem* tone = &toneItems[toneItem <= 4 ? toneItem : 0];
+    const int16_t wear16 = (int16_t)(uint16_t)wear;
+    settings->scratchAmount = wear16;
+    settings->speckAmount = wear16;
+    settings->tint = tone->tint;
+    settings->desaturation = tone->desaturation;
+    settings->hairAmount = wear16;
+    settings->spareAmount = (int16_t)(uint16_t)spare;
+    settings->weaveAmount = (int16_t)(uint16_t)weave;
+}
+
+int32_t filmRandom(int32_t n)
+{
+    if (n == 0)
+        return 0;
+    return rand() % n;
+}
+
+ImagePoint filmRandomPoint(int32_t w, int32_t h)
+{
+    ImagePoint p;
+    p.x = filmRandom(w);
+    p.y = filmRandom(h);
+    return p;
+}
+
+void filmWander(ImagePoint* point, int32_t w, int32_t h)
+{
+    static const int8_t stepX[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    static const int8_t stepY[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+    const int32_t k = filmRandom(8);
+    point->x = clampTo(point->x + stepX[k], 0, w - 1);
+    point->y = clampTo(point->y + stepY[k], 0, h - 1);
+}
+
+int32_t filmPercent(int32_t a, int32_t b)
+{
+    return a * b / 100;
+}
+
+void filmWeave(int32_t amount, const ImageView* source, const ImageView* work,
+               const ImageRegion* region)
+{
+    const int32_t m = amount / 20;
+    const int32_t dx = filmRandom(m);
+    const int32_t dy = filmRandom(m);
+    if (dx == 0 && dy == 0) {
+        // Unshifted, every region pixel and every pair it touches is overwritten
+        // by the same source pixel as the black fill and the line copies would
+        // leave there, so one region copy gives the same bytes.
+        yuv8fastcopyregion(source, work, region);
+        return;
+    }
+    const int32_t w = region->w, h = region->h;
+    yuv8FillRegionBlack(work, region);
+    for (int32_t y = dy; y < h; ++y)
+        yuv8copyhline(source, work, region, 0, y, w - dx, 0, y + dy, w);
+}
+
+void filmTone(int32_t desaturation, int32_t tint, int32_t spare, const ImageView* work,
+              const ImageRegion* region)
+{
+    // The spare amount has no visible effect: one number is drawn below it per
+    // field and not used.
+    filmRandom(spare);
+
+    ToneSettings s;
+    s.d = desaturation;
+    s.gPercent = 100 - tint / 2;
+    s.bPercent = 100 - tint;
+    if (desaturation == 0 && tint == 0) {
+        toneRegion<TONE_KEEP>(&s, work, region);
+    } else if (desaturation == 100) {
+        for (int32_t grey = 0; grey < 256; ++grey) {
+            const Rgb8Pixel rgb = {(uint8_t)grey, (uint8_t)grey, (uint8_t)grey};
+            Rgb8Pixel toned;
+            mixRgb(&s, &rgb, grey, &toned);
+            rgbToYuv8(&toned, &s.greyResult[grey]);
+        }
+        toneRegion<TONE_GREY>(&s, work, region);
+    } else {
+        toneRegion<TONE_MIX>(&s, work, region);
+    }
+}
+
+void filmSpecks(int32_t amount, const ImageView* work, const ImageRegion* region)
+{
+    // An empty region gets no damage and draws no numbers for it.
+    if (regionIsEmpty(region))
+        return;
+    const int32_t n = filmRandom(amount / 2);
+    for (int32_t i = 1; i < n; ++i)
+        drawSpeck(work, region, filmRandom(15));
+}
+
+void filmHairs(int32_t amount, const ImageView* work, const ImageRegion* region)
+{
+    if (regionIsEmpty(region))
+        return;
+    const int32_t w = region->w, h = region->h;
+    const int32_t n = tableCount(amount / 5);
+    if (!hairsSeeded) {
+        hairsSeeded = 1;
+        for (int32_t i = 0; i < n; ++i)
+            hairAnchors[i] = filmRandomPoint(w, h);
+    }
+    // Entries that a larger amount brings into use after seeding are not seeded:
+    // they start from where they were (the corner, from load).
+    for (int32_t i = 0; i < n; ++i) {
+        ImagePoint* anchor = &hairAnchors[i];
+        anchor->x = clampTo(anchor->x + filmRandom(6) - 3, 0, w - 1);
+        // Only the width resets the table, so an anchor seeded in a taller region
+        // is held on the region's last line.
+        anchor->y = clampTo(anchor->y, 0, h - 1);
+        ImagePoint p = *anchor;
+        if (filmRandom(100) == 99)
+            *anchor = filmRandomPoint(w, h);
+        const int32_t len = filmRandom(15);
+        for (int32_t j = 0; j < len; ++j) {
+            yuv8PutPixel(work, regionIndex(work, region, p.x, p.y), &yuv8Colors[YUV8_BLACK]);
+            filmWander(&p, w, h);
+        }
+    }
+}
+
+void filmScratches(int32_t amount, const ImageView* work, const ImageRegion* region)
+{
+    if (regionIsEmpty(region))
+        return;
+    const int32_t w = region->w, h = region->h;
+    const int32_t n = tableCount(amount / 10);
+    if (!scratchesSeeded) {
+        scratchesSeeded = 1;
+        for (int32_t i = 0; i < n; ++i)
+            scratchColumns[i] = filmRandom(w);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t c = scratchColumns[i] + filmRandom(6) - 3;
+        if (filmRandom(100) >= 97)
+            c = filmRandom(w);
+        if (c < 0 || c >= w)
+            c = filmRandom(w);
+        scratchColumns[i] = c;
+        for (int32_t y = 0; y < h; ++y)
+            yuv8PutPixel(work, regionIndex(work, region, c, y), &yuv8Colors[YUV8_BLACK]);
+    }
+}
+
+void filmRender(const ImageView* source, const ImageView* work, const ImageRegion* region,
+                const FilmSettings* settings, const OperatorMessage* message)
+{
+    if (work->width != lastWidth) {
+        lastWidth = work->width;
+        scratchesSeeded = 0;
+        hairsSeeded = 0;
+    }
+    const bool damageField = (message->field & 1) == 0;
+    if (damageField)
+        filmWeave(settings->weaveAmount, source, work, region);
+    else
+        yuv8fastcopyregion(source, work, region);
+    filmTone(settings->desaturation, settings->tint, settings->spareAmount, work, region);
+    if (damageField) {
+        filmSpecks(settings->speckAmount, work, region);
+        filmHairs(settings->hairAmount, work, region);
+    }
+    filmScratches(settings->scratchAmount, work, region);
+}
+
+void filmStateRefs(FilmStateRefs* refs)
+{
+    refs->lastWidth = &lastWidth;
+    refs->scratchesSeeded = &scratchesSeeded;
+    refs->hairsSeeded = &hairsSeeded;
+    refs->scratchColumns = scratchColumns;
+    refs->hairAnchors = hairAnchors;
+}
+
+void filmResetState()
+{
+    lastWidth = 0;
+    scratchesSeeded = 0;
+    hairsSeeded = 0;
+    for (int32_t i = 0; i < FILM_TABLE_SIZE; ++i) {
+        scratchColumns[i] = 0;
+        hairAnchors[i].x = 0;
+        hairAnchors[i].y = 0;
+    }
+}
