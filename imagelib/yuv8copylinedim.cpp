@@ -53,12 +53,22 @@ void copyStretched(const ImageView* source, const ImageView* destination, const 
     int64_t q = (int64_t)(start / (uint64_t)dst->count);
     int64_t rem = (int64_t)(start % (uint64_t)dst->count);
     const int64_t qStep = src->count / dst->count, rStep = src->count % dst->count;
-    for (int64_t k = kLo; k <= kHi; ++k) {
+    const uint8_t* sLuma = source->pixels;
+    const uint8_t* sChroma = yuv8ChromaPlane(source);
+    uint8_t* dLuma = destination->pixels;
+    uint8_t* dChroma = yuv8ChromaPlane(destination);
+    // Destination positions are inside the picture here, so they fit 32 bits.
+    int32_t dk = dst->base + (int32_t)(dst->first + dst->step * kLo) * dst->stride;
+    const int32_t dkStep = dst->step * dst->stride;
+    for (int64_t k = kLo; k <= kHi; ++k, dk += dkStep) {
         const int64_t sp = src->first + (src->step > 0 ? q : -q);
         if (sp >= src->lo && sp < src->hi) {
-            const int32_t dp = (int32_t)(dst->first + dst->step * k);
-            yuv8CopyPixel(source, src->base + (int32_t)sp * src->stride, destination,
-                          dst->base + dp * dst->stride);
+            const int32_t sk = src->base + (int32_t)sp * src->stride;
+            const uint8_t* s = sChroma + yuv8ChromaOffset(sk);
+            uint8_t* d = dChroma + yuv8ChromaOffset(dk);
+            dLuma[dk] = sLuma[sk];
+            d[0] = s[0];
+            d[8] = s[8];
         }
         q += qStep;
         rem += rStep;
