@@ -79,4 +79,9 @@ extern "C" {
 FieldImage* opGetField(int32_t input, int32_t position);
 int32_t opPutField(FieldImage* field);
 int32_t opFreeImage(FieldImage* field);
+
+// The host's logging function; Film calls it once, when its input is missing. In
+// a plug-in the shell binds it to a stub; its result is not used.
+int32_t loggerMessageString(int32_t kind, int32_t line, const char* unit, int32_t code,
+                            int32_t detail);
 }

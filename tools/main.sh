@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# The main job: set up and build everything.
+# The main job: set up, build everything, and run the demo: every plug-in on the
+# built-in test clips, into build/demo (a clip and a contact sheet each, and a
+# table of rendering speed).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${FIELDFX_BUILD:-$root/build}
 "$root/tools/setup.sh"
+"$build/bin/fxhost" demo -o "$build/demo"

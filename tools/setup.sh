@@ -6,7 +6,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FIELDFX_BUILD:-$root/build}
 
 packages=(build-essential gcc-multilib g++-multilib lib32z1-dev zlib1g-dev cmake ninja-build
-          googletest libgtest-dev libbenchmark-dev)
+          googletest libgtest-dev libbenchmark-dev libstb-dev ffmpeg)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
@@ -162,6 +163,10 @@ bool outputOpen(OutputFile* out, const std::string& path, std::string* error)
         return false;
     }
     out->tempPath = name.data();
+    // mkstemp makes the file private; give it the mode a newly created file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     out->file = fdopen(fd, "wb");
     return true;
 }

@@ -43,7 +43,7 @@ grep -q "ffmpeg -i progressive.y4m" err.txt || { cat err.txt >&2; exit 1; }
 echo "ok: progressive clip refused"
 
 # A clip cut short fails with the frame named, and leaves no output.
-head -c 200000 a.y4m >cut.y4m
+head -c 300000 a.y4m >cut.y4m  # inside the second frame
 if "$fxhost" render film cut.y4m -o cut_out.y4m -q 2>err.txt; then
   echo "FAIL: cut clip accepted" >&2; exit 1
 fi

@@ -1,0 +1,66 @@
+// Swap1's descriptor and action entry: a matte wipe whose grid is decoded on open
+// and freed on close. The engine draws over a copy of input 0 and always runs
+// forward: the direction record is in the data but not in the tag list, so the
+// host never writes it and its value stays 0.
+#include "imagelib/yuv8fastcopyfulllinedim.h"
+#include "matte/alpha.h"
+#include "matte/pattern.h"
+#include "operator/operatorEntry.h"
+#include "operator/transitionFlow.h"
+
+#define SWAP1_IDENT "$Id: swap1.c,v 1.3 1998/03/02 09:41:55 fxdev Exp $"
+
+static int32_t actionEntry(const OperatorMessage* message);
+
+// Items: forward, reversed (never shown).
+static const int32_t directionItems[] = {442, 443, 0};
+// Kept in the object although nothing names it; the compiler may fold its reads.
+__attribute__((used)) static ChoiceParam direction = {PARAM_CHOICE, 441, 0, directionItems, 0};
+
+// Constant-initialised (see bouncer_main.cpp): no static constructor is made.
+static struct {
+    OperatorTag pairs[5];
+    uint32_t end;
+    char ident[sizeof SWAP1_IDENT];
+} descriptor = {
+    {
+        {OPTAG_00, 0},
+        {OPTAG_CLASS, 0},
+        {OPTAG_ACTION, (uintptr_t)&actionEntry},
+        {OPTAG_IDENT, (uintptr_t)descriptor.ident},
+        {OPTAG_0D, 1},
+    },
+    OPTAG_END,
+    SWAP1_IDENT,
+};
+
+extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
+
+// The engine divides by the span, so a span of 0 or less fails the render.
+static int32_t renderField(const OperatorMessage* message)
+{
+    TransitionFields t;
+    if (transitionBegin(message, SPAN_POSITIVE, &t) != 0)
+        return -1;
+    yuv8fastcopyregion(&t.view0, &t.out, &t.region);
+    int32_t result = alphaWipe(0, message->length, message->position, &t.view1, &t.view0,
+                               &t.out, &t.region, direction.value);
+    return transitionEnd(&t, result);
+}
+
+static int32_t actionEntry(const OperatorMessage* message)
+{
+    switch (message->type) {
+    case OPMSG_OPEN:
+        patternDecode();  // a failed decode shows in the renders, which then fail
+        return 0;
+    case OPMSG_CLOSE:
+        patternRelease();
+        alphaRelease();
+        return 0;
+    case OPMSG_RENDER:
+        return renderField(message);
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,62 @@
+// Swirl2's descriptor and action entry: a matte wipe whose grid is decoded on
+// open and freed on close, with the engine's matte cache.
+#include "matte/alpha.h"
+#include "matte/pattern.h"
+#include "operator/operatorEntry.h"
+#include "operator/transitionFlow.h"
+
+#define SWIRL2_IDENT "$Id: swirl2.c,v 1.2 1998/02/20 16:15:38 fxdev Exp $"
+
+static int32_t actionEntry(const OperatorMessage* message);
+
+// Items: forward, reversed.
+static const int32_t directionItems[] = {412, 413, 0};
+static ChoiceParam direction = {PARAM_CHOICE, 411, 0, directionItems, 0};
+
+// Constant-initialised (see bouncer_main.cpp): no static constructor is made.
+static struct {
+    OperatorTag pairs[6];
+    uint32_t end;
+    char ident[sizeof SWIRL2_IDENT];
+} descriptor = {
+    {
+        {OPTAG_00, 0},
+        {OPTAG_CLASS, 0},
+        {OPTAG_PARAM1, (uintptr_t)&direction},
+        {OPTAG_ACTION, (uintptr_t)&actionEntry},
+        {OPTAG_IDENT, (uintptr_t)descriptor.ident},
+        {OPTAG_0D, 1},
+    },
+    OPTAG_END,
+    SWIRL2_IDENT,
+};
+
+extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
+
+// The engine divides by the span, so a span of 0 or less fails the render.
+static int32_t renderField(const OperatorMessage* message)
+{
+    TransitionFields t;
+    if (transitionBegin(message, SPAN_POSITIVE, &t) != 0)
+        return -1;
+    int32_t result = alphaWipe(0, message->length, message->position, &t.view1, &t.view0,
+                               &t.out, &t.region, direction.value);
+    return transitionEnd(&t, result);
+}
+
+static int32_t actionEntry(const OperatorMessage* message)
+{
+    switch (message->type) {
+    case OPMSG_OPEN:
+        patternDecode();  // a failed decode shows in the renders, which then fail
+        return 0;
+    case OPMSG_CLOSE:
+        patternRelease();
+        alphaRelease();
+        return 0;
+    case OPMSG_RENDER:
+        return renderField(message);
+    default:
+        return 0;
+    }
+}
