@@ -1,9 +1,8 @@
 // Raster's descriptor and action entry: a matte wipe over a plain grid, so open
 // has nothing to prepare and close only empties the engine's matte cache.
 #include "matte/alpha.h"
-#include "matte/pattern.h"
+#include "operator/matteWipeFlow.h"
 #include "operator/operatorEntry.h"
-#include "operator/transitionFlow.h"
 
 #define RASTER_IDENT "$Id: raster.c,v 1.2 1998/02/18 10:30:44 fxdev Exp $"
 
@@ -33,17 +32,6 @@ static struct {
 
 extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
 
-// The engine divides by the span, so a span of 0 or less fails the render.
-static int32_t renderField(const OperatorMessage* message)
-{
-    TransitionFields t;
-    if (transitionBegin(message, SPAN_POSITIVE, &t) != 0)
-        return -1;
-    int32_t result = alphaWipe(0, message->length, message->position, &t.view1, &t.view0,
-                               &t.out, &t.region, direction.value);
-    return transitionEnd(&t, result);
-}
-
 static int32_t actionEntry(const OperatorMessage* message)
 {
     switch (message->type) {
@@ -51,7 +39,7 @@ static int32_t actionEntry(const OperatorMessage* message)
         alphaRelease();
         return 0;
     case OPMSG_RENDER:
-        return renderField(message);
+        return matteWipeRender(message, direction.value);
     default:
         return 0;
     }

@@ -2,11 +2,10 @@
 // and freed on close. The engine draws over a copy of input 0 and always runs
 // forward: the direction record is in the data but not in the tag list, so the
 // host never writes it and its value stays 0.
-#include "imagelib/yuv8fastcopyfulllinedim.h"
 #include "matte/alpha.h"
 #include "matte/pattern.h"
+#include "operator/matteWipeFlow.h"
 #include "operator/operatorEntry.h"
-#include "operator/transitionFlow.h"
 
 #define SWAP1_IDENT "$Id: swap1.c,v 1.3 1998/03/02 09:41:55 fxdev Exp $"
 
@@ -36,18 +35,6 @@ static struct {
 
 extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
 
-// The engine divides by the span, so a span of 0 or less fails the render.
-static int32_t renderField(const OperatorMessage* message)
-{
-    TransitionFields t;
-    if (transitionBegin(message, SPAN_POSITIVE, &t) != 0)
-        return -1;
-    yuv8fastcopyregion(&t.view0, &t.out, &t.region);
-    int32_t result = alphaWipe(0, message->length, message->position, &t.view1, &t.view0,
-                               &t.out, &t.region, direction.value);
-    return transitionEnd(&t, result);
-}
-
 static int32_t actionEntry(const OperatorMessage* message)
 {
     switch (message->type) {
@@ -59,7 +46,7 @@ static int32_t actionEntry(const OperatorMessage* message)
         alphaRelease();
         return 0;
     case OPMSG_RENDER:
-        return renderField(message);
+        return matteWipeRender(message, direction.value);
     default:
         return 0;
     }

@@ -1,0 +1,18 @@
+#include "operator/matteWipeFlow.h"
+
+#include "imagelib/yuv8fastcopyfulllinedim.h"
+#include "matte/alpha.h"
+#include "matte/pattern.h"
+#include "operator/transitionFlow.h"
+
+int32_t matteWipeRender(const OperatorMessage* message, int32_t direction)
+{
+    TransitionFields t;
+    if (transitionBegin(message, SPAN_POSITIVE, &t) != 0)
+        return -1;
+    if (patternVariant == MATTE_PREFILLED)
+        yuv8fastcopyregion(&t.view0, &t.out, &t.region);
+    int32_t result = alphaWipe(0, message->length, message->position, &t.view1, &t.view0,
+                               &t.out, &t.region, direction);
+    return transitionEnd(&t, result);
+}
