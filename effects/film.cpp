@@ -73,29 +73,11 @@ inline void mixRgb(const ToneSettings* s, const Rgb8Pixel* rgb, int32_t grey, Rg
     toned->b = (uint8_t)mixChannel(rgb->b, grey, s->d, s->bPercent);
 }
 
-// The bytes of yuv8ToRgb, each taken as its floored 16.16 sum clamped to 0..255:
-// a sum below 65536 floors to 0 or less and one above 16777215 to 256 or more,
-// so the bytes are the same. Written this way the clamps compile without
-// branches, which pictures with much saturated colour would mispredict.
-inline uint8_t channelFromSum(int32_t s)
-{
-    return (uint8_t)clampTo(s >> 16, 0, 255);
-}
-
-inline void toneToRgb(const Yuv8Pixel* yuv, Rgb8Pixel* rgb)
-{
-    const int32_t y = yuv->y < 16 ? 0 : yuv->y - 16;
-    const int32_t u = yuv->cb - 128, v = yuv->cr - 128;
-    rgb->r = channelFromSum(76310 * y + 104635 * v);
-    rgb->g = channelFromSum(76310 * y - 25690 * u - 53294 * v);
-    rgb->b = channelFromSum(76310 * y + 132278 * u);
-}
-
 template <int Mode>
 inline void tonePixel(const ToneSettings* s, const Yuv8Pixel* in, Yuv8Pixel* out)
 {
     Rgb8Pixel rgb;
-    toneToRgb(in, &rgb);
+    yuv8ToRgb(in, &rgb);
     if (Mode == TONE_KEEP) {
         // No desaturation and no tint mix every channel back to itself.
         rgbToYuv8(&rgb, out);
@@ -135,19 +117,19 @@ inline void toneGroup(const ToneSettings* s, uint8_t* luma, uint8_t* cb, uint8_t
         u[j] = cb[j] - 128;
         v[j] = cr[j] - 128;
     }
-    // toneToRgb for both pixels of each pair.
+    // yuv8ToRgb for both pixels of each pair.
     int32_t re[8], ge[8], be[8], ro[8], go[8], bo[8];
     for (int32_t j = 0; j < 8; ++j) {
         const int32_t rv = 104635 * v[j], guv = -25690 * u[j] - 53294 * v[j];
         const int32_t bu = 132278 * u[j];
         const int32_t le = 76310 * (ye[j] < 16 ? 0 : ye[j] - 16);
         const int32_t lo = 76310 * (yo[j] < 16 ? 0 : yo[j] - 16);
-        re[j] = channelFromSum(le + rv);
-        ge[j] = channelFromSum(le + guv);
-        be[j] = channelFromSum(le + bu);
-        ro[j] = channelFromSum(lo + rv);
-        go[j] = channelFromSum(lo + guv);
-        bo[j] = channelFromSum(lo + bu);
+        re[j] = rgbChannelFromSum(le + rv);
+        ge[j] = rgbChannelFromSum(le + guv);
+        be[j] = rgbChannelFromSum(le + bu);
+        ro[j] = rgbChannelFromSum(lo + rv);
+        go[j] = rgbChannelFromSum(lo + guv);
+        bo[j] = rgbChannelFromSum(lo + bu);
     }
     int32_t outE[8], outO[8], outCb[8], outCr[8];
     if (Mode == TONE_GREY) {

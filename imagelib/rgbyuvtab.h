@@ -17,14 +17,13 @@ inline void rgbToYuv8(const Rgb8Pixel* rgb, Yuv8Pixel* yuv)
     yuv->cr = (uint8_t)(128 + ((28772 * r - 24092 * g - 4680 * b) >> 16));
 }
 
-// A 16.16 sum to a byte: 0 below 1.0 (all negative sums), 255 above 255.99...
+// A 16.16 sum to a byte: 0 below 1.0 (every negative sum too), 255 above
+// 255.99..., the floor otherwise. That is the floor clamped to 0..255, written so
+// that it compiles without branches for the per-pixel loops.
 inline uint8_t rgbChannelFromSum(int32_t s)
 {
-    if (s < 65536)
-        return 0;
-    if (s > 16777215)
-        return 255;
-    return (uint8_t)(s >> 16);
+    const int32_t v = s >> 16;
+    return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
 // Luma below 16 counts as 16.

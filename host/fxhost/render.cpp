@@ -43,7 +43,8 @@ FieldImage* serveField(void* context, int32_t input, int32_t position)
     return &s->fields[input];
 }
 
-int32_t takePut(void* context, FieldImage* field)
+// A field coming back, with opPutField (put) or opFreeImage.
+int32_t takeBack(void* context, FieldImage* field, bool put)
 {
     FieldServer* s = (FieldServer*)context;
     int32_t i = inputOf(s, field);
@@ -52,21 +53,12 @@ int32_t takePut(void* context, FieldImage* field)
         return -1;
     }
     ++s->handedBack[i];
-    s->put[i] = true;
+    s->put[i] = s->put[i] || put;
     return 0;
 }
 
-int32_t takeFree(void* context, FieldImage* field)
-{
-    FieldServer* s = (FieldServer*)context;
-    int32_t i = inputOf(s, field);
-    if (i < 0) {
-        ++s->strayReturns;
-        return -1;
-    }
-    ++s->handedBack[i];
-    return 0;
-}
+int32_t takePut(void* context, FieldImage* field) { return takeBack(context, field, true); }
+int32_t takeFree(void* context, FieldImage* field) { return takeBack(context, field, false); }
 
 std::string fieldName(int32_t parity) { return parity ? "bottom field" : "top field"; }
 
