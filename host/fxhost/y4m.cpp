@@ -13,7 +13,8 @@ std::string convertHint(const std::string& name)
 {
     std::string out = name == "-" ? "out.y4m" : name + ".422.y4m";
     return "convert it with: ffmpeg -i " + (name == "-" ? std::string("INPUT") : name) +
-           " -vf setfield=tff -pix_fmt yuv422p -f yuv4mpegpipe " + out;
+           " -vf 'scale=trunc(iw/2)*2:trunc(ih/2)*2,setfield=tff' -pix_fmt yuv422p"
+           " -f yuv4mpegpipe " + out;
 }
 
 // Reads one line ending in '\n' (not stored). Returns false at end of file before
@@ -133,12 +134,13 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
         return false;
     }
     if (info->width < 2 || info->width > 32766 || info->width % 2 != 0) {
-        *error = "width " + std::to_string(info->width) + " must be even and 2..32766";
+        *error = "width " + std::to_string(info->width) +
+                 ": fxhost needs an even width from 2 to 32766 (pixel pairs share chroma)";
         return false;
     }
     if (info->height < 2 || info->height > 32766 || info->height % 2 != 0) {
         *error = "height " + std::to_string(info->height) +
-                 " must be even (two fields per frame) and 2..32766";
+                 ": fxhost needs an even height from 2 to 32766 (two fields per frame)";
         return false;
     }
     return true;

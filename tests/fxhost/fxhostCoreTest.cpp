@@ -28,8 +28,8 @@ TEST(Y4mHeader, RefusesWhatItCannotRender)
         {"YUV4MPEG2 W8 H8 It C420mpeg2", "420mpeg2"},
         {"YUV4MPEG2 W8 H8 Ip C422", "progressive"},
         {"YUV4MPEG2 W8 H8 C422", "unknown"},
-        {"YUV4MPEG2 W8 H7 It C422", "must be even"},
-        {"YUV4MPEG2 W9 H8 It C422", "must be even"},
+        {"YUV4MPEG2 W8 H7 It C422", "even height"},
+        {"YUV4MPEG2 W9 H8 It C422", "even width"},
         {"YUV4MPEG2 W8 H8 F25:0 It C422", "frame rate"},
         {"YUV4MPEG2 Wx H8 It C422", "bad width"},
         {"YUV4MPEG2 W8 H8 It C422 Q1", "unknown header field"},
@@ -87,6 +87,7 @@ TEST(Y4mFile, RoundTripAndRefusals)
         {"", "empty file"},
         {"YUV4MPEG2 W4 H2 It C422", "cut"},
         {"YUV4MPEG2 W4 H2 It C420jpeg\n", "ffmpeg -i"},
+        {"YUV4MPEG2 W4 H3 It C422\n", "ffmpeg -i"},
     };
     for (const Case& c : cases) {
         const std::string path = writeClip(c.content);
