@@ -16,3 +16,16 @@ int32_t matteWipeRender(const OperatorMessage* message, int32_t direction)
                                &t.out, &t.region, direction);
     return transitionEnd(&t, result);
 }
+
+int32_t plainWipeAction(const OperatorMessage* message, const ChoiceParam* direction)
+{
+    switch (message->type) {
+    case OPMSG_CLOSE:
+        alphaRelease();
+        return 0;
+    case OPMSG_RENDER:
+        return matteWipeRender(message, direction->value);
+    default:
+        return 0;
+    }
+}

@@ -1,6 +1,5 @@
 // Polar's descriptor and action entry: a matte wipe over a plain grid, so open
 // has nothing to prepare and close only empties the engine's matte cache.
-#include "matte/alpha.h"
 #include "operator/matteWipeFlow.h"
 #include "operator/operatorEntry.h"
 
@@ -34,13 +33,5 @@ extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
 
 static int32_t actionEntry(const OperatorMessage* message)
 {
-    switch (message->type) {
-    case OPMSG_CLOSE:
-        alphaRelease();
-        return 0;
-    case OPMSG_RENDER:
-        return matteWipeRender(message, direction.value);
-    default:
-        return 0;
-    }
+    return plainWipeAction(message, &direction);
 }

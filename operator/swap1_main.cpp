@@ -2,8 +2,6 @@
 // and freed on close. The engine draws over a copy of input 0 and always runs
 // forward: the direction record is in the data but not in the tag list, so the
 // host never writes it and its value stays 0.
-#include "matte/alpha.h"
-#include "matte/pattern.h"
 #include "operator/matteWipeFlow.h"
 #include "operator/operatorEntry.h"
 
@@ -37,17 +35,5 @@ extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
 
 static int32_t actionEntry(const OperatorMessage* message)
 {
-    switch (message->type) {
-    case OPMSG_OPEN:
-        patternDecode();  // a failed decode shows in the renders, which then fail
-        return 0;
-    case OPMSG_CLOSE:
-        patternRelease();
-        alphaRelease();
-        return 0;
-    case OPMSG_RENDER:
-        return matteWipeRender(message, direction.value);
-    default:
-        return 0;
-    }
+    return compressedWipeAction(message, &direction);
 }

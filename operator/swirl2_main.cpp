@@ -1,7 +1,5 @@
 // Swirl2's descriptor and action entry: a matte wipe whose grid is decoded on
 // open and freed on close, with the engine's matte cache.
-#include "matte/alpha.h"
-#include "matte/pattern.h"
 #include "operator/matteWipeFlow.h"
 #include "operator/operatorEntry.h"
 
@@ -35,17 +33,5 @@ extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
 
 static int32_t actionEntry(const OperatorMessage* message)
 {
-    switch (message->type) {
-    case OPMSG_OPEN:
-        patternDecode();  // a failed decode shows in the renders, which then fail
-        return 0;
-    case OPMSG_CLOSE:
-        patternRelease();
-        alphaRelease();
-        return 0;
-    case OPMSG_RENDER:
-        return matteWipeRender(message, direction.value);
-    default:
-        return 0;
-    }
+    return compressedWipeAction(message, &direction);
 }
