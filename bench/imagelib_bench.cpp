@@ -14,7 +14,11 @@ const int32_t kWidth = 720, kHeight = 288;
 
 struct FieldPair {
     std::vector<uint8_t> a, b;
-    FieldPair() : a((size_t)yuv8ImageSize(kWidth, kHeight), 90), b(a.size(), 160) {}
+    FieldPair()
+        : a((size_t)yuv8ImageSize(kWidth, kHeight), 90)
+        , b(a.size(), 160)
+    {
+    }
 };
 
 void BM_MemcpyField(benchmark::State& state)

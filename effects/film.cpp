@@ -35,26 +35,20 @@ inline int32_t regionIndex(const ImageView* view, const ImageRegion* region, int
     return (region->y0 + y) * view->width + region->x0 + x;
 }
 
-inline bool regionIsEmpty(const ImageRegion* region)
-{
-    return region->w <= 0 || region->h <= 0;
-}
+inline bool regionIsEmpty(const ImageRegion* region) { return region->w <= 0 || region->h <= 0; }
 
 // Wear values beyond the parameter's range would need more entries than the
 // tables hold; such amounts use the whole table and no more.
-inline int32_t tableCount(int32_t n)
-{
-    return n > FILM_TABLE_SIZE ? FILM_TABLE_SIZE : n;
-}
+inline int32_t tableCount(int32_t n) { return n > FILM_TABLE_SIZE ? FILM_TABLE_SIZE : n; }
 
 // ---- tone ----
 
 enum ToneMode { TONE_KEEP, TONE_GREY, TONE_MIX };
 
 struct ToneSettings {
-    int32_t d;           // desaturation, percent
-    int32_t gPercent;    // green kept after the mix: 100 - tint / 2
-    int32_t bPercent;    // blue kept after the mix: 100 - tint
+    int32_t d;         // desaturation, percent
+    int32_t gPercent;  // green kept after the mix: 100 - tint / 2
+    int32_t bPercent;  // blue kept after the mix: 100 - tint
     // With full desaturation the result depends on the grey level alone.
     Yuv8Pixel greyResult[256];
 };
@@ -176,8 +170,7 @@ inline void toneGroup(const ToneSettings* s, uint8_t* luma, uint8_t* cb, uint8_t
 }
 
 template <int Mode>
-void toneRun(const ToneSettings* s, const ImageView* work, int32_t k, int32_t end,
-             ToneCarry* carry)
+void toneRun(const ToneSettings* s, const ImageView* work, int32_t k, int32_t end, ToneCarry* carry)
 {
     Yuv8Pixel a, b, ta, tb;
     if (k < end && (k & 1)) {
@@ -260,8 +253,8 @@ void drawSpeck(const ImageView* work, const ImageRegion* region, int32_t len)
 
 }  // namespace
 
-void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t wear,
-                            int32_t spare, int32_t weave)
+void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t wear, int32_t spare,
+                            int32_t weave)
 {
     // The five-item record never gives another value; anything else keeps the
     // colours, like item 0.
@@ -300,10 +293,7 @@ void filmWander(ImagePoint* point, int32_t w, int32_t h)
     point->y = clampTo(point->y + stepY[k], 0, h - 1);
 }
 
-int32_t filmPercent(int32_t a, int32_t b)
-{
-    return a * b / 100;
-}
+int32_t filmPercent(int32_t a, int32_t b) { return a * b / 100; }
 
 void filmWeave(int32_t amount, const ImageView* source, const ImageView* work,
                const ImageRegion* region)
@@ -414,14 +404,14 @@ void filmScratches(int32_t amount, const ImageView* work, const ImageRegion* reg
 }
 
 void filmRender(const ImageView* source, const ImageView* work, const ImageRegion* region,
-                const FilmSettings* settings, const OperatorMessage* message)
+                const FilmSettings* settings, int32_t parity)
 {
     if (work->width != lastWidth) {
         lastWidth = work->width;
         scratchesSeeded = 0;
         hairsSeeded = 0;
     }
-    const bool damageField = (message->field & 1) == 0;
+    const bool damageField = (parity & 1) == 0;
     if (damageField)
         filmWeave(settings->weaveAmount, source, work, region);
     else

@@ -10,7 +10,6 @@
 
 #include "imagelib/yuv8Alloc.h"
 #include "imagelib/yuv8fastcopyline.h"
-#include "operator/operator.h"
 
 // The settings the render flow builds from the four parameters for one render.
 // Seven signed 16-bit values in this order.
@@ -27,15 +26,15 @@ struct FilmSettings {
 // Fills settings from the value words of the four parameter records: the tone
 // choice (compared as an unsigned word; an item outside 0..4 counts as item 0),
 // then the wear, third and weave numbers, each taken as its low 16 bits, signed.
-void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t wear,
-                            int32_t spare, int32_t weave);
+void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t wear, int32_t spare,
+                            int32_t weave);
 
 // Renders one field into the region of work from the region of source (both views
-// of the field's size). Bit 0 of message->field picks the pass set: 0 runs weave,
-// tone, specks, hairs and scratches; 1 copies the region and runs tone and
+// of the field's size). The field parity picks the pass set: 0 (the top field) runs
+// weave, tone, specks, hairs and scratches; 1 copies the region and runs tone and
 // scratches only.
 void filmRender(const ImageView* source, const ImageView* work, const ImageRegion* region,
-                const FilmSettings* settings, const OperatorMessage* message);
+                const FilmSettings* settings, int32_t parity);
 
 // The passes. Coordinates count from the region's corner; nothing outside the
 // region is written apart from the chroma a region pixel shares with its neighbour.

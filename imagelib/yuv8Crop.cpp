@@ -1,5 +1,6 @@
 #include "imagelib/yuv8Crop.h"
 
+// clang-format off
 // Entry i is i clamped to 16..235.
 const uint8_t yuv8CropLumaTable[256] = {
      16,  16,  16,  16,  16,  16,  16,  16,  16,  16,  16,  16,  16,  16,  16,  16,
@@ -39,3 +40,4 @@ const uint8_t yuv8CropChromaTable[256] = {
     224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 239,
     240, 240, 240, 240, 240, 240, 240, 240, 240, 240, 240, 240, 240, 240, 240, 240,
 };
+// clang-format on

@@ -81,24 +81,22 @@ void copyStretched(const ImageView* source, const ImageView* destination, const 
 
 }  // namespace
 
-void yuv8copyvline(const ImageView* source, const ImageView* destination,
-                   const ImageRegion* region, int32_t sx, int32_t sy0, int32_t sy1, int32_t dx,
-                   int32_t dy0, int32_t dy1)
+void yuv8copyvline(const ImageView* source, const ImageView* destination, const ImageRegion* region,
+                   int32_t sx, int32_t sy0, int32_t sy1, int32_t dx, int32_t dy0, int32_t dy1)
 {
     const int64_t xs = (int64_t)region->x0 + sx, xd = (int64_t)region->x0 + dx;
     if (xs < region->x0 || xs >= source->width - region->right || xd < region->x0 ||
         xd >= destination->width - region->right)
         return;
-    Segment src = makeSegment(region->y0, sy0, sy1, source->height - region->bottom,
-                              (int32_t)xs, source->width);
+    Segment src = makeSegment(region->y0, sy0, sy1, source->height - region->bottom, (int32_t)xs,
+                              source->width);
     Segment dst = makeSegment(region->y0, dy0, dy1, destination->height - region->bottom,
                               (int32_t)xd, destination->width);
     copyStretched(source, destination, &src, &dst);
 }
 
-void yuv8copyhline(const ImageView* source, const ImageView* destination,
-                   const ImageRegion* region, int32_t sx0, int32_t sy, int32_t sx1, int32_t dx0,
-                   int32_t dy, int32_t dx1)
+void yuv8copyhline(const ImageView* source, const ImageView* destination, const ImageRegion* region,
+                   int32_t sx0, int32_t sy, int32_t sx1, int32_t dx0, int32_t dy, int32_t dx1)
 {
     const int64_t ys = (int64_t)region->y0 + sy, yd = (int64_t)region->y0 + dy;
     if (ys < region->y0 || ys >= source->height - region->bottom || yd < region->y0 ||

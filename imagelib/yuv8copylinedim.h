@@ -8,9 +8,7 @@
 #pragma once
 #include "imagelib/yuv8fastcopyline.h"
 
-void yuv8copyvline(const ImageView* source, const ImageView* destination,
-                   const ImageRegion* region, int32_t sx, int32_t sy0, int32_t sy1, int32_t dx,
-                   int32_t dy0, int32_t dy1);
-void yuv8copyhline(const ImageView* source, const ImageView* destination,
-                   const ImageRegion* region, int32_t sx0, int32_t sy, int32_t sx1, int32_t dx0,
-                   int32_t dy, int32_t dx1);
+void yuv8copyvline(const ImageView* source, const ImageView* destination, const ImageRegion* region,
+                   int32_t sx, int32_t sy0, int32_t sy1, int32_t dx, int32_t dy0, int32_t dy1);
+void yuv8copyhline(const ImageView* source, const ImageView* destination, const ImageRegion* region,
+                   int32_t sx0, int32_t sy, int32_t sx1, int32_t dx0, int32_t dy, int32_t dx1);

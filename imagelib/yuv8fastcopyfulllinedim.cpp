@@ -53,5 +53,6 @@ void yuv8fastcopycolumn(const ImageView* source, const ImageView* destination,
 {
     const int32_t xs = region->x0 + sourceColumn, xd = region->x0 + destinationColumn;
     for (int32_t y = region->y0; y < region->y1; ++y)
-        yuv8CopyPixel(source, y * destination->width + xs, destination, y * destination->width + xd);
+        yuv8CopyPixel(source, y * destination->width + xs, destination,
+                      y * destination->width + xd);
 }

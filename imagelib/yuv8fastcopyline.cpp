@@ -16,7 +16,8 @@ struct StepRange {
 StepRange runSteps(int64_t count, int64_t sFirst, int64_t sLo, int64_t sHi, int64_t dFirst,
                    int64_t dLo, int64_t dHi)
 {
-    return {max3(0, sLo - sFirst, dLo - dFirst), min3(count - 1, sHi - 1 - sFirst, dHi - 1 - dFirst)};
+    return {max3(0, sLo - sFirst, dLo - dFirst),
+            min3(count - 1, sHi - 1 - sFirst, dHi - 1 - dFirst)};
 }
 
 void copyLine(const ImageView* source, const ImageView* destination, int32_t sx0, int32_t sy,
@@ -24,7 +25,8 @@ void copyLine(const ImageView* source, const ImageView* destination, int32_t sx0
 {
     if (sy < 0 || sy >= source->height || dy < 0 || dy >= destination->height)
         return;
-    StepRange r = runSteps((int64_t)sx1 - sx0 + 1, sx0, 0, source->width, dx, 0, destination->width);
+    StepRange r =
+        runSteps((int64_t)sx1 - sx0 + 1, sx0, 0, source->width, dx, 0, destination->width);
     const int64_t sBase = (int64_t)sy * source->width + sx0;
     const int64_t dBase = (int64_t)dy * destination->width + dx;
     if (backward) {
@@ -72,8 +74,8 @@ void yuv8CopyRegionLine(const ImageView* source, const ImageView* destination,
     if (ys < region->y0 || ys >= region->y1 || yd < region->y0 || yd >= region->y1)
         return;
     const int64_t xs = (int64_t)region->x0 + sx0, xd = (int64_t)region->x0 + dx;
-    StepRange r = runSteps((int64_t)sx1 - sx0 + 1, xs, region->x0, region->x1, xd, region->x0,
-                           region->x1);
+    StepRange r =
+        runSteps((int64_t)sx1 - sx0 + 1, xs, region->x0, region->x1, xd, region->x0, region->x1);
     const int64_t sBase = ys * source->width + xs;
     const int64_t dBase = yd * destination->width + xd;
     for (int64_t i = r.lo; i <= r.hi; ++i)
@@ -85,8 +87,8 @@ void yuv8CopyColumn(const ImageView* source, const ImageView* destination, int32
 {
     if (sx < 0 || sx >= source->width || dx < 0 || dx >= destination->width)
         return;
-    StepRange r = runSteps((int64_t)sy1 - sy0 + 1, sy0, 0, source->height, dy, 0,
-                           destination->height);
+    StepRange r =
+        runSteps((int64_t)sy1 - sy0 + 1, sy0, 0, source->height, dy, 0, destination->height);
     for (int64_t i = r.lo; i <= r.hi; ++i)
         yuv8CopyPixel(source, (int32_t)((sy0 + i) * source->width + sx), destination,
                       (int32_t)((dy + i) * destination->width + dx));

@@ -48,8 +48,9 @@ inline void yuv8CopyPixel(const ImageView* source, int32_t sourceK, const ImageV
     d[8] = s[8];
 }
 
-inline void yuv8CopyPixelAt(const ImageView* source, int32_t sourceBase, const ImageView* destination,
-                            int32_t destinationBase, const ImagePoint* point)
+inline void yuv8CopyPixelAt(const ImageView* source, int32_t sourceBase,
+                            const ImageView* destination, int32_t destinationBase,
+                            const ImagePoint* point)
 {
     yuv8CopyPixel(source, sourceBase + point->y * source->width + point->x, destination,
                   destinationBase + point->y * destination->width + point->x);

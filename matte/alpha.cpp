@@ -25,7 +25,8 @@ static int32_t alphaKey = 0;           // width x height it was built for; 0 whe
 static inline uint32_t gridLevel(const uint8_t* grid, uint32_t i)
 {
     if (i >= (uint32_t)MATTE_GRID_SIZE)
-        i = (uint32_t)(MATTE_GRID_SIZE - MATTE_GRID_WIDTH) + (i - (uint32_t)MATTE_GRID_SIZE) % MATTE_GRID_WIDTH;
+        i = (uint32_t)(MATTE_GRID_SIZE - MATTE_GRID_WIDTH) +
+            (i - (uint32_t)MATTE_GRID_SIZE) % MATTE_GRID_WIDTH;
     return grid[i];
 }
 

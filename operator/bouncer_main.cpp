@@ -38,8 +38,8 @@ static int32_t renderField(const OperatorMessage* message)
     TransitionFields t;
     if (transitionBegin(message, SPAN_ANY, &t) != 0)
         return -1;
-    int32_t result = bouncerRender(0, message->length, message->position, &t.view1, &t.view0,
-                                   &t.out, &t.region);
+    int32_t result =
+        bouncerRender(0, message->length, message->position, &t.view1, &t.view0, &t.out, &t.region);
     return transitionEnd(&t, result);
 }
 

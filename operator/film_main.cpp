@@ -67,7 +67,7 @@ static int32_t renderField(const OperatorMessage* message)
 
     FilmSettings settings;
     filmSettingsFromParams(&settings, (uint32_t)tone.value, wear.value, spare.value, weave.value);
-    filmRender(&source, &workView, &region, &settings, message);
+    filmRender(&source, &workView, &region, &settings, message->field & 1);
 
     yuv8PutBack(&workView, input0);
     free(work);

@@ -12,8 +12,8 @@ int32_t matteWipeRender(const OperatorMessage* message, int32_t direction)
         return -1;
     if (patternVariant == MATTE_PREFILLED)
         yuv8fastcopyregion(&t.view0, &t.out, &t.region);
-    int32_t result = alphaWipe(0, message->length, message->position, &t.view1, &t.view0,
-                               &t.out, &t.region, direction);
+    int32_t result = alphaWipe(0, message->length, message->position, &t.view1, &t.view0, &t.out,
+                               &t.region, direction);
     return transitionEnd(&t, result);
 }
 

@@ -69,7 +69,8 @@ static_assert(sizeof(NumberParam) == 28 && offsetof(NumberParam, secondId) == 8 
                   offsetof(NumberParam, maximum) == 20 && offsetof(NumberParam, value) == 24,
               "NumberParam layout");
 static_assert(sizeof(OperatorMessage) == 16 && offsetof(OperatorMessage, field) == 4 &&
-                  offsetof(OperatorMessage, length) == 8 && offsetof(OperatorMessage, position) == 12,
+                  offsetof(OperatorMessage, length) == 8 &&
+                  offsetof(OperatorMessage, position) == 12,
               "OperatorMessage layout");
 #endif
 

@@ -45,14 +45,14 @@ static int32_t renderField(const OperatorMessage* message)
         pcubeTurnUp(0, message->length, message->position, &t.view1, &t.view0, &t.out, &t.region,
                     PCUBE_STRENGTH);
     else if (turn == 1)
-        pcubeTurnRight(0, message->length, message->position, &t.view1, &t.view0, &t.out,
-                       &t.region, PCUBE_STRENGTH);
+        pcubeTurnRight(0, message->length, message->position, &t.view1, &t.view0, &t.out, &t.region,
+                       PCUBE_STRENGTH);
     else if (turn == 3)
-        pcubeTurnLeft(0, message->length, message->position, &t.view1, &t.view0, &t.out,
-                      &t.region, PCUBE_STRENGTH);
+        pcubeTurnLeft(0, message->length, message->position, &t.view1, &t.view0, &t.out, &t.region,
+                      PCUBE_STRENGTH);
     else
-        pcubeTurnDown(0, message->length, message->position, &t.view1, &t.view0, &t.out,
-                      &t.region, PCUBE_STRENGTH);
+        pcubeTurnDown(0, message->length, message->position, &t.view1, &t.view0, &t.out, &t.region,
+                      PCUBE_STRENGTH);
     return transitionEnd(&t, 0);
 }
 

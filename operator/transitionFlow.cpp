@@ -9,8 +9,8 @@ int32_t fieldGeometryValid(const FieldImage* field)
     const int32_t width = field->width, height = field->height;
     const int32_t x = field->clipX, y = field->clipY;
     const int32_t w = field->clipWidth, h = field->clipHeight;
-    return width >= 0 && height >= 0 && x >= 0 && y >= 0 && w >= 0 && h >= 0 &&
-           x + w <= width && y + h <= height;
+    return width >= 0 && height >= 0 && x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width &&
+           y + h <= height;
 }
 
 // Every view is addressed with input 0's width and linear indices, so input 1 must

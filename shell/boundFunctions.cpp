@@ -10,7 +10,10 @@ namespace bound {
 void* malloc(size_t size) { return ::malloc(size); }
 void free(void* block) { ::free(block); }
 void* calloc(size_t count, size_t size) { return ::calloc(count, size); }
-void* memcpy(void* destination, const void* source, size_t size) { return ::memcpy(destination, source, size); }
+void* memcpy(void* destination, const void* source, size_t size)
+{
+    return ::memcpy(destination, source, size);
+}
 int rand(void) { return ::rand(); }
 double cos(double x) { return ::cos(x); }
 double sin(double x) { return ::sin(x); }

@@ -15,7 +15,7 @@
 #include <string.h>
 #include <sys/mman.h>
 
-#include "tools/aout/aoutFormat.h"
+#include "shell/aoutFormat.h"
 
 LoadedObject loadedObject;
 
@@ -42,15 +42,19 @@ uint32_t headerWord(const uint8_t* image, int word) { return aoutReadWord(image 
 
 // Locates every section; false when the image is too short for what its header
 // says or a table has a size that is not a whole number of entries.
-bool locateSections(const uint8_t* image, uint32_t imageSize, ImageLayout* l) {
+bool locateSections(const uint8_t* image, uint32_t imageSize, ImageLayout* l)
+{
     uint64_t textSize = headerWord(image, AOUT_A_TEXT), dataSize = headerWord(image, AOUT_A_DATA);
     uint64_t trsize = headerWord(image, AOUT_A_TRSIZE), drsize = headerWord(image, AOUT_A_DRSIZE);
     uint64_t syms = headerWord(image, AOUT_A_SYMS);
-    if (trsize % AOUT_RELOC_SIZE || drsize % AOUT_RELOC_SIZE || syms % AOUT_SYMBOL_SIZE) return false;
+    if (trsize % AOUT_RELOC_SIZE || drsize % AOUT_RELOC_SIZE || syms % AOUT_SYMBOL_SIZE)
+        return false;
     uint64_t stringsAt = AOUT_HEADER_SIZE + textSize + dataSize + trsize + drsize + syms;
-    if (stringsAt + 4 > imageSize) return false;
+    if (stringsAt + 4 > imageSize)
+        return false;
     uint32_t stringsSize = aoutReadWord(image + stringsAt);
-    if (stringsSize < 4 || stringsSize > imageSize - stringsAt) return false;
+    if (stringsSize < 4 || stringsSize > imageSize - stringsAt)
+        return false;
     l->image = image;
     l->textSize = uint32_t(textSize);
     l->dataSize = uint32_t(dataSize);
@@ -69,26 +73,33 @@ bool locateSections(const uint8_t* image, uint32_t imageSize, ImageLayout* l) {
 
 // A fresh private block of at least one byte, read-write; null on failure (the
 // system's error code is not reported).
-uint8_t* mapBlock(uint32_t size) {
-    void* block = mmap(nullptr, size ? size : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+uint8_t* mapBlock(uint32_t size)
+{
+    void* block =
+        mmap(nullptr, size ? size : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return block == MAP_FAILED ? nullptr : static_cast<uint8_t*>(block);
 }
 
-void unmapBlock(uint8_t* block, uint32_t size) {
-    if (block) munmap(block, size ? size : 1);
+void unmapBlock(uint8_t* block, uint32_t size)
+{
+    if (block)
+        munmap(block, size ? size : 1);
 }
 
 // The new value of one relocated word; false for a kind this loader refuses.
 // site is the segment the word lies in (4 text, 6 data), stored the image's word.
 bool relocatedValue(const ImageLayout* l, const BindingTable* table, uint32_t info, uint32_t site,
-                    uint32_t rAddress, uint32_t stored, uint32_t* value) {
+                    uint32_t rAddress, uint32_t stored, uint32_t* value)
+{
     uint32_t t = uint32_t(reinterpret_cast<uintptr_t>(loadedObject.text));
     uint32_t d = uint32_t(reinterpret_cast<uintptr_t>(loadedObject.data));
     bool pcrel = aoutRelocPcrel(info);
     uint32_t symbol = aoutRelocSymbol(info);
-    if (site == AOUT_N_DATA && (pcrel || aoutRelocExtern(info))) return false;
+    if (site == AOUT_N_DATA && (pcrel || aoutRelocExtern(info)))
+        return false;
     if (aoutRelocExtern(info)) {
-        if (symbol >= l->symbolCount) return false;
+        if (symbol >= l->symbolCount)
+            return false;
         uint32_t s = uint32_t(bindSymbol(table, symbol));
         *value = pcrel ? s - (t + rAddress + 4) : s;
         return true;
@@ -105,18 +116,22 @@ bool relocatedValue(const ImageLayout* l, const BindingTable* table, uint32_t in
 }
 
 // Applies count records to the block (4 text, 6 data) from the words of the image.
-bool relocate(const ImageLayout* l, const BindingTable* table, const uint8_t* records, uint32_t count,
-              uint32_t site) {
+bool relocate(const ImageLayout* l, const BindingTable* table, const uint8_t* records,
+              uint32_t count, uint32_t site)
+{
     const uint8_t* source = site == AOUT_N_TEXT ? l->text : l->data;
     uint8_t* block = site == AOUT_N_TEXT ? loadedObject.text : loadedObject.data;
     uint32_t size = site == AOUT_N_TEXT ? l->textSize : l->dataSize;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t rAddress = aoutReadWord(records + i * AOUT_RELOC_SIZE);
         uint32_t info = aoutReadWord(records + i * AOUT_RELOC_SIZE + 4);
-        if (aoutRelocLength(info) != 2) continue;  // only whole words are relocated
-        if (size < 4 || rAddress > size - 4) return false;
+        if (aoutRelocLength(info) != 2)
+            continue;  // only whole words are relocated
+        if (size < 4 || rAddress > size - 4)
+            return false;
         uint32_t value;
-        if (!relocatedValue(l, table, info, site, rAddress, aoutReadWord(source + rAddress), &value))
+        if (!relocatedValue(l, table, info, site, rAddress, aoutReadWord(source + rAddress),
+                            &value))
             return false;
         memcpy(block + rAddress, &value, 4);
     }
@@ -124,9 +139,12 @@ bool relocate(const ImageLayout* l, const BindingTable* table, const uint8_t* re
 }
 
 // True when the symbol's name is within the string table and equals name.
-bool symbolNamed(const ImageLayout* l, uint32_t strx, const char* name, bool* valid) {
-    if (strx == 0) return false;  // no name
-    if (strx < 4 || strx >= l->stringsSize || !memchr(l->strings + strx, 0, l->stringsSize - strx)) {
+bool symbolNamed(const ImageLayout* l, uint32_t strx, const char* name, bool* valid)
+{
+    if (strx == 0)
+        return false;  // no name
+    if (strx < 4 || strx >= l->stringsSize ||
+        !memchr(l->strings + strx, 0, l->stringsSize - strx)) {
         *valid = false;
         return false;
     }
@@ -134,23 +152,28 @@ bool symbolNamed(const ImageLayout* l, uint32_t strx, const char* name, bool* va
 }
 
 // Every type 5 entry named _GetOperatorInfo sets the entry; the last one wins.
-bool findEntry(const ImageLayout* l) {
+bool findEntry(const ImageLayout* l)
+{
     OperatorInfoEntry entry = nullptr;
     bool valid = true;
     for (uint32_t i = 0; i < l->symbolCount; ++i) {
         const uint8_t* symbol = l->symbols + i * AOUT_SYMBOL_SIZE;
         bool named = symbolNamed(l, aoutReadWord(symbol), ENTRY_NAME, &valid);
-        if (!valid) return false;
-        if (symbol[4] != (AOUT_N_TEXT | AOUT_N_EXT) || !named) continue;
+        if (!valid)
+            return false;
+        if (symbol[4] != (AOUT_N_TEXT | AOUT_N_EXT) || !named)
+            continue;
         uint32_t value = aoutReadWord(symbol + 8);
-        if (value >= l->textSize) return false;
+        if (value >= l->textSize)
+            return false;
         entry = reinterpret_cast<OperatorInfoEntry>(loadedObject.text + value);
     }
     loadedObject.entry = entry;
     return entry != nullptr;
 }
 
-int32_t refuseLoad(void) {
+int32_t refuseLoad(void)
+{
     releaseOperatorObject();
     return -1;
 }
@@ -159,25 +182,31 @@ __attribute__((destructor)) void detachOperatorObject(void) { releaseOperatorObj
 
 }  // namespace
 
-int32_t loadOperatorImage(const uint8_t* image, uint32_t imageSize, const BindingTable* table) {
+int32_t loadOperatorImage(const uint8_t* image, uint32_t imageSize, const BindingTable* table)
+{
     releaseOperatorObject();
-    if (imageSize < AOUT_HEADER_SIZE || headerWord(image, AOUT_A_INFO) != AOUT_MAGIC) return -1;
+    if (imageSize < AOUT_HEADER_SIZE || headerWord(image, AOUT_A_INFO) != AOUT_MAGIC)
+        return -1;
     ImageLayout layout;
-    if (!locateSections(image, imageSize, &layout)) return -1;
+    if (!locateSections(image, imageSize, &layout))
+        return -1;
     loadedObject.text = mapBlock(layout.textSize);
     loadedObject.textSize = layout.textSize;
-    if (!loadedObject.text) return refuseLoad();
+    if (!loadedObject.text)
+        return refuseLoad();
     memcpy(loadedObject.text, layout.text, layout.textSize);
     loadedObject.data = mapBlock(layout.dataSize);
     loadedObject.dataSize = layout.dataSize;
-    if (!loadedObject.data) return refuseLoad();
+    if (!loadedObject.data)
+        return refuseLoad();
     memcpy(loadedObject.data, layout.data, layout.dataSize);
     if (!relocate(&layout, table, layout.textRelocs, layout.textRelocCount, AOUT_N_TEXT))
         return refuseLoad();
     mprotect(loadedObject.text, layout.textSize ? layout.textSize : 1, PROT_READ | PROT_EXEC);
     if (!relocate(&layout, table, layout.dataRelocs, layout.dataRelocCount, AOUT_N_DATA))
         return refuseLoad();
-    if (!findEntry(&layout)) return refuseLoad();
+    if (!findEntry(&layout))
+        return refuseLoad();
     mlock(loadedObject.text, layout.textSize);  // failures to lock are ignored
     mlock(loadedObject.data, layout.dataSize);
     __builtin___clear_cache(reinterpret_cast<char*>(loadedObject.text),
@@ -185,11 +214,13 @@ int32_t loadOperatorImage(const uint8_t* image, uint32_t imageSize, const Bindin
     return 0;
 }
 
-int32_t loadOperatorObject(void) {
+int32_t loadOperatorObject(void)
+{
     return loadOperatorImage(operatorObjectImage, operatorObjectSize, &operatorBindingTable);
 }
 
-void releaseOperatorObject(void) {
+void releaseOperatorObject(void)
+{
     unmapBlock(loadedObject.text, loadedObject.textSize);
     unmapBlock(loadedObject.data, loadedObject.dataSize);
     loadedObject = LoadedObject{};

@@ -133,8 +133,8 @@ int32_t pcubeShrink(int32_t length, int32_t permille)
     return product / kPerMille;
 }
 
-void pcubePerspectiveRows(const ImageView* scratch, const ImageView* out,
-                          const ImageRegion* region, int32_t edge, int32_t strength)
+void pcubePerspectiveRows(const ImageView* scratch, const ImageView* out, const ImageRegion* region,
+                          int32_t edge, int32_t strength)
 {
     perspective(true, scratch, out, region, edge, strength);
 }

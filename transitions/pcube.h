@@ -41,7 +41,7 @@ int32_t pcubeShrink(int32_t length, int32_t permille);
 // (a line for Rows, a column for Columns). The region of out is first copied into
 // scratch, then each line (Rows) or column (Columns) is widened from its centre
 // segment back onto out. Strength 0 leaves out alone.
-void pcubePerspectiveRows(const ImageView* scratch, const ImageView* out,
-                          const ImageRegion* region, int32_t edge, int32_t strength);
+void pcubePerspectiveRows(const ImageView* scratch, const ImageView* out, const ImageRegion* region,
+                          int32_t edge, int32_t strength);
 void pcubePerspectiveColumns(const ImageView* scratch, const ImageView* out,
                              const ImageRegion* region, int32_t edge, int32_t strength);

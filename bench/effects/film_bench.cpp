@@ -16,7 +16,9 @@ struct FilmField {
     std::vector<uint8_t> source, work;
     ImageView sourceView, workView;
     ImageRegion region;
-    FilmField() : source((size_t)yuv8ImageSize(kWidth, kHeight)), work(source.size())
+    FilmField()
+        : source((size_t)yuv8ImageSize(kWidth, kHeight))
+        , work(source.size())
     {
         uint32_t seed = 1;
         for (uint8_t& b : source) {
@@ -49,12 +51,10 @@ void BM_FilmRender(benchmark::State& state)
     FilmSettings settings;
     filmSettingsFromParams(&settings, (uint32_t)state.range(0), (int32_t)state.range(1), 30,
                            (int32_t)state.range(2));
-    OperatorMessage message = {};
-    message.type = OPMSG_RENDER;
     srand(1);
     filmResetState();
     for (auto _ : state) {
-        filmRender(&f.sourceView, &f.workView, &f.region, &settings, &message);
+        filmRender(&f.sourceView, &f.workView, &f.region, &settings, 0);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)f.source.size());

@@ -18,8 +18,9 @@ struct Fields {
     ImageView iv, ov, outv;
     ImageRegion region;
     Fields()
-        : incoming((size_t)yuv8ImageSize(kWidth, kHeight)), outgoing(incoming.size()),
-          out(incoming.size())
+        : incoming((size_t)yuv8ImageSize(kWidth, kHeight))
+        , outgoing(incoming.size())
+        , out(incoming.size())
     {
         uint32_t seed = 1;
         for (size_t i = 0; i < incoming.size(); ++i) {

@@ -47,8 +47,7 @@ inline int drawnSince(const Draws& d)
 }
 
 // The first seed from 1 on whose first values satisfy pred(values), replayed.
-template <typename Pred>
-Draws replayWhere(Pred pred)
+template <typename Pred> Draws replayWhere(Pred pred)
 {
     for (unsigned seed = 1; seed < 1000000; ++seed) {
         std::vector<int> v(16);
@@ -66,16 +65,6 @@ inline FilmSettings makeSettings(uint32_t tone, int32_t wear, int32_t spare, int
     FilmSettings s;
     filmSettingsFromParams(&s, tone, wear, spare, weave);
     return s;
-}
-
-inline OperatorMessage renderMessage(int32_t field)
-{
-    OperatorMessage m = {};
-    m.type = OPMSG_RENDER;
-    m.field = field;
-    m.length = 50;
-    m.position = 7;
-    return m;
 }
 
 inline int32_t regionK(const TestPicture& p, const ImageRegion& r, int32_t x, int32_t y)

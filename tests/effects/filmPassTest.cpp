@@ -19,10 +19,7 @@ std::ostream& operator<<(std::ostream& os, const Yuv& p)
     return os << "(" << p.y << ", " << p.cb << ", " << p.cr << ")";
 }
 
-Yuv pixelAt(TestPicture& p, int32_t x, int32_t y)
-{
-    return {p.luma(x, y), p.cb(x, y), p.cr(x, y)};
-}
+Yuv pixelAt(TestPicture& p, int32_t x, int32_t y) { return {p.luma(x, y), p.cb(x, y), p.cr(x, y)}; }
 
 void fillPicture(TestPicture* p, Yuv v)
 {
@@ -119,8 +116,8 @@ TEST(FilmSettings, ToneItemsMapAndOthersKeepTheColours)
     struct Case {
         uint32_t item;
         int desaturation, tint;
-    } cases[] = {{0, 0, 0},   {1, 100, 0}, {2, 100, 30},         {3, 100, 60},
-                 {4, 100, 90}, {5, 0, 0},  {0xFFFFFFFFu, 0, 0}, {0x80000002u, 0, 0}};
+    } cases[] = {{0, 0, 0},    {1, 100, 0}, {2, 100, 30},        {3, 100, 60},
+                 {4, 100, 90}, {5, 0, 0},   {0xFFFFFFFFu, 0, 0}, {0x80000002u, 0, 0}};
     for (const Case& c : cases) {
         FilmSettings s = makeSettings(c.item, 30, 30, 0);
         EXPECT_EQ(s.desaturation, c.desaturation) << "item " << c.item;
@@ -139,7 +136,6 @@ TEST(FilmSettings, NumbersAreTheirLow16BitsAndWearFillsThreeAmounts)
 }
 
 // ---- tone ----
-
 
 TEST(FilmTone, WhiteUnderTheStrongestTintInEveryPixel)
 {
@@ -170,8 +166,8 @@ TEST(FilmTone, MatchesTheOnePixelAtATimeToning)
     struct Geometry {
         int32_t width, height;
         int16_t x, y, w, h;
-    } geometries[] = {{48, 6, 3, 1, 41, 4}, {37, 5, 0, 0, 37, 5}, {32, 4, 0, 0, 31, 4},
-                      {720, 3, 8, 1, 704, 2}};
+    } geometries[] = {
+        {48, 6, 3, 1, 41, 4}, {37, 5, 0, 0, 37, 5}, {32, 4, 0, 0, 31, 4}, {720, 3, 8, 1, 704, 2}};
     const int tones[][2] = {{0, 0}, {100, 0}, {100, 30}, {100, 60}, {100, 90}, {50, 20}, {0, 40}};
     for (const Geometry& g : geometries)
         for (const auto& tone : tones) {
@@ -233,7 +229,9 @@ TEST(FilmWeave, ShiftsDownAndStretchesFromTheLeftEdge)
                         << "dx " << c.dx << " dy " << c.dy << " at " << x << ", " << v;
                     continue;
                 }
-                auto sourceColumn = [&](int32_t col) { return x0 + col * (W - c.dx + 1) / (W + 1); };
+                auto sourceColumn = [&](int32_t col) {
+                    return x0 + col * (W - c.dx + 1) / (W + 1);
+                };
                 ASSERT_EQ(work.luma(x0 + x, y0 + v), s.luma(sourceColumn(x), y0 + v - c.dy))
                     << "dx " << c.dx << " dy " << c.dy << " at " << x << ", " << v;
                 // A pair takes the chroma of its later pixel inside the region.
@@ -293,8 +291,7 @@ TEST(FilmSpecks, LightAndDarkUnderEveryTone)
         for (int field = 0; field < 40; field += 2) {
             TestPicture work = makePicture(64, 40, 2);
             ImageView sv = grey.view(), wv = work.view();
-            OperatorMessage m = renderMessage(field);
-            filmRender(&sv, &wv, &r, &s, &m);
+            filmRender(&sv, &wv, &r, &s, field & 1);
             for (int32_t y = 0; y < 40; ++y)
                 for (int32_t x = 0; x < 64; ++x) {
                     const Yuv p = pixelAt(work, x, y);
@@ -377,9 +374,8 @@ TEST(FilmScratches, LeavingTheRegionPlacesTheScratchAnew)
         FilmStateRefs st = stateRefs();
         *st.scratchesSeeded = 1;
         st.scratchColumns[0] = c.start;
-        Draws d = replayWhere([&](const std::vector<int>& v) {
-            return c.drift(v[0]) && v[1] % 100 < 97;
-        });
+        Draws d = replayWhere(
+            [&](const std::vector<int>& v) { return c.drift(v[0]) && v[1] % 100 < 97; });
         TestPicture work = makePicture(32, 8, 3);
         ImageRegion r = makeRegion(32, 8, 2, 1, W, H);
         ImageView wv = work.view();
@@ -426,9 +422,8 @@ TEST(FilmHairs, AnchorIsHeldAtTheRegionEdge)
         FilmStateRefs st = stateRefs();
         *st.hairsSeeded = 1;
         st.hairAnchors[0] = c.start;
-        Draws d = replayWhere([&](const std::vector<int>& v) {
-            return c.drift(v[0]) && v[1] % 100 != 99;
-        });
+        Draws d = replayWhere(
+            [&](const std::vector<int>& v) { return c.drift(v[0]) && v[1] % 100 != 99; });
         TestPicture work = makePicture(32, 8, 3);
         ImageRegion r = makeRegion(32, 8, 2, 1, W, H);
         ImageView wv = work.view();
@@ -498,8 +493,7 @@ TEST(FilmDamage, WearBeyondTheRangeUsesTheWholeTablesOnly)
     FilmSettings settings = makeSettings(0, 32767, 0, 0);
     srand(9);
     for (int field = 0; field < 2; ++field) {
-        OperatorMessage m = renderMessage(field);
-        filmRender(&sv, &wv, &r, &settings, &m);
+        filmRender(&sv, &wv, &r, &settings, field & 1);
     }
     for (int i = 0; i < FILM_TABLE_SIZE; ++i) {
         EXPECT_TRUE(st.scratchColumns[i] >= 0 && st.scratchColumns[i] < 64) << i;

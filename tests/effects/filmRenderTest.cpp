@@ -22,22 +22,39 @@ struct Model {
     ImagePoint hair[FILM_TABLE_SIZE] = {};
 };
 
-int clampInt(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void modelWander(Draws* d, ImagePoint* p, int w, int h)
 {
     switch (d->next(8)) {
-    case 0: p->x -= 1; break;
-    case 1: p->x -= 1; p->y -= 1; break;
-    case 2: p->y -= 1; break;
-    case 3: p->x += 1; p->y -= 1; break;
-    case 4: p->x += 1; break;
-    case 5: p->x += 1; p->y += 1; break;
-    case 6: p->y += 1; break;
-    case 7: p->x -= 1; p->y += 1; break;
+    case 0:
+        p->x -= 1;
+        break;
+    case 1:
+        p->x -= 1;
+        p->y -= 1;
+        break;
+    case 2:
+        p->y -= 1;
+        break;
+    case 3:
+        p->x += 1;
+        p->y -= 1;
+        break;
+    case 4:
+        p->x += 1;
+        break;
+    case 5:
+        p->x += 1;
+        p->y += 1;
+        break;
+    case 6:
+        p->y += 1;
+        break;
+    case 7:
+        p->x -= 1;
+        p->y += 1;
+        break;
     }
     p->x = clampInt(p->x, 0, w - 1);
     p->y = clampInt(p->y, 0, h - 1);
@@ -204,8 +221,7 @@ void renderBesideModel(const char* name, const std::vector<FieldPlan>& plan, uns
 
         Draws d = replayFrom(seed + field);
         ImageView sv = source.view(), wv = work.view();
-        OperatorMessage message = renderMessage(plan[i].field);
-        filmRender(&sv, &wv, &r, &plan[i].settings, &message);
+        filmRender(&sv, &wv, &r, &plan[i].settings, plan[i].field & 1);
         ASSERT_EQ(drawnSince(d), (int)modelDraws.used) << name << " field " << field;
         ASSERT_EQ(work.bytes, expected.bytes) << name << " field " << field;
         expectSameState(model, name, field);
@@ -221,27 +237,31 @@ TEST(FilmRender, DrawsAndPicturesFollowTheDescription)
         uint32_t tone;
         int32_t wear, spare, weave;
     } cases[] = {
-        {"initial values", 0, 30, 30, 0},   {"wear 0", 1, 0, 0, 0},
-        {"wear 9", 2, 9, 30, 0},            {"weave 39", 3, 30, 30, 39},
-        {"weave 40", 4, 30, 0, 40},         {"weave 100", 4, 100, 100, 100},
-        {"tone out of range", 9, 50, 7, 60}, {"wear 100 grey", 1, 100, 30, 0},
+        {"initial values", 0, 30, 30, 0},
+        {"wear 0", 1, 0, 0, 0},
+        {"wear 9", 2, 9, 30, 0},
+        {"weave 39", 3, 30, 30, 39},
+        {"weave 40", 4, 30, 0, 40},
+        {"weave 100", 4, 100, 100, 100},
+        {"tone out of range", 9, 50, 7, 60},
+        {"wear 100 grey", 1, 100, 30, 0},
     };
     // Regions that fit every speck, with odd edges, on even and odd field widths.
     const Size large[6] = {{48, 40, 3, 2, 41, 33}, {48, 40, 3, 2, 41, 33}, {48, 40, 3, 2, 41, 33},
                            {48, 40, 3, 2, 41, 33}, {37, 31, 0, 0, 37, 31}, {37, 31, 0, 0, 37, 31}};
     unsigned seed = 1000;
     for (const Case& c : cases) {
-        renderBesideModel(c.name, planFields(makeSettings(c.tone, c.wear, c.spare, c.weave), large, 6),
-                          seed);
+        renderBesideModel(
+            c.name, planFields(makeSettings(c.tone, c.wear, c.spare, c.weave), large, 6), seed);
         seed += 10;
     }
 }
 
 TEST(FilmRender, SmallAndEmptyRegionsStayInside)
 {
-    const Size sizes[8] = {{40, 30, 5, 4, 12, 9},  {40, 30, 5, 4, 12, 9}, {40, 30, 5, 4, 12, 9},
-                           {40, 30, 5, 4, 3, 30 - 4}, {40, 30, 2, 2, 0, 5}, {40, 30, 2, 2, 7, 0},
-                           {40, 30, 0, 0, 1, 1},   {40, 30, 0, 0, 40, 30}};
+    const Size sizes[8] = {{40, 30, 5, 4, 12, 9},     {40, 30, 5, 4, 12, 9}, {40, 30, 5, 4, 12, 9},
+                           {40, 30, 5, 4, 3, 30 - 4}, {40, 30, 2, 2, 0, 5},  {40, 30, 2, 2, 7, 0},
+                           {40, 30, 0, 0, 1, 1},      {40, 30, 0, 0, 40, 30}};
     renderBesideModel("small regions", planFields(makeSettings(4, 100, 30, 100), sizes, 8), 2000);
 }
 
@@ -261,7 +281,7 @@ TEST(FilmRender, EdgeCaseDrawCountsWithoutDamage)
     // Draw counts that need no model: only weave and the spare amount draw.
     struct Case {
         int32_t wear, spare, weave, field, draws;
-    } cases[] = {{0, 0, 0, 0, 0},   {0, 30, 0, 0, 1},  {0, 0, 39, 0, 2},
+    } cases[] = {{0, 0, 0, 0, 0},    {0, 30, 0, 0, 1},   {0, 0, 39, 0, 2},
                  {0, 30, 100, 0, 3}, {0, 30, 100, 1, 1}, {9, 0, 0, 1, 0}};
     for (const Case& c : cases) {
         filmResetState();
@@ -269,12 +289,10 @@ TEST(FilmRender, EdgeCaseDrawCountsWithoutDamage)
         ImageRegion r = makeRegion(48, 40, 0, 0, 48, 40);
         ImageView sv = s.view(), wv = work.view();
         FilmSettings settings = makeSettings(0, c.wear, c.spare, c.weave);
-        OperatorMessage m = renderMessage(c.field);
         Draws d = replayFrom(77);
-        filmRender(&sv, &wv, &r, &settings, &m);
-        EXPECT_EQ(drawnSince(d), c.draws)
-            << "wear " << c.wear << " spare " << c.spare << " weave " << c.weave << " field "
-            << c.field;
+        filmRender(&sv, &wv, &r, &settings, c.field & 1);
+        EXPECT_EQ(drawnSince(d), c.draws) << "wear " << c.wear << " spare " << c.spare << " weave "
+                                          << c.weave << " field " << c.field;
     }
 }
 
@@ -289,8 +307,7 @@ TEST(FilmRender, OddFieldsAreTheTonedCopyWithScratchesOnly)
     ImageView sv = source.view(), wv = work.view();
     FilmSettings settings = makeSettings(3, 100, 0, 100);
     srand(3);
-    OperatorMessage even = renderMessage(4);
-    filmRender(&sv, &wv, &r, &settings, &even);  // seeds hairs and scratches
+    filmRender(&sv, &wv, &r, &settings, 0);  // seeds hairs and scratches
 
     ImagePoint anchors[FILM_TABLE_SIZE];
     int32_t columns[FILM_TABLE_SIZE];
@@ -298,8 +315,7 @@ TEST(FilmRender, OddFieldsAreTheTonedCopyWithScratchesOnly)
     std::copy(st.scratchColumns, st.scratchColumns + FILM_TABLE_SIZE, columns);
 
     Draws d = replayFrom(8);
-    OperatorMessage odd = renderMessage(7);
-    filmRender(&sv, &wv, &r, &settings, &odd);
+    filmRender(&sv, &wv, &r, &settings, 1);
 
     // Draws: the ten scratches only.
     Draws expectedDraws = d;

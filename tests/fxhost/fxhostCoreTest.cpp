@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
-#include "host/fxhost/fields.h"
-#include "host/fxhost/timeline.h"
-#include "host/fxhost/y4m.h"
+#include "fxhost/fields.h"
+#include "fxhost/timeline.h"
+#include "fxhost/y4m.h"
 #include "imagelib/yuv8fastcopyline.h"
 
 TEST(Y4mHeader, AcceptsInterlaced422)
 {
     Y4mInfo info;
     std::string error;
-    ASSERT_TRUE(y4mParseHeader("YUV4MPEG2 W720 H576 F25:1 Ib A16:15 C422 XYSCSS=422", &info, &error))
+    ASSERT_TRUE(
+        y4mParseHeader("YUV4MPEG2 W720 H576 F25:1 Ib A16:15 C422 XYSCSS=422", &info, &error))
         << error;
     EXPECT_EQ(info.width, 720);
     EXPECT_EQ(info.height, 576);
@@ -21,7 +22,10 @@ TEST(Y4mHeader, AcceptsInterlaced422)
 
 TEST(Y4mHeader, RefusesWhatItCannotRender)
 {
-    struct Case { const char* line; const char* says; } cases[] = {
+    struct Case {
+        const char* line;
+        const char* says;
+    } cases[] = {
         {"YUV4MPEG W8 H8 It C422", "signature"},
         {"YUV4MPEG2 W8 It C422", "width or height"},
         {"YUV4MPEG2 W8 H8 It", "420jpeg"},
@@ -81,7 +85,10 @@ TEST(Y4mFile, RoundTripAndRefusals)
     remove(name);
 
     const std::string header = "YUV4MPEG2 W4 H2 It C422\n";
-    struct Case { std::string content; const char* says; } cases[] = {
+    struct Case {
+        std::string content;
+        const char* says;
+    } cases[] = {
         {header + "FRAME\n" + std::string(10, 'x'), "frame 0: cut short (10 of 16 bytes)"},
         {header + "FRAME\n" + std::string(16, 'x') + "FRAMX\n", "frame 1: expected a FRAME line"},
         {"", "empty file"},
@@ -138,10 +145,15 @@ TEST(Fields, SplitAndWeaveBothOrders)
 
 TEST(Timeline, DurationAndOffsetInSecondsOrFrames)
 {
-    struct Case { const char* text; int32_t num, den; bool ok; int64_t frames; } cases[] = {
-        {"1", 25, 1, true, 25},        {"1.5", 25, 1, true, 38},   {"12f", 25, 1, true, 12},
-        {"1", 30000, 1001, true, 30},  {"0", 25, 1, true, 0},      {"-1", 25, 1, false, 0},
-        {"x", 25, 1, false, 0},        {"f", 25, 1, false, 0},     {"3g", 25, 1, false, 0},
+    struct Case {
+        const char* text;
+        int32_t num, den;
+        bool ok;
+        int64_t frames;
+    } cases[] = {
+        {"1", 25, 1, true, 25},       {"1.5", 25, 1, true, 38}, {"12f", 25, 1, true, 12},
+        {"1", 30000, 1001, true, 30}, {"0", 25, 1, true, 0},    {"-1", 25, 1, false, 0},
+        {"x", 25, 1, false, 0},       {"f", 25, 1, false, 0},   {"3g", 25, 1, false, 0},
     };
     for (const Case& c : cases) {
         int64_t frames = -1;

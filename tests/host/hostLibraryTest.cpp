@@ -3,8 +3,8 @@
 // The i386 build of this program goes through libhostcore.so and libhostimage.so.
 #include <gtest/gtest.h>
 
-#include "host/recordingHost.h"
 #include "operator/operator.h"
+#include "tests/support/recordingHost.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 
 TEST(Yuv8ImageSize, LumaPlusChromaRoundedToGroups)
 {
-    struct Case { int32_t w, h, size; } cases[] = {
+    struct Case {
+        int32_t w, h, size;
+    } cases[] = {
         {720, 288, 414720}, {3, 3, 25}, {0, 288, 0}, {10, 2, 52}, {24, 1, 56}, {1, 1, 17},
     };
     for (const Case& c : cases)
@@ -75,13 +77,16 @@ static void checkPutBack(int32_t w, int32_t h, int16_t cx, int16_t cy, int16_t c
     }
     for (size_t i = 0; i < field.bytes.size(); ++i)
         ASSERT_EQ(field.bytes[i], expectWork[i] ? work.bytes[i] : before.bytes[i])
-            << w << "x" << h << " clip " << cx << "," << cy << " " << cw << "x" << ch
-            << " byte " << i;
+            << w << "x" << h << " clip " << cx << "," << cy << " " << cw << "x" << ch << " byte "
+            << i;
 }
 
 TEST(Yuv8PutBack, CopiesTheClipRectangleAndItsPairs)
 {
-    struct Case { int32_t w, h; int16_t cx, cy, cw, ch; } cases[] = {
+    struct Case {
+        int32_t w, h;
+        int16_t cx, cy, cw, ch;
+    } cases[] = {
         {720, 8, 8, 1, 704, 6},  // the usual inset rectangle
         {32, 4, 3, 1, 5, 2},     // odd clip x: pairs 2-3, 4-5, 6-7, the left one half outside
         {32, 4, 4, 0, 5, 4},     // odd width: the last pair's right pixel is outside

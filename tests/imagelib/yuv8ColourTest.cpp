@@ -32,10 +32,12 @@ static Triple toRgb(Triple yuv)
 
 TEST(RgbToYuv8, Bt601InFixedPoint)
 {
-    struct Case { Triple rgb, yuv; } cases[] = {
-        {{0, 0, 0}, {16, 128, 128}},     {{255, 255, 255}, {235, 128, 128}},
-        {{255, 0, 0}, {81, 90, 239}},    {{0, 255, 0}, {144, 53, 34}},
-        {{0, 0, 255}, {40, 239, 109}},   {{128, 128, 128}, {125, 128, 128}},
+    struct Case {
+        Triple rgb, yuv;
+    } cases[] = {
+        {{0, 0, 0}, {16, 128, 128}},   {{255, 255, 255}, {235, 128, 128}},
+        {{255, 0, 0}, {81, 90, 239}},  {{0, 255, 0}, {144, 53, 34}},
+        {{0, 0, 255}, {40, 239, 109}}, {{128, 128, 128}, {125, 128, 128}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toYuv(c.rgb), c.yuv) << c.rgb;
@@ -60,13 +62,18 @@ TEST(RgbToYuv8, StaysInTheLegalRangesAndGreyHasNoChroma)
 
 TEST(Yuv8ToRgb, Bt601WithClamping)
 {
-    struct Case { Triple yuv, rgb; } cases[] = {
-        {{16, 128, 128}, {0, 0, 0}},      {{235, 128, 128}, {255, 255, 255}},
-        {{81, 90, 240}, {254, 0, 0}},     {{145, 54, 34}, {0, 255, 0}},
-        {{41, 240, 110}, {0, 0, 255}},    {{100, 100, 150}, {132, 90, 41}},
+    struct Case {
+        Triple yuv, rgb;
+    } cases[] = {
+        {{16, 128, 128}, {0, 0, 0}},
+        {{235, 128, 128}, {255, 255, 255}},
+        {{81, 90, 240}, {254, 0, 0}},
+        {{145, 54, 34}, {0, 255, 0}},
+        {{41, 240, 110}, {0, 0, 255}},
+        {{100, 100, 150}, {132, 90, 41}},
         {{128, 128, 128}, {130, 130, 130}},
-        {{0, 128, 128}, {0, 0, 0}},       // luma below 16 counts as 16
-        {{0, 0, 0}, {0, 154, 0}},         // extreme chroma, clamped per channel
+        {{0, 128, 128}, {0, 0, 0}},  // luma below 16 counts as 16
+        {{0, 0, 0}, {0, 154, 0}},    // extreme chroma, clamped per channel
         {{255, 255, 255}, {255, 125, 255}},
     };
     for (const Case& c : cases)
@@ -80,19 +87,24 @@ TEST(Yuv8ToRgb, RoundTripTruncates)
 
 TEST(Yuv8Colors, BlackAndWhite)
 {
-    EXPECT_EQ((Triple{yuv8Colors[YUV8_BLACK].y, yuv8Colors[YUV8_BLACK].cb, yuv8Colors[YUV8_BLACK].cr}),
-              (Triple{16, 128, 128}));
-    EXPECT_EQ((Triple{yuv8Colors[YUV8_WHITE].y, yuv8Colors[YUV8_WHITE].cb, yuv8Colors[YUV8_WHITE].cr}),
-              (Triple{240, 128, 128}));
+    EXPECT_EQ(
+        (Triple{yuv8Colors[YUV8_BLACK].y, yuv8Colors[YUV8_BLACK].cb, yuv8Colors[YUV8_BLACK].cr}),
+        (Triple{16, 128, 128}));
+    EXPECT_EQ(
+        (Triple{yuv8Colors[YUV8_WHITE].y, yuv8Colors[YUV8_WHITE].cb, yuv8Colors[YUV8_WHITE].cr}),
+        (Triple{240, 128, 128}));
 }
 
 TEST(Yuv8FillRegion, MatchesAPutPixelPerRectanglePixel)
 {
-    struct Case { int32_t w, h; int16_t cx, cy, cw, ch; } cases[] = {
+    struct Case {
+        int32_t w, h;
+        int16_t cx, cy, cw, ch;
+    } cases[] = {
         {720, 4, 8, 1, 704, 2}, {32, 4, 3, 1, 10, 2},  // odd x0
         {32, 4, 2, 0, 9, 4},                           // odd x1
         {10, 5, 1, 1, 7, 3},                           // width 10
-        {24, 3, 0, 0, 24, 3},   {32, 4, 4, 1, 0, 2},   {32, 4, 4, 1, 6, 0},
+        {24, 3, 0, 0, 24, 3},   {32, 4, 4, 1, 0, 2},  {32, 4, 4, 1, 6, 0},
     };
     const Yuv8Pixel colour = {200, 30, 220};
     for (const Case& c : cases) {

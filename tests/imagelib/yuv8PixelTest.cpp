@@ -12,11 +12,11 @@ static Yuv8Pixel pixelAt(TestPicture* p, int32_t k)
     return px;
 }
 
-#define EXPECT_PIXEL(px, Y, CB, CR)  \
-    do {                             \
-        EXPECT_EQ((px).y, (Y));      \
-        EXPECT_EQ((px).cb, (CB));    \
-        EXPECT_EQ((px).cr, (CR));    \
+#define EXPECT_PIXEL(px, Y, CB, CR)                                                                \
+    do {                                                                                           \
+        EXPECT_EQ((px).y, (Y));                                                                    \
+        EXPECT_EQ((px).cb, (CB));                                                                  \
+        EXPECT_EQ((px).cr, (CR));                                                                  \
     } while (0)
 
 TEST(Yuv8CropTables, ClampToTheLegalRanges)
@@ -29,7 +29,9 @@ TEST(Yuv8CropTables, ClampToTheLegalRanges)
 
 TEST(Yuv8PutPixel, PlainAndClippedStores)
 {
-    struct Case { Yuv8Pixel in, plain, clipped; } cases[] = {
+    struct Case {
+        Yuv8Pixel in, plain, clipped;
+    } cases[] = {
         {{250, 10, 245}, {250, 10, 245}, {235, 16, 240}},
         {{16, 128, 128}, {16, 128, 128}, {16, 128, 128}},
         {{0, 0, 255}, {0, 0, 255}, {16, 16, 240}},
@@ -87,7 +89,7 @@ TEST(Yuv8Layout, ChromaFollowsThePixelIndexAcrossLines)
     EXPECT_EQ(p.bytes[20 + 7], 11);
     EXPECT_EQ(p.bytes[20 + 15], 22);
     EXPECT_PIXEL(pixelAt(&p, 15), 0, 11, 22);  // (5,1) shares the pair
-    EXPECT_EQ(yuv8ChromaOffset(16), 16);          // (6,1) starts group 1
+    EXPECT_EQ(yuv8ChromaOffset(16), 16);       // (6,1) starts group 1
 }
 
 TEST(Yuv8Layout, LinearAndLineColumnRulesAgreeAt720)

@@ -79,11 +79,14 @@ TEST(Yuv8FastCopyRegion, SamePictureIsLeftAsItIs)
 
 TEST(Yuv8FastCopyFullLine, MatchesThePixelByPixelCopy)
 {
-    struct Case { RegionCase region; int32_t dw, from, to; } cases[] = {
+    struct Case {
+        RegionCase region;
+        int32_t dw, from, to;
+    } cases[] = {
         {{720, 6, 8, 1, 704, 4}, 720, 0, 3},
         {{32, 6, 3, 1, 11, 4}, 32, 3, 0},
-        {{32, 6, 3, 1, 11, 4}, 40, 2, 1},   // different widths: pairs may split
-        {{10, 6, 1, 0, 8, 6}, 10, 5, 2},    // width 10: lines start mid-group
+        {{32, 6, 3, 1, 11, 4}, 40, 2, 1},  // different widths: pairs may split
+        {{10, 6, 1, 0, 8, 6}, 10, 5, 2},   // width 10: lines start mid-group
     };
     for (const Case& c : cases) {
         const RegionCase& g = c.region;
@@ -135,9 +138,11 @@ TEST(Yuv8CopyHLine, StretchesShrinksAndMirrors)
         {9, 0, 0, 9, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
         {3, 3, 0, 3, {3, 3, 3, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
         // Destination past the region's right edge (20 columns wide): skipped there.
-        {0, 3, 17, 24, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 1}},
+        {0, 3, 17, 24, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                        -1, -1, -1, -1, -1, -1, -1, 0,  0,  1}},
         // Source partly left of the region: those pixels are skipped, the rest lands.
-        {-2, 1, 0, 3, {-1, -1, 0, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {-2, 1, 0, 3, {-1, -1, 0,  1,  -1, -1, -1, -1, -1, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
     };
     for (const Case& c : cases) {
         TestPicture s = makePicture(40, 3, 7);

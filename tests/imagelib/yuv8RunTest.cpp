@@ -43,7 +43,7 @@ TEST(Yuv8CopyLine, SkipsWhatFallsOutsideEitherPicture)
             TestPicture d = makeFilledPicture(8, 2, 0);
             ImageView sv = s.view(), dv = d.view();
             (backward ? yuv8CopyLineBackward : yuv8CopyLineForward)(&sv, &dv, c.sx0, c.sy, c.sx1,
-                                                                     c.dx, c.dy);
+                                                                    c.dx, c.dy);
             if (c.dy == 1) {
                 EXPECT_EQ(lumaMap(&d, 1, 0), c.expect) << c.name << " backward " << backward;
             }

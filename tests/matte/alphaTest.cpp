@@ -43,7 +43,8 @@ Grid hashGrid(uint32_t seed)
 
 uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx, uint32_t fy)
 {
-    return ((1024 - fy) * ((1024 - fx) * p00 + fx * p01) + fy * ((1024 - fx) * p10 + fx * p11)) >> 20;
+    return ((1024 - fy) * ((1024 - fx) * p00 + fx * p01) + fy * ((1024 - fx) * p10 + fx * p11)) >>
+           20;
 }
 
 uint8_t at(const Grid& g, int32_t x, int32_t y) { return g[y * MATTE_GRID_WIDTH + x]; }
@@ -61,13 +62,13 @@ struct Wipe {
     ImageView in, og, ov;
     ImageRegion region;
     Wipe(int32_t w, int32_t h, uint8_t inLevel = 200, uint8_t outLevel = 40)
-        : incoming(makeFilledPicture(w, h, inLevel)),
-          outgoing(makeFilledPicture(w, h, outLevel)),
-          out(makeFilledPicture(w, h, 7)),
-          in(incoming.view()),
-          og(outgoing.view()),
-          ov(out.view()),
-          region(makeRegion(w, h, 0, 0, (int16_t)w, (int16_t)h))
+        : incoming(makeFilledPicture(w, h, inLevel))
+        , outgoing(makeFilledPicture(w, h, outLevel))
+        , out(makeFilledPicture(w, h, 7))
+        , in(incoming.view())
+        , og(outgoing.view())
+        , ov(out.view())
+        , region(makeRegion(w, h, 0, 0, (int16_t)w, (int16_t)h))
     {
     }
     int32_t run(int32_t start, int32_t length, int32_t position, int32_t direction,
@@ -91,12 +92,14 @@ TEST_F(AlphaTest, ScalesTheGridWithTheWorkedFractions)
     // with fractions 530 and 14, (719, 287) at (284, 227) with 655 and 242.
     for (uint32_t seed : {1u, 2u, 3u}) {
         Grid g = hashGrid(seed);
-        EXPECT_EQ(alphaScaledLevel(g.data(), 720, 288, 360, 144),
-                  bilinear(at(g, 142, 114), at(g, 143, 114), at(g, 142, 115), at(g, 143, 115), 530, 14));
+        EXPECT_EQ(
+            alphaScaledLevel(g.data(), 720, 288, 360, 144),
+            bilinear(at(g, 142, 114), at(g, 143, 114), at(g, 142, 115), at(g, 143, 115), 530, 14));
         // Below the last row the last row is read again; right of the last column,
         // in row order, the first column of that repeated row.
-        EXPECT_EQ(alphaScaledLevel(g.data(), 720, 288, 719, 287),
-                  bilinear(at(g, 284, 227), at(g, 0, 227), at(g, 284, 227), at(g, 0, 227), 655, 242));
+        EXPECT_EQ(
+            alphaScaledLevel(g.data(), 720, 288, 719, 287),
+            bilinear(at(g, 284, 227), at(g, 0, 227), at(g, 284, 227), at(g, 0, 227), 655, 242));
         EXPECT_EQ(alphaScaledLevel(g.data(), 720, 288, 0, 0), at(g, 0, 0));
     }
 }
@@ -115,7 +118,8 @@ TEST_F(AlphaTest, InterpolatesInTenBitFractions)
 TEST_F(AlphaTest, BuildsEveryUsualFieldSizeInsideTheGrid)
 {
     // Under the sanitizer a read past the grid's 64980 bytes fails here.
-    const int32_t sizes[][2] = {{720, 240}, {720, 288}, {720, 540}, {1920, 540}, {1, 1}, {285, 228}};
+    const int32_t sizes[][2] = {{720, 240},  {720, 288}, {720, 540},
+                                {1920, 540}, {1, 1},     {285, 228}};
     Grid g = hashGrid(9);
     for (const auto& s : sizes) {
         Wipe w(s[0], s[1]);
@@ -187,7 +191,8 @@ TEST_F(AlphaTest, RefusesASpanNotAboveStartAndAMissingGrid)
     TestPicture before = w.out;
     EXPECT_EQ(w.run(0, 0, 0, 0, g), 1);
     EXPECT_EQ(w.run(10, 5, 3, 0, g), 1);
-    EXPECT_EQ(alphaWipeGrid(0, 25, 10, &w.in, &w.og, &w.ov, &w.region, 0, nullptr, MATTE_DECODED), 1);
+    EXPECT_EQ(alphaWipeGrid(0, 25, 10, &w.in, &w.og, &w.ov, &w.region, 0, nullptr, MATTE_DECODED),
+              1);
     EXPECT_EQ(alphaWipe(0, 25, 10, &w.in, &w.og, &w.ov, &w.region, 0), 1);
     EXPECT_EQ(w.out.bytes, before.bytes);
     EXPECT_EQ(alphaCachedMatte(), nullptr);
@@ -284,8 +289,8 @@ TEST_F(AlphaTest, WritesOnlyTheRegion)
         for (int32_t y = 0; y < 12; y++)
             for (int32_t x = 0; x < 64; x++) {
                 bool inside = yuv8InRegion(&w.region, x, y);
-                bool pairOutside = !yuv8InRegion(&w.region, x & ~1, y) &&
-                                   !yuv8InRegion(&w.region, x | 1, y);
+                bool pairOutside =
+                    !yuv8InRegion(&w.region, x & ~1, y) && !yuv8InRegion(&w.region, x | 1, y);
                 if (!inside) {
                     ASSERT_EQ(w.out.luma(x, y), 7) << x << "," << y;
                 }
@@ -333,8 +338,8 @@ TEST_F(AlphaTest, PreFilledVariantKeepsTheLeftPixelsChroma)
     yuv8fastcopyregion(&og, &fv, &region);
     ASSERT_EQ(alphaWipeGrid(0, 25, 10, &in, &og, &fv, &region, 0, g.data(), MATTE_PREFILLED), 0);
 
-    EXPECT_TRUE(std::equal(plain.bytes.begin(), plain.bytes.begin() + 285 * 228,
-                           prefilled.bytes.begin()));
+    EXPECT_TRUE(
+        std::equal(plain.bytes.begin(), plain.bytes.begin() + 285 * 228, prefilled.bytes.begin()));
     EXPECT_EQ(plain.luma(0, 0), incoming.luma(0, 0));
     EXPECT_EQ(plain.luma(1, 0), outgoing.luma(1, 0));
     EXPECT_EQ(plain.cb(0, 0), outgoing.cb(1, 0));
@@ -355,8 +360,11 @@ TEST_F(AlphaTest, PreFilledAndPlainAgreeInLumaOnPictures)
     ImageView pv = plain.view(), fv = prefilled.view();
     for (int32_t position = 0; position <= 25; position += 5) {
         yuv8fastcopyregion(&og, &fv, &region);
-        ASSERT_EQ(alphaWipeGrid(0, 25, position, &in, &og, &pv, &region, 0, g.data(), MATTE_DECODED), 0);
-        ASSERT_EQ(alphaWipeGrid(0, 25, position, &in, &og, &fv, &region, 0, g.data(), MATTE_PREFILLED), 0);
+        ASSERT_EQ(
+            alphaWipeGrid(0, 25, position, &in, &og, &pv, &region, 0, g.data(), MATTE_DECODED), 0);
+        ASSERT_EQ(
+            alphaWipeGrid(0, 25, position, &in, &og, &fv, &region, 0, g.data(), MATTE_PREFILLED),
+            0);
         ASSERT_TRUE(std::equal(plain.bytes.begin(), plain.bytes.begin() + 720 * 288,
                                prefilled.bytes.begin()))
             << position;
@@ -416,13 +424,15 @@ TEST_F(AlphaTest, MatchesThePixelByPixelDefinition)
                     ImageView in = incoming.view(), og = outgoing.view(), ov = out.view();
                     ImageView ev = expected.view();
                     ImageRegion r = makeRegion(p.w, p.h, p.cx, p.cy, p.cw, p.ch);
-                    ASSERT_EQ(alphaWipeGrid(0, 25, position, &in, &og, &ov, &r, direction,
-                                            g.data(), variant), 0);
+                    ASSERT_EQ(alphaWipeGrid(0, 25, position, &in, &og, &ov, &r, direction, g.data(),
+                                            variant),
+                              0);
                     int32_t t = direction == 0 ? 255 * position / 25 : 255 * (25 - position) / 25;
                     referenceRender(alphaCachedMatte(), t, 10, direction == 0 ? &in : &og,
-                                    direction == 0 ? &og : &in, &ev, &r, variant != MATTE_PREFILLED);
+                                    direction == 0 ? &og : &in, &ev, &r,
+                                    variant != MATTE_PREFILLED);
                     ASSERT_EQ(out.bytes, expected.bytes)
-                        << p.w << "x" << p.h << " variant " << variant << " direction "
-                        << direction << " position " << position;
+                        << p.w << "x" << p.h << " variant " << variant << " direction " << direction
+                        << " position " << position;
                 }
 }

@@ -17,7 +17,7 @@ struct GridFigures {
     const char* name;
     const CompressedPattern* pattern;  // null for a plain grid
     const uint8_t* plain;
-    uint8_t header1;                   // second zlib header byte
+    uint8_t header1;  // second zlib header byte
     int lo, hi, distinct;
     double mean;
     int telling[5];  // top-left, top-right, bottom-left, bottom-right, (142, 114)

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "host/recordingHost.h"
 #include "operator/operatorEntry.h"
 #include "tests/operator/mallocHook.h"
 #include "tests/support/TestPicture.h"
+#include "tests/support/recordingHost.h"
 
 // Test suites carry the operator's name (FIELDFX_OPERATOR_TOKEN, e.g. Fly) and the
 // unit's, as in FlyMainFlow, so the same tests in the ten operator programs, and
@@ -107,8 +107,8 @@ inline bool outsideClipUnchanged(RenderBench& b)
     for (int32_t y = 0; y < f.height; ++y)
         for (int32_t x = 0; x < f.width; ++x) {
             const int32_t pairX = x & ~1;
-            const bool inside = y >= f.clipY && y < f.clipY + f.clipHeight &&
-                                x >= f.clipX && x < f.clipX + f.clipWidth;
+            const bool inside = y >= f.clipY && y < f.clipY + f.clipHeight && x >= f.clipX &&
+                                x < f.clipX + f.clipWidth;
             const bool pairTouches = y >= f.clipY && y < f.clipY + f.clipHeight &&
                                      pairX + 1 >= f.clipX && pairX < f.clipX + f.clipWidth;
             TestPicture& p = b.picture0;

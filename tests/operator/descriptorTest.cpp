@@ -1,8 +1,8 @@
 // The descriptor of the operator unit linked into this program (FIELDFX_OPERATOR
 // names it): tag order and values, parameter records, the identification text,
 // and the answers to messages other than render.
-#include <gtest/gtest.h>
 #include <ctype.h>
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
@@ -50,7 +50,9 @@ const ExpectedDescriptor& expected()
         {"polar", 0, "1.2", {choice(511, {512, 513})}},
         {"bouncer", 0, "1.6", {}},
         {"pcube", 0, "1.1", {choice(331, {1, 3, 5, 7}, 1)}},
-        {"film", 1, "1.8",
+        {"film",
+         1,
+         "1.8",
          {choice(381, {382, 383, 385, 386, 387}), number(388, 30), number(390, 30),
           number(392, 0)}},
     };
@@ -193,7 +195,8 @@ TEST(OPERATOR_SUITE(Descriptor), ParameterRecordsHoldTheirIdsItemsAndInitialValu
 TEST(OPERATOR_SUITE(Descriptor), MessagesOtherThanRenderAnswerZeroWithoutHostCalls)
 {
     RenderBench bench;
-    for (uint16_t type : {0, 4, 0x7fff, 0xffff, (int)OPMSG_OPEN, (int)OPMSG_CLOSE, (int)OPMSG_OPEN}) {
+    for (uint16_t type :
+         {0, 4, 0x7fff, 0xffff, (int)OPMSG_OPEN, (int)OPMSG_CLOSE, (int)OPMSG_OPEN}) {
         SCOPED_TRACE(type);
         recordingHostClear(&bench.host);
         EXPECT_EQ(sendMessage(type, 25, 3), 0);

@@ -31,7 +31,8 @@ void setRecords(int32_t tone, int32_t wear, int32_t spare, int32_t weave)
     r.weave->value = weave;
 }
 
-class OPERATOR_SUITE(Render) : public ::testing::Test {
+class OPERATOR_SUITE(Render)
+    : public ::testing::Test {
 protected:
     void TearDown() override { setRecords(0, 30, 30, 0); }
 };
@@ -85,7 +86,7 @@ std::vector<uint8_t> expectedOutput(RenderBench& b, const FilmSettings& settings
     yuv8RegionInit(&region, &target);
     filmResetState();
     srand(seed);
-    filmRender(&source, &out, &region, &settings, &message);
+    filmRender(&source, &out, &region, &settings, message.field & 1);
     yuv8PutBack(&out, &target);
     return field.bytes;
 }

@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "host/recordingHost.h"
+#include "tests/support/recordingHost.h"
 
 // The next malloc of exactly size bytes returns null (once).
 void mallocHookFailNext(size_t size);

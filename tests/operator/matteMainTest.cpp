@@ -11,7 +11,8 @@
 
 namespace {
 
-class OPERATOR_SUITE(Matte) : public ::testing::Test {
+class OPERATOR_SUITE(Matte)
+    : public ::testing::Test {
 protected:
     void SetUp() override { sendMessage(OPMSG_OPEN); }
     void TearDown() override { sendMessage(OPMSG_CLOSE); }
@@ -69,8 +70,9 @@ TEST_F(OPERATOR_SUITE(Matte), EngineFailureWritesBackThenReleasesBothFields)
     EXPECT_EQ(describeCalls(&b.host), "get0@10 get1@10 free1 free0");
     EXPECT_EQ(mallocHookWatchedFreeAt(), 2);
     const uint8_t inside = b.picture0.luma(b.field0.clipX + 1, b.field0.clipY + 1);
-    EXPECT_EQ(inside, FIELDFX_MATTE_PREFILLED ? b.original0.luma(b.field0.clipX + 1, b.field0.clipY + 1)
-                                              : 0x5a);
+    EXPECT_EQ(inside, FIELDFX_MATTE_PREFILLED
+                          ? b.original0.luma(b.field0.clipX + 1, b.field0.clipY + 1)
+                          : 0x5a);
     EXPECT_TRUE(outsideClipUnchanged(b));
 }
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-class OPERATOR_SUITE(Flow) : public ::testing::Test {
+class OPERATOR_SUITE(Flow)
+    : public ::testing::Test {
 protected:
     void SetUp() override { sendMessage(OPMSG_OPEN); }
     void TearDown() override { sendMessage(OPMSG_CLOSE); }

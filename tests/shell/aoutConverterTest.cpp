@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "tools/aout/aoutFormat.h"
+#include "shell/aoutFormat.h"
 #include "tools/aout/elfToAout.h"
 
 namespace {
 
-std::vector<uint8_t> readFile(const char* path) {
+std::vector<uint8_t> readFile(const char* path)
+{
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 struct Reloc {
@@ -35,16 +37,22 @@ struct Aout {
     std::vector<Reloc> textRelocs, dataRelocs;
     std::vector<Symbol> symbols;
 
-    uint32_t textWord(uint32_t at) const { return aoutReadWord(bytes.data() + AOUT_HEADER_SIZE + at); }
+    uint32_t textWord(uint32_t at) const
+    {
+        return aoutReadWord(bytes.data() + AOUT_HEADER_SIZE + at);
+    }
     uint32_t dataWord(uint32_t at) const { return textWord(word[AOUT_A_TEXT] + at); }
-    int symbolIndex(const std::string& name) const {
+    int symbolIndex(const std::string& name) const
+    {
         for (size_t i = 0; i < symbols.size(); ++i)
-            if (symbols[i].name == name) return int(i);
+            if (symbols[i].name == name)
+                return int(i);
         return -1;
     }
 };
 
-std::vector<Reloc> readRelocs(const uint8_t* p, uint32_t size) {
+std::vector<Reloc> readRelocs(const uint8_t* p, uint32_t size)
+{
     std::vector<Reloc> list;
     for (uint32_t i = 0; i < size; i += AOUT_RELOC_SIZE) {
         uint32_t info = aoutReadWord(p + i + 4);
@@ -55,13 +63,17 @@ std::vector<Reloc> readRelocs(const uint8_t* p, uint32_t size) {
     return list;
 }
 
-Aout convert(const char* objectPath) {
+Aout convert(const char* objectPath)
+{
     Aout a;
     std::string error;
     EXPECT_TRUE(convertElfToAout(readFile(objectPath), &a.bytes, &error)) << error;
-    if (a.bytes.size() < AOUT_HEADER_SIZE) return a;
-    for (int i = 0; i < 8; ++i) a.word[i] = aoutReadWord(a.bytes.data() + 4 * i);
-    const uint8_t* p = a.bytes.data() + AOUT_HEADER_SIZE + a.word[AOUT_A_TEXT] + a.word[AOUT_A_DATA];
+    if (a.bytes.size() < AOUT_HEADER_SIZE)
+        return a;
+    for (int i = 0; i < 8; ++i)
+        a.word[i] = aoutReadWord(a.bytes.data() + 4 * i);
+    const uint8_t* p =
+        a.bytes.data() + AOUT_HEADER_SIZE + a.word[AOUT_A_TEXT] + a.word[AOUT_A_DATA];
     a.textRelocs = readRelocs(p, a.word[AOUT_A_TRSIZE]);
     p += a.word[AOUT_A_TRSIZE];
     a.dataRelocs = readRelocs(p, a.word[AOUT_A_DRSIZE]);
@@ -74,19 +86,23 @@ Aout convert(const char* objectPath) {
     return a;
 }
 
-const Reloc* relocAt(const std::vector<Reloc>& list, uint32_t address) {
+const Reloc* relocAt(const std::vector<Reloc>& list, uint32_t address)
+{
     for (const Reloc& r : list)
-        if (r.address == address) return &r;
+        if (r.address == address)
+            return &r;
     return nullptr;
 }
 
-TEST(AoutConverter, WritesHeaderSymbolsAndRelocations) {
+TEST(AoutConverter, WritesHeaderSymbolsAndRelocations)
+{
     Aout a = convert(FIXTURE_PLAIN);
     ASSERT_EQ(a.word[AOUT_A_INFO], AOUT_MAGIC);
     EXPECT_EQ(a.word[AOUT_A_BSS], 0u);
     EXPECT_EQ(a.word[AOUT_A_ENTRY], 0u);
     EXPECT_GE(a.word[AOUT_A_DATA], 12u);  // the table and the zero-initialised counter
-    for (const Symbol& s : a.symbols) EXPECT_EQ(s.name[0], '_') << s.name;
+    for (const Symbol& s : a.symbols)
+        EXPECT_EQ(s.name[0], '_') << s.name;
 
     int entry = a.symbolIndex("_fixtureEntry"), table = a.symbolIndex("_fixtureTable"),
         malloc = a.symbolIndex("_malloc");
@@ -128,19 +144,23 @@ TEST(AoutConverter, WritesHeaderSymbolsAndRelocations) {
     }
     uint32_t greeting = a.dataWord(tableAt);
     ASSERT_LT(greeting + 8, a.word[AOUT_A_TEXT]);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.bytes.data()) + AOUT_HEADER_SIZE + greeting), "fixture");
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(a.bytes.data()) + AOUT_HEADER_SIZE + greeting),
+        "fixture");
     EXPECT_EQ(a.dataWord(tableAt + 4), greeting + 3);
 }
 
 // Position-independent code: the GOT anchor is text address 0, so references
 // to data relative to it become pc-relative data relocations (D - T + offset).
-TEST(AoutConverter, TurnsGotRelativeReferencesIntoSegmentRelocations) {
+TEST(AoutConverter, TurnsGotRelativeReferencesIntoSegmentRelocations)
+{
     Aout a = convert(FIXTURE_PIE);
     ASSERT_EQ(a.word[AOUT_A_INFO], AOUT_MAGIC);
     EXPECT_LT(a.symbolIndex("_GLOBAL_OFFSET_TABLE_"), 0);
     int toData = 0, toText = 0;
     for (const Reloc& r : a.textRelocs) {
-        if (r.isExtern || !r.pcrel) continue;
+        if (r.isExtern || !r.pcrel)
+            continue;
         if (r.symbol == AOUT_N_DATA) {
             ++toData;
             uint32_t offset = a.textWord(r.address);
@@ -155,7 +175,8 @@ TEST(AoutConverter, TurnsGotRelativeReferencesIntoSegmentRelocations) {
     EXPECT_GE(toText, 1);  // the anchor itself
 }
 
-TEST(AoutConverter, RefusesWhatAnOperatorObjectCannotHold) {
+TEST(AoutConverter, RefusesWhatAnOperatorObjectCannotHold)
+{
     std::vector<uint8_t> out;
     std::string error;
     EXPECT_FALSE(convertElfToAout(readFile(FIXTURE_CONSTRUCTOR), &out, &error));

@@ -11,7 +11,8 @@ extern "C" {
 const char* fixtureTable[2] = {greeting, greeting + 3};
 }
 
-extern "C" int32_t fixtureEntry(int32_t n) {
+extern "C" int32_t fixtureEntry(int32_t n)
+{
     counter += n;
     return malloc(unsigned(counter)) ? fixtureTable[1][0] : counter;
 }

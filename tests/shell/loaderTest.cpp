@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/aoutFormat.h"
 #include "shell/loader.h"
-#include "tools/aout/aoutFormat.h"
 
 // The loader's own object is not used here; the crafted images are.
 extern const uint8_t operatorObjectImage[] = {0};
@@ -34,9 +34,13 @@ struct Image {
     std::string strings;
     uint32_t magic = AOUT_MAGIC;
 
-    static void put(std::vector<uint8_t>* v, uint32_t at, uint32_t w) { memcpy(v->data() + at, &w, 4); }
+    static void put(std::vector<uint8_t>* v, uint32_t at, uint32_t w)
+    {
+        memcpy(v->data() + at, &w, 4);
+    }
     // n_type, then n_other and n_desc zero: one little-endian word.
-    void symbol(const char* name, uint8_t type, uint32_t value) {
+    void symbol(const char* name, uint8_t type, uint32_t value)
+    {
         uint32_t strx = uint32_t(strings.size()) + 4;
         strings += name;
         strings += '\0';
@@ -45,19 +49,23 @@ struct Image {
             symbols.insert(symbols.end(), p, p + 4);
         }
     }
-    std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> bytes() const
+    {
         std::vector<uint8_t> out;
         auto word = [&out](uint32_t w) {
             const uint8_t* p = reinterpret_cast<const uint8_t*>(&w);
             out.insert(out.end(), p, p + 4);
         };
-        for (uint32_t w : {magic, uint32_t(text.size()), uint32_t(data.size()), 0u, uint32_t(symbols.size()), 0u,
-                           uint32_t(textRelocs.size() * 4), uint32_t(dataRelocs.size() * 4)})
+        for (uint32_t w :
+             {magic, uint32_t(text.size()), uint32_t(data.size()), 0u, uint32_t(symbols.size()), 0u,
+              uint32_t(textRelocs.size() * 4), uint32_t(dataRelocs.size() * 4)})
             word(w);
         out.insert(out.end(), text.begin(), text.end());
         out.insert(out.end(), data.begin(), data.end());
-        for (uint32_t w : textRelocs) word(w);
-        for (uint32_t w : dataRelocs) word(w);
+        for (uint32_t w : textRelocs)
+            word(w);
+        for (uint32_t w : dataRelocs)
+            word(w);
         out.insert(out.end(), symbols.begin(), symbols.end());
         word(uint32_t(strings.size()) + 4);
         out.insert(out.end(), strings.begin(), strings.end());
@@ -69,7 +77,8 @@ struct Image {
 // ret` (unlisted); 0x14 the same with symbol 2 (bound to boundSeventySeven); from
 // 0x20 single words for each relocation kind. Data: 0x00 a pointer to text 0x08,
 // 0x04 a pointer into data, 0x08 a word with a two-byte relocation record.
-Image craftedImage() {
+Image craftedImage()
+{
     Image m;
     const uint8_t entry[] = {0xB8, 0, 0, 0, 0, 0xC3};
     const uint8_t call[] = {0xB8, 42, 0, 0, 0, 0xE8, 0, 0, 0, 0, 0xC3};
@@ -79,12 +88,12 @@ Image craftedImage() {
     Image::put(&m.text, 0x01, A_TEXT + 0);  // absolute, data
     Image::put(&m.text, 0x0E, uint32_t(-(0x0E + 4)));
     Image::put(&m.text, 0x1A, uint32_t(-(0x1A + 4)));
-    Image::put(&m.text, 0x20, 0x1234);        // pc-relative, text
-    Image::put(&m.text, 0x24, A_TEXT + 0x20); // absolute, data
-    Image::put(&m.text, 0x28, 0x08);          // absolute, text
-    Image::put(&m.text, 0x2C, 0xCAFEBABE);    // two-byte record: skipped
-    Image::put(&m.text, 0x30, A_TEXT + 0x10); // pc-relative, data
-    Image::put(&m.text, 0x34, 0x55555555);    // absolute, external
+    Image::put(&m.text, 0x20, 0x1234);         // pc-relative, text
+    Image::put(&m.text, 0x24, A_TEXT + 0x20);  // absolute, data
+    Image::put(&m.text, 0x28, 0x08);           // absolute, text
+    Image::put(&m.text, 0x2C, 0xCAFEBABE);     // two-byte record: skipped
+    Image::put(&m.text, 0x30, A_TEXT + 0x10);  // pc-relative, data
+    Image::put(&m.text, 0x34, 0x55555555);     // absolute, external
     m.textRelocs = {0x01, aoutRelocInfo(AOUT_N_DATA, false, 2, false),
                     0x0E, aoutRelocInfo(1, true, 2, true),
                     0x1A, aoutRelocInfo(2, true, 2, true),
@@ -104,29 +113,33 @@ Image craftedImage() {
     m.symbol("_unlisted", AOUT_N_UNDF | AOUT_N_EXT, 0);
     m.symbol("_bound", AOUT_N_UNDF | AOUT_N_EXT, 0);
     m.symbol("_GetOperatorInfo", AOUT_N_TEXT | AOUT_N_EXT, 0x08);  // an earlier match
-    m.symbol("_GetOperatorInfo", AOUT_N_TEXT, 0x14);                // not external: ignored
-    m.symbol("_GetOperatorInfo", AOUT_N_TEXT | AOUT_N_EXT, 0x00);   // the last match wins
+    m.symbol("_GetOperatorInfo", AOUT_N_TEXT, 0x14);               // not external: ignored
+    m.symbol("_GetOperatorInfo", AOUT_N_TEXT | AOUT_N_EXT, 0x00);  // the last match wins
     return m;
 }
 
-uint32_t textWord(uint32_t at) {
+uint32_t textWord(uint32_t at)
+{
     uint32_t w;
     memcpy(&w, loadedObject.text + at, 4);
     return w;
 }
 
-uint32_t dataWord(uint32_t at) {
+uint32_t dataWord(uint32_t at)
+{
     uint32_t w;
     memcpy(&w, loadedObject.data + at, 4);
     return w;
 }
 
-int32_t load(const Image& m) {
+int32_t load(const Image& m)
+{
     std::vector<uint8_t> bytes = m.bytes();
     return loadOperatorImage(bytes.data(), uint32_t(bytes.size()), &testTable);
 }
 
-void expectUnloaded() {
+void expectUnloaded()
+{
     EXPECT_EQ(loadedObject.text, nullptr);
     EXPECT_EQ(loadedObject.data, nullptr);
     EXPECT_EQ(loadedObject.entry, nullptr);
@@ -137,7 +150,8 @@ protected:
     void TearDown() override { releaseOperatorObject(); }
 };
 
-TEST_F(Loader, LinksEveryRelocationKind) {
+TEST_F(Loader, LinksEveryRelocationKind)
+{
     ASSERT_EQ(load(craftedImage()), 0);
     uint32_t t = uint32_t(uintptr_t(loadedObject.text)), d = uint32_t(uintptr_t(loadedObject.data));
     ASSERT_NE(t, 0u);
@@ -165,7 +179,8 @@ TEST_F(Loader, LinksEveryRelocationKind) {
     EXPECT_EQ(reinterpret_cast<Code>(uintptr_t(dataWord(0x00)))(), 0);
 }
 
-TEST_F(Loader, ReleaseGivesBothBlocksBack) {
+TEST_F(Loader, ReleaseGivesBothBlocksBack)
+{
     ASSERT_EQ(load(craftedImage()), 0);
     releaseOperatorObject();
     expectUnloaded();
@@ -174,7 +189,8 @@ TEST_F(Loader, ReleaseGivesBothBlocksBack) {
 sigjmp_buf faultJump;
 void onFault(int) { siglongjmp(faultJump, 1); }
 
-TEST_F(Loader, TextIsReadableButNotWritable) {
+TEST_F(Loader, TextIsReadableButNotWritable)
+{
     ASSERT_EQ(load(craftedImage()), 0);
     volatile uint8_t* text = loadedObject.text;
     EXPECT_EQ(text[0], 0xB8);
@@ -193,8 +209,10 @@ TEST_F(Loader, TextIsReadableButNotWritable) {
     EXPECT_EQ(text[0], 0xB8);
 }
 
-TEST_F(Loader, RefusesAWrongMagicWord) {
-    for (uint32_t magic : {0x00640108u, 0x00650107u, 0x01640107u, 0x00640106u, 0x00000107u, 0x80640107u}) {
+TEST_F(Loader, RefusesAWrongMagicWord)
+{
+    for (uint32_t magic :
+         {0x00640108u, 0x00650107u, 0x01640107u, 0x00640106u, 0x00000107u, 0x80640107u}) {
         Image m = craftedImage();
         m.magic = magic;
         EXPECT_EQ(load(m), -1) << std::hex << magic;
@@ -203,16 +221,15 @@ TEST_F(Loader, RefusesAWrongMagicWord) {
 }
 
 // Damaged images: each is refused as a whole, with nothing left allocated.
-TEST_F(Loader, RefusesDamagedImages) {
+TEST_F(Loader, RefusesDamagedImages)
+{
     struct Damage {
         const char* what;
         std::function<void(Image*)> apply;
     };
     const Damage damages[] = {
-        {"text relocation site past the text",
-         [](Image* m) { m->textRelocs[0] = A_TEXT - 3; }},
-        {"data relocation site past the data",
-         [](Image* m) { m->dataRelocs[0] = A_DATA; }},
+        {"text relocation site past the text", [](Image* m) { m->textRelocs[0] = A_TEXT - 3; }},
+        {"data relocation site past the data", [](Image* m) { m->dataRelocs[0] = A_DATA; }},
         {"external symbol index past the table",
          [](Image* m) { m->textRelocs[3] = aoutRelocInfo(6, true, 2, true); }},
         {"relocation against the BSS segment",
@@ -225,12 +242,9 @@ TEST_F(Loader, RefusesDamagedImages) {
          [](Image* m) { m->dataRelocs[1] = aoutRelocInfo(2, false, 2, true); }},
         {"name offset past the string table",
          [](Image* m) { Image::put(&m->symbols, 12, 0x10000); }},
-        {"name not ended inside the string table",
-         [](Image* m) { m->strings.pop_back(); }},
-        {"entry outside the text",
-         [](Image* m) { Image::put(&m->symbols, 5 * 12 + 8, A_TEXT); }},
-        {"no entry symbol",
-         [](Image* m) { m->symbols.resize(3 * 12); }},
+        {"name not ended inside the string table", [](Image* m) { m->strings.pop_back(); }},
+        {"entry outside the text", [](Image* m) { Image::put(&m->symbols, 5 * 12 + 8, A_TEXT); }},
+        {"no entry symbol", [](Image* m) { m->symbols.resize(3 * 12); }},
     };
     for (const Damage& damage : damages) {
         Image m = craftedImage();
@@ -244,12 +258,16 @@ TEST_F(Loader, RefusesDamagedImages) {
     const struct {
         int word;
         uint32_t value;
-    } headers[] = {{AOUT_A_TEXT, 0xFFFFFFF0u}, {AOUT_A_DATA, 0x10000}, {AOUT_A_SYMS, 0x7FFFFFF8u},
-                   {AOUT_A_TRSIZE, 9 * 8 + 4}, {AOUT_A_DRSIZE, 0xFFFFFFF8u}};
+    } headers[] = {{AOUT_A_TEXT, 0xFFFFFFF0u},
+                   {AOUT_A_DATA, 0x10000},
+                   {AOUT_A_SYMS, 0x7FFFFFF8u},
+                   {AOUT_A_TRSIZE, 9 * 8 + 4},
+                   {AOUT_A_DRSIZE, 0xFFFFFFF8u}};
     for (const auto& h : headers) {
         std::vector<uint8_t> bytes = good;
         memcpy(bytes.data() + 4 * h.word, &h.value, 4);
-        EXPECT_EQ(loadOperatorImage(bytes.data(), uint32_t(bytes.size()), &testTable), -1) << h.word;
+        EXPECT_EQ(loadOperatorImage(bytes.data(), uint32_t(bytes.size()), &testTable), -1)
+            << h.word;
         expectUnloaded();
     }
     for (uint32_t size : {uint32_t(good.size() - 1), 40u, 31u, 4u}) {

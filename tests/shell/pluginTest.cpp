@@ -7,35 +7,41 @@
 
 #include <sstream>
 
-#include "host/recordingHost.h"
 #include "tests/shell/pluginExports.h"
 #include "tests/shell/shellTestOperator.h"
 #include "tests/support/TestPicture.h"
+#include "tests/support/recordingHost.h"
 
 namespace {
 
 const std::string testPluginDir = TEST_PLUGIN_DIR;
 
-std::vector<std::string> realPlugins() {
+std::vector<std::string> realPlugins()
+{
     std::vector<std::string> names;
     std::stringstream list(REAL_PLUGINS);
     for (std::string name; std::getline(list, name, ',');)
-        if (!name.empty()) names.push_back(name);
+        if (!name.empty())
+            names.push_back(name);
     return names;
 }
 
-int32_t send(const Plugin& p, uint16_t type, int32_t position = 0) {
+int32_t send(const Plugin& p, uint16_t type, int32_t position = 0)
+{
     OperatorMessage m = {type, 0, 0, 10, position};
     return p.action(&m);
 }
 
-OperatorTag* findTag(OperatorTag* list, uint32_t tag) {
+OperatorTag* findTag(OperatorTag* list, uint32_t tag)
+{
     for (OperatorTag* pair = list; pair->tag != OPTAG_END; ++pair)
-        if (pair->tag == tag) return pair;
+        if (pair->tag == tag)
+            return pair;
     return nullptr;
 }
 
-TEST(PluginShell, RedirectsEveryActionPairOnTheFirstCall) {
+TEST(PluginShell, RedirectsEveryActionPairOnTheFirstCall)
+{
     Plugin p = openPlugin(testPluginDir + "/shelltest.so");
     ASSERT_NE(p.handle, nullptr) << dlerror();
     ASSERT_NE(p.getInfo, nullptr);
@@ -50,7 +56,8 @@ TEST(PluginShell, RedirectsEveryActionPairOnTheFirstCall) {
     EXPECT_EQ(list[3].tag, uint32_t(OPTAG_ACTION));
     EXPECT_EQ(list[1].value, reinterpret_cast<uintptr_t>(p.action));
     EXPECT_EQ(list[3].value, reinterpret_cast<uintptr_t>(p.action));
-    EXPECT_STREQ(reinterpret_cast<const char*>(findTag(list, OPTAG_IDENT)->value), "shell test operator");
+    EXPECT_STREQ(reinterpret_cast<const char*>(findTag(list, OPTAG_IDENT)->value),
+                 "shell test operator");
 
     // The later pair's function is the one kept: it counts opens from 0.
     EXPECT_EQ(send(p, OPMSG_OPEN), 0);
@@ -66,7 +73,8 @@ TEST(PluginShell, RedirectsEveryActionPairOnTheFirstCall) {
     dlclose(p.handle);
 }
 
-TEST(PluginShell, ReturnsAnEmptyListUnchanged) {
+TEST(PluginShell, ReturnsAnEmptyListUnchanged)
+{
     Plugin p = openPlugin(testPluginDir + "/shellempty.so");
     ASSERT_NE(p.handle, nullptr) << dlerror();
     OperatorTag* list = p.getInfo();
@@ -82,20 +90,24 @@ TEST(PluginShell, ReturnsAnEmptyListUnchanged) {
 
 class BoundFunctions : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         plugin = openPlugin(testPluginDir + "/shelltest.so");
         ASSERT_NE(plugin.handle, nullptr) << dlerror();
         list = plugin.getInfo();
         ASSERT_NE(list, nullptr);
     }
-    void TearDown() override {
-        if (plugin.handle) dlclose(plugin.handle);
+    void TearDown() override
+    {
+        if (plugin.handle)
+            dlclose(plugin.handle);
     }
     Plugin plugin;
     OperatorTag* list = nullptr;
 };
 
-TEST_F(BoundFunctions, ReachTheCLibrary) {
+TEST_F(BoundFunctions, ReachTheCLibrary)
+{
     EXPECT_EQ(send(plugin, SHELLTEST_COS, 0), 1000000);  // cos(0) is 1
     EXPECT_EQ(send(plugin, SHELLTEST_COS, 1234), int32_t(cos(1.234) * 1000000.0));
     EXPECT_EQ(send(plugin, SHELLTEST_SIN, 0), 0);
@@ -103,7 +115,8 @@ TEST_F(BoundFunctions, ReachTheCLibrary) {
 
     for (int32_t size : {1, 37, 64}) {
         int32_t sum = 0;
-        for (int32_t i = 0; i < size; ++i) sum += uint8_t(i * 3);
+        for (int32_t i = 0; i < size; ++i)
+            sum += uint8_t(i * 3);
         EXPECT_EQ(send(plugin, SHELLTEST_HEAP, size), size * 100000 + sum) << size;
     }
 
@@ -114,10 +127,12 @@ TEST_F(BoundFunctions, ReachTheCLibrary) {
     EXPECT_EQ(fromPlugin, rand());
 }
 
-TEST_F(BoundFunctions, LinkedHelpersTablesAndParameters) {
+TEST_F(BoundFunctions, LinkedHelpersTablesAndParameters)
+{
     for (int32_t position : {0, 1, 9999, -77777}) {
         volatile int64_t n = int64_t(position) * 1000000007LL;
-        EXPECT_EQ(send(plugin, SHELLTEST_DIVIDE, position), int32_t(n / 12345) ^ int32_t(n % 12345));
+        EXPECT_EQ(send(plugin, SHELLTEST_DIVIDE, position),
+                  int32_t(n / 12345) ^ int32_t(n % 12345));
     }
     EXPECT_EQ(send(plugin, SHELLTEST_TABLE, 0), 355);  // "one", "three", "seven"
     EXPECT_EQ(send(plugin, SHELLTEST_TABLE, 1), 40);   // the parameter's default
@@ -127,7 +142,8 @@ TEST_F(BoundFunctions, LinkedHelpersTablesAndParameters) {
     EXPECT_EQ(send(plugin, SHELLTEST_TABLE, 1), 63);
 }
 
-TEST_F(BoundFunctions, ReachTheHostAndTheStub) {
+TEST_F(BoundFunctions, ReachTheHostAndTheStub)
+{
     TestPicture a = makePicture(32, 4, 1), b = makePicture(32, 4, 2);
     b.bytes[0] = 10;
     FieldImage f0 = makeField(&a, 0, 0, 32, 4), f1 = makeField(&b, 0, 0, 32, 4);
@@ -155,14 +171,20 @@ TEST_F(BoundFunctions, ReachTheHostAndTheStub) {
     recordingHostStop(&host);
 }
 
-TEST(PluginLibraries, ExportExactlyTheTwoEntryPoints) {
-    std::vector<std::string> paths = {testPluginDir + "/shelltest.so", testPluginDir + "/shellempty.so"};
-    for (const std::string& name : realPlugins()) paths.push_back(std::string(PLUGIN_DIR) + "/" + name + ".so");
+TEST(PluginLibraries, ExportExactlyTheTwoEntryPoints)
+{
+    std::vector<std::string> paths = {testPluginDir + "/shelltest.so",
+                                      testPluginDir + "/shellempty.so"};
+    for (const std::string& name : realPlugins())
+        paths.push_back(std::string(PLUGIN_DIR) + "/" + name + ".so");
     for (const std::string& path : paths)
-        EXPECT_EQ(exportedSymbols(path), (std::set<std::string>{"GetOperatorInfo", "OperatorAction"})) << path;
+        EXPECT_EQ(exportedSymbols(path),
+                  (std::set<std::string>{"GetOperatorInfo", "OperatorAction"}))
+            << path;
 }
 
-TEST(PluginLibraries, DescribeTheirOperators) {
+TEST(PluginLibraries, DescribeTheirOperators)
+{
     for (const std::string& name : realPlugins()) {
         SCOPED_TRACE(name);
         Plugin p = openPlugin(std::string(PLUGIN_DIR) + "/" + name + ".so");

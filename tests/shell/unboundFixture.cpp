@@ -6,7 +6,8 @@
 
 static OperatorTag descriptor[4];
 
-extern "C" OperatorTag* GetOperatorInfo(void) {
+extern "C" OperatorTag* GetOperatorInfo(void)
+{
     memset(descriptor, 0, sizeof descriptor - (size_t)descriptor[0].value);
     return descriptor;
 }

@@ -13,8 +13,14 @@ struct TestPicture {
 
     ImageView view() { return {bytes.data(), width, height}; }
     uint8_t& luma(int32_t x, int32_t y) { return bytes[y * width + x]; }
-    uint8_t& cb(int32_t x, int32_t y) { return bytes[width * height + yuv8ChromaOffset(y * width + x)]; }
-    uint8_t& cr(int32_t x, int32_t y) { return bytes[width * height + yuv8ChromaOffset(y * width + x) + 8]; }
+    uint8_t& cb(int32_t x, int32_t y)
+    {
+        return bytes[width * height + yuv8ChromaOffset(y * width + x)];
+    }
+    uint8_t& cr(int32_t x, int32_t y)
+    {
+        return bytes[width * height + yuv8ChromaOffset(y * width + x) + 8];
+    }
 };
 
 // Every byte from a small linear congruential sequence seeded by seed, so two
@@ -44,8 +50,8 @@ inline TestPicture makeFilledPicture(int32_t width, int32_t height, uint8_t valu
 inline FieldImage makeField(TestPicture* p, int16_t clipX, int16_t clipY, int16_t clipWidth,
                             int16_t clipHeight)
 {
-    return {p->bytes.data(), (int16_t)p->width, (int16_t)p->height, clipX, clipY, clipWidth,
-            clipHeight};
+    return {p->bytes.data(), (int16_t)p->width, (int16_t)p->height, clipX,
+            clipY,           clipWidth,         clipHeight};
 }
 
 inline ImageRegion makeRegion(int32_t width, int32_t height, int16_t clipX, int16_t clipY,

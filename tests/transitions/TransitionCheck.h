@@ -45,10 +45,12 @@ inline ::testing::AssertionResult outsideUnchanged(TestPicture& after, TestPictu
             if (yuv8InRegion(&r, x, y))
                 continue;
             if (after.luma(x, y) != before.luma(x, y))
-                return ::testing::AssertionFailure() << "luma of (" << x << ", " << y << ") changed";
+                return ::testing::AssertionFailure()
+                       << "luma of (" << x << ", " << y << ") changed";
             if (!yuv8InRegion(&r, x ^ 1, y) &&
                 (after.cb(x, y) != before.cb(x, y) || after.cr(x, y) != before.cr(x, y)))
-                return ::testing::AssertionFailure() << "chroma of (" << x << ", " << y << ") changed";
+                return ::testing::AssertionFailure()
+                       << "chroma of (" << x << ", " << y << ") changed";
         }
     }
     return ::testing::AssertionSuccess();
@@ -58,5 +60,7 @@ inline ::testing::AssertionResult outsideUnchanged(TestPicture& after, TestPictu
 inline ::testing::AssertionResult regionEquals(TestPicture& out, TestPicture& expected,
                                                const ImageRegion& r)
 {
-    return regionIsMapped(out, r, [&](int32_t x, int32_t y) { return PixelSource{&expected, x, y}; });
+    return regionIsMapped(out, r, [&](int32_t x, int32_t y) {
+        return PixelSource{&expected, x, y};
+    });
 }

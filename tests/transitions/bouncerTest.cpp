@@ -8,9 +8,9 @@
 // also shows that i386 and native give the same values. Position 25 is the
 // sensitive one: the exact value is 144 and the double result lies just above.
 static const int32_t kOffsets288[51] = {
-    288, 284, 273, 255, 231, 201, 166, 127, 86, 43, 0,  42, 82, 119, 153, 181, 204,
-    220, 231, 235, 232, 224, 211, 192, 169, 144, 115, 86, 56, 27, 0,  25,  47,  66,
-    81,  92,  99,  101, 100, 96, 88, 79, 68, 55, 43, 31, 21, 12, 5,  1,   0};
+    288, 284, 273, 255, 231, 201, 166, 127, 86,  43,  0,  42, 82, 119, 153, 181, 204,
+    220, 231, 235, 232, 224, 211, 192, 169, 144, 115, 86, 56, 27, 0,   25,  47,  66,
+    81,  92,  99,  101, 100, 96,  88,  79,  68,  55,  43, 31, 21, 12,  5,   1,   0};
 
 TEST(BouncerOffset, Height288Span50)
 {
@@ -36,8 +36,7 @@ TEST(BouncerOffset, MultipliesBeforeDividing)
 TEST(BouncerOffset, FollowsTheBounceCurve)
 {
     // offset / h against cos(pi t / 2) |cos(5 pi t / 2)|, three decimals.
-    static const double kCurve[11] = {1,     0.698, 0,     0.630, 0.809, 0.5,
-                                      0,     0.321, 0.309, 0.111, 0};
+    static const double kCurve[11] = {1, 0.698, 0, 0.630, 0.809, 0.5, 0, 0.321, 0.309, 0.111, 0};
     for (int32_t tenth = 0; tenth <= 10; ++tenth)
         EXPECT_NEAR(bouncerOffset(0, 10, tenth, 1000), 1000 * kCurve[tenth], 1.5) << tenth;
 }
@@ -78,11 +77,14 @@ TEST_F(BouncerFixture, WholeLinesOfTheIncomingPictureOverTheOutgoingOne)
         const TestPicture incomingBefore = incoming, outgoingBefore = outgoing;
         render(c.length, c.position);
         const int32_t shown = region.h - c.offset;  // region lines showing the incoming picture
-        EXPECT_TRUE(regionIsMapped(out, region, [&](int32_t x, int32_t y) {
-            const int32_t k = y - region.y0;
-            return k < shown ? PixelSource{&incoming, x, region.y0 + c.offset + k}
-                             : PixelSource{&outgoing, x, y};
-        })) << "position " << c.position << " of " << c.length;
+        EXPECT_TRUE(regionIsMapped(out, region,
+                                   [&](int32_t x, int32_t y) {
+                                       const int32_t k = y - region.y0;
+                                       return k < shown ? PixelSource{&incoming, x,
+                                                                      region.y0 + c.offset + k}
+                                                        : PixelSource{&outgoing, x, y};
+                                   }))
+            << "position " << c.position << " of " << c.length;
         EXPECT_TRUE(outsideUnchanged(out, before, region));
         EXPECT_EQ(incoming.bytes, incomingBefore.bytes);
         EXPECT_EQ(outgoing.bytes, outgoingBefore.bytes);

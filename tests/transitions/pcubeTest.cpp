@@ -25,23 +25,23 @@ static const TurnInfo kTurns[] = {
 // for a span of 50, positions 0..50, from an independent double-precision
 // computation. Both builds must agree with it, i386 and native alike.
 static const int32_t kEdges[51][6] = {
-    {0, -90, 0, 288, 0, 720},     {1, -86, 0, 287, 0, 719},     {2, -82, 1, 286, 3, 716},
-    {3, -79, 2, 285, 6, 713},     {4, -75, 4, 283, 12, 707},    {5, -72, 7, 280, 17, 702},
-    {6, -68, 10, 277, 26, 693},   {7, -64, 14, 273, 36, 683},   {8, -61, 18, 269, 45, 674},
-    {9, -57, 23, 264, 58, 661},   {10, -54, 27, 260, 68, 651},  {11, -50, 33, 254, 84, 635},
-    {12, -46, 40, 247, 101, 618}, {13, -43, 45, 242, 114, 605}, {14, -39, 53, 234, 133, 586},
-    {15, -36, 59, 228, 148, 571}, {16, -32, 67, 220, 169, 550}, {17, -28, 76, 211, 190, 529},
-    {18, -25, 83, 204, 207, 512}, {19, -21, 92, 195, 230, 489}, {20, -18, 99, 188, 248, 471},
+    {0, -90, 0, 288, 0, 720},      {1, -86, 0, 287, 0, 719},      {2, -82, 1, 286, 3, 716},
+    {3, -79, 2, 285, 6, 713},      {4, -75, 4, 283, 12, 707},     {5, -72, 7, 280, 17, 702},
+    {6, -68, 10, 277, 26, 693},    {7, -64, 14, 273, 36, 683},    {8, -61, 18, 269, 45, 674},
+    {9, -57, 23, 264, 58, 661},    {10, -54, 27, 260, 68, 651},   {11, -50, 33, 254, 84, 635},
+    {12, -46, 40, 247, 101, 618},  {13, -43, 45, 242, 114, 605},  {14, -39, 53, 234, 133, 586},
+    {15, -36, 59, 228, 148, 571},  {16, -32, 67, 220, 169, 550},  {17, -28, 76, 211, 190, 529},
+    {18, -25, 83, 204, 207, 512},  {19, -21, 92, 195, 230, 489},  {20, -18, 99, 188, 248, 471},
     {21, -14, 109, 178, 272, 447}, {22, -10, 118, 169, 297, 422}, {23, -7, 126, 161, 316, 403},
-    {24, -3, 136, 151, 341, 378}, {25, 0, 144, 144, 360, 360},  {26, 3, 151, 136, 378, 341},
-    {27, 7, 161, 126, 403, 316},  {28, 10, 169, 118, 422, 297}, {29, 14, 178, 109, 447, 272},
-    {30, 18, 188, 99, 471, 248},  {31, 21, 195, 92, 489, 230},  {32, 25, 204, 83, 512, 207},
-    {33, 28, 211, 76, 529, 190},  {34, 32, 220, 67, 550, 169},  {35, 36, 228, 59, 571, 148},
-    {36, 39, 234, 53, 586, 133},  {37, 43, 242, 45, 605, 114},  {38, 46, 247, 40, 618, 101},
-    {39, 50, 254, 33, 635, 84},   {40, 54, 260, 27, 651, 68},   {41, 57, 264, 23, 661, 58},
-    {42, 61, 269, 18, 674, 45},   {43, 64, 273, 14, 683, 36},   {44, 68, 277, 10, 693, 26},
-    {45, 72, 280, 7, 702, 17},    {46, 75, 283, 4, 707, 12},    {47, 79, 285, 2, 713, 6},
-    {48, 82, 286, 1, 716, 3},     {49, 86, 287, 0, 719, 0},     {50, 90, 288, 0, 720, 0},
+    {24, -3, 136, 151, 341, 378},  {25, 0, 144, 144, 360, 360},   {26, 3, 151, 136, 378, 341},
+    {27, 7, 161, 126, 403, 316},   {28, 10, 169, 118, 422, 297},  {29, 14, 178, 109, 447, 272},
+    {30, 18, 188, 99, 471, 248},   {31, 21, 195, 92, 489, 230},   {32, 25, 204, 83, 512, 207},
+    {33, 28, 211, 76, 529, 190},   {34, 32, 220, 67, 550, 169},   {35, 36, 228, 59, 571, 148},
+    {36, 39, 234, 53, 586, 133},   {37, 43, 242, 45, 605, 114},   {38, 46, 247, 40, 618, 101},
+    {39, 50, 254, 33, 635, 84},    {40, 54, 260, 27, 651, 68},    {41, 57, 264, 23, 661, 58},
+    {42, 61, 269, 18, 674, 45},    {43, 64, 273, 14, 683, 36},    {44, 68, 277, 10, 693, 26},
+    {45, 72, 280, 7, 702, 17},     {46, 75, 283, 4, 707, 12},     {47, 79, 285, 2, 713, 6},
+    {48, 82, 286, 1, 716, 3},      {49, 86, 287, 0, 719, 0},      {50, 90, 288, 0, 720, 0},
 };
 
 TEST(PcubeGeometry, AngleAndEdgeFor720x288Span50)
@@ -104,7 +104,8 @@ TEST(PcubePerspective, WidensAboutTheCentreMostNextToTheEdge)
     struct Line {
         int32_t r, first, last;  // scratch segment [first, last] spread over 720 positions
     };
-    const Line lines[] = {{0, 0, 719}, {143, 36, 683}, {144, 36, 683}, {200, 22, 697}, {287, 0, 719}};
+    const Line lines[] = {
+        {0, 0, 719}, {143, 36, 683}, {144, 36, 683}, {200, 22, 697}, {287, 0, 719}};
     for (bool rows : {true, false}) {
         const int32_t w = rows ? 720 : 288, h = rows ? 288 : 720;
         TestPicture out = makePicture(w, h, 5);
@@ -196,7 +197,8 @@ TEST_F(CubeFixture, EndsShowOnePictureExactly)
             setUp(64, 40, 8, 3, 48, 30);
             TestPicture expected = c.incomingShown ? incoming : outgoing;
             run(t, c.start, c.length, c.position, 200);
-            EXPECT_TRUE(regionEquals(out, expected, region)) << t.name << " position " << c.position;
+            EXPECT_TRUE(regionEquals(out, expected, region))
+                << t.name << " position " << c.position;
             EXPECT_TRUE(outsideUnchanged(out, outBefore, region)) << t.name;
             EXPECT_EQ(outgoing.bytes, outgoingBefore.bytes) << t.name;
         }
@@ -222,22 +224,30 @@ TEST_F(CubeFixture, FirstFaceFillsTheRegionAtTheFarEnd)
             if (along % 2 == 0) {
                 // Stretched from E onto E + 1 positions: the first shown twice, the
                 // last dropped; the perspective pass leaves it alone (e1 = 0).
-                EXPECT_TRUE(regionIsMapped(out, region, [&](int32_t x, int32_t y) {
-                    const int32_t k = t.vertical ? y - region.y0 : x - region.x0;
-                    const int32_t c = t.vertical ? x - region.x0 : y - region.y0;
-                    return at(t, first, k == 0 ? 0 : k - 1, c);
-                })) << t.name << " even";
+                EXPECT_TRUE(regionIsMapped(out, region,
+                                           [&](int32_t x, int32_t y) {
+                                               const int32_t k =
+                                                   t.vertical ? y - region.y0 : x - region.x0;
+                                               const int32_t c =
+                                                   t.vertical ? x - region.x0 : y - region.y0;
+                                               return at(t, first, k == 0 ? 0 : k - 1, c);
+                                           }))
+                    << t.name << " even";
             } else {
                 // Unchanged up to E - 2; the last position shows the second face's
                 // first line, widened by e2 = 199 per mille.
                 const int32_t s = pcubeShrink(across - 1, 199), l = (across - s) / 2;
-                EXPECT_TRUE(regionIsMapped(out, region, [&](int32_t x, int32_t y) {
-                    const int32_t k = t.vertical ? y - region.y0 : x - region.x0;
-                    const int32_t c = t.vertical ? x - region.x0 : y - region.y0;
-                    if (k < along - 1)
-                        return at(t, first, k, c);
-                    return at(t, second, 0, l + c * (s + 1) / across);
-                })) << t.name << " odd";
+                EXPECT_TRUE(regionIsMapped(out, region,
+                                           [&](int32_t x, int32_t y) {
+                                               const int32_t k =
+                                                   t.vertical ? y - region.y0 : x - region.x0;
+                                               const int32_t c =
+                                                   t.vertical ? x - region.x0 : y - region.y0;
+                                               if (k < along - 1)
+                                                   return at(t, first, k, c);
+                                               return at(t, second, 0, l + c * (s + 1) / across);
+                                           }))
+                    << t.name << " odd";
             }
             EXPECT_TRUE(outsideUnchanged(out, outBefore, region)) << t.name;
         }
@@ -260,13 +270,16 @@ TEST_F(CubeFixture, FacesSqueezedAlongTheTurnThenWidened)
             TestPicture* second = t.incomingFirst ? &outgoing : &incoming;
             const TestPicture incomingBefore = incoming;
             run(t, 0, 50, position, 0);
-            EXPECT_TRUE(regionIsMapped(out, region, [&](int32_t x, int32_t y) {
-                const int32_t k = t.vertical ? y - region.y0 : x - region.x0;
-                const int32_t c = t.vertical ? x - region.x0 : y - region.y0;
-                if (k < edge)
-                    return at(t, first, half - p2 + k * (along - half + p2) / (edge + 1), c);
-                return at(t, second, (k - edge) * (along - p2 + 1) / (along - edge + 1), c);
-            })) << t.name << " position " << position;
+            EXPECT_TRUE(regionIsMapped(
+                out, region,
+                [&](int32_t x, int32_t y) {
+                    const int32_t k = t.vertical ? y - region.y0 : x - region.x0;
+                    const int32_t c = t.vertical ? x - region.x0 : y - region.y0;
+                    if (k < edge)
+                        return at(t, first, half - p2 + k * (along - half + p2) / (edge + 1), c);
+                    return at(t, second, (k - edge) * (along - p2 + 1) / (along - edge + 1), c);
+                }))
+                << t.name << " position " << position;
             EXPECT_EQ(incoming.bytes, incomingBefore.bytes) << "no snapshot at strength 0";
 
             TestPicture faces = out, scratch = incoming;

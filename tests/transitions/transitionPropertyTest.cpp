@@ -54,16 +54,26 @@ TEST(TransitionProperty, EveryOutputPixelIsACopyOfOneInputPixel)
                         inputTriples[triple(*p, x, y)] = true;
             ImageView iv = incoming.view(), ov = outgoing.view(), outv = out.view();
             switch (routine) {
-            case 0: bouncerRender(0, length, position, &iv, &ov, &outv, &region); break;
-            case 1: pcubeTurnUp(0, length, position, &iv, &ov, &outv, &region, 200); break;
-            case 2: pcubeTurnRight(0, length, position, &iv, &ov, &outv, &region, 200); break;
-            case 3: pcubeTurnDown(0, length, position, &iv, &ov, &outv, &region, 200); break;
-            default: pcubeTurnLeft(0, length, position, &iv, &ov, &outv, &region, 200); break;
+            case 0:
+                bouncerRender(0, length, position, &iv, &ov, &outv, &region);
+                break;
+            case 1:
+                pcubeTurnUp(0, length, position, &iv, &ov, &outv, &region, 200);
+                break;
+            case 2:
+                pcubeTurnRight(0, length, position, &iv, &ov, &outv, &region, 200);
+                break;
+            case 3:
+                pcubeTurnDown(0, length, position, &iv, &ov, &outv, &region, 200);
+                break;
+            default:
+                pcubeTurnLeft(0, length, position, &iv, &ov, &outv, &region, 200);
+                break;
             }
-            SCOPED_TRACE(::testing::Message() << "round " << round << " routine " << routine
-                                              << " " << width << "x" << height << " clip " << cx
-                                              << "," << cy << " " << cw << "x" << ch
-                                              << " position " << position << " of " << length);
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << " routine " << routine << " " << width << "x"
+                         << height << " clip " << cx << "," << cy << " " << cw << "x" << ch
+                         << " position " << position << " of " << length);
             for (int32_t y = region.y0; y < region.y1; ++y)
                 for (int32_t x = region.x0 + 1; x < region.x1; x += 2)
                     ASSERT_TRUE(inputTriples[triple(out, x, y)]) << "pixel " << x << ", " << y;

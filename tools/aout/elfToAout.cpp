@@ -22,7 +22,7 @@
 #include <elf.h>
 #include <string.h>
 
-#include "tools/aout/aoutFormat.h"
+#include "shell/aoutFormat.h"
 
 namespace {
 
@@ -57,108 +57,135 @@ struct Converter {
     uint32_t symbolCount = 0;
 };
 
-bool fail(Converter* c, const std::string& message) {
+bool fail(Converter* c, const std::string& message)
+{
     *c->error = message;
     return false;
 }
 
-bool inFile(const Converter* c, uint64_t offset, uint64_t size) {
+bool inFile(const Converter* c, uint64_t offset, uint64_t size)
+{
     return offset <= c->elf->size() && size <= c->elf->size() - offset;
 }
 
-void putWord(std::vector<uint8_t>* v, uint32_t word) {
-    for (int i = 0; i < 4; ++i) v->push_back(uint8_t(word >> (8 * i)));
+void putWord(std::vector<uint8_t>* v, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+        v->push_back(uint8_t(word >> (8 * i)));
 }
 
-void setWord(std::vector<uint8_t>* v, uint32_t at, uint32_t word) {
-    for (int i = 0; i < 4; ++i) (*v)[at + i] = uint8_t(word >> (8 * i));
+void setWord(std::vector<uint8_t>* v, uint32_t at, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+        (*v)[at + i] = uint8_t(word >> (8 * i));
 }
 
-std::string sectionName(const Converter* c, uint32_t index) {
+std::string sectionName(const Converter* c, uint32_t index)
+{
     return index < c->sectionNames.size() ? c->sectionNames[index] : "?";
 }
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // A zero-terminated string at offset inside the string table section strtab.
-bool readString(Converter* c, uint32_t strtab, uint32_t offset, std::string* s) {
+bool readString(Converter* c, uint32_t strtab, uint32_t offset, std::string* s)
+{
     const Elf32_Shdr& sh = c->sections[strtab];
     if (sh.sh_type != SHT_STRTAB || offset >= sh.sh_size || !inFile(c, sh.sh_offset, sh.sh_size))
         return fail(c, "string offset outside its string table");
     const char* base = reinterpret_cast<const char*>(c->elf->data() + sh.sh_offset);
     const void* end = memchr(base + offset, 0, sh.sh_size - offset);
-    if (!end) return fail(c, "unterminated string in string table");
+    if (!end)
+        return fail(c, "unterminated string in string table");
     *s = base + offset;
     return true;
 }
 
-bool readHeaderAndSections(Converter* c) {
-    if (c->elf->size() < sizeof(Elf32_Ehdr)) return fail(c, "not an ELF file");
+bool readHeaderAndSections(Converter* c)
+{
+    if (c->elf->size() < sizeof(Elf32_Ehdr))
+        return fail(c, "not an ELF file");
     memcpy(&c->header, c->elf->data(), sizeof c->header);
     const unsigned char* id = c->header.e_ident;
-    if (memcmp(id, ELFMAG, SELFMAG) != 0) return fail(c, "not an ELF file");
+    if (memcmp(id, ELFMAG, SELFMAG) != 0)
+        return fail(c, "not an ELF file");
     if (id[EI_CLASS] != ELFCLASS32 || id[EI_DATA] != ELFDATA2LSB || c->header.e_machine != EM_386)
         return fail(c, "not an i386 (ELF32 little-endian) object");
-    if (c->header.e_type != ET_REL) return fail(c, "not a relocatable object");
+    if (c->header.e_type != ET_REL)
+        return fail(c, "not a relocatable object");
     if (c->header.e_shentsize != sizeof(Elf32_Shdr) ||
         !inFile(c, c->header.e_shoff, uint64_t(c->header.e_shnum) * sizeof(Elf32_Shdr)))
         return fail(c, "section header table outside the file");
     c->sections.resize(c->header.e_shnum);
     memcpy(c->sections.data(), c->elf->data() + c->header.e_shoff,
            c->sections.size() * sizeof(Elf32_Shdr));
-    if (c->header.e_shstrndx >= c->sections.size()) return fail(c, "no section name table");
+    if (c->header.e_shstrndx >= c->sections.size())
+        return fail(c, "no section name table");
     c->sectionNames.resize(c->sections.size());
     for (size_t i = 0; i < c->sections.size(); ++i) {
         if (!readString(c, c->header.e_shstrndx, c->sections[i].sh_name, &c->sectionNames[i]))
             return false;
         const Elf32_Shdr& sh = c->sections[i];
-        if (sh.sh_type != SHT_NOBITS && sh.sh_type != SHT_NULL && !inFile(c, sh.sh_offset, sh.sh_size))
+        if (sh.sh_type != SHT_NOBITS && sh.sh_type != SHT_NULL &&
+            !inFile(c, sh.sh_offset, sh.sh_size))
             return fail(c, "section " + c->sectionNames[i] + " lies outside the file");
         if (sh.sh_type == SHT_SYMTAB) {
-            if (c->symtabIndex) return fail(c, "more than one symbol table");
+            if (c->symtabIndex)
+                return fail(c, "more than one symbol table");
             c->symtabIndex = uint32_t(i);
         }
     }
-    if (!c->symtabIndex) return fail(c, "no symbol table");
+    if (!c->symtabIndex)
+        return fail(c, "no symbol table");
     return true;
 }
 
-bool isConstructorSection(const Elf32_Shdr& sh, const std::string& name) {
+bool isConstructorSection(const Elf32_Shdr& sh, const std::string& name)
+{
     if (sh.sh_type == SHT_INIT_ARRAY || sh.sh_type == SHT_FINI_ARRAY ||
         sh.sh_type == SHT_PREINIT_ARRAY)
         return true;
     for (const char* prefix : {".init_array", ".fini_array", ".preinit_array", ".ctors", ".dtors"})
-        if (startsWith(name, prefix)) return true;
+        if (startsWith(name, prefix))
+            return true;
     return name == ".init" || name == ".fini";
 }
 
-bool placeSections(Converter* c) {
+bool placeSections(Converter* c)
+{
     c->out.resize(c->sections.size());
     for (size_t i = 0; i < c->sections.size(); ++i) {
         const Elf32_Shdr& sh = c->sections[i];
         const std::string& name = c->sectionNames[i];
-        if (sh.sh_type == SHT_RELA) return fail(c, "RELA relocation section " + name + " (i386 uses REL)");
+        if (sh.sh_type == SHT_RELA)
+            return fail(c, "RELA relocation section " + name + " (i386 uses REL)");
         if (isConstructorSection(sh, name))
             return fail(c, "static constructor or destructor section " + name +
                                ": nothing runs it in an operator object");
-        if (!(sh.sh_flags & SHF_ALLOC)) continue;
-        if (sh.sh_flags & SHF_TLS) return fail(c, "thread-local section " + name);
-        if (name == ".eh_frame" || sh.sh_type == SHT_NOTE) continue;
+        if (!(sh.sh_flags & SHF_ALLOC))
+            continue;
+        if (sh.sh_flags & SHF_TLS)
+            return fail(c, "thread-local section " + name);
+        if (name == ".eh_frame" || sh.sh_type == SHT_NOTE)
+            continue;
         if (sh.sh_type != SHT_PROGBITS && sh.sh_type != SHT_NOBITS)
             return fail(c, "section " + name + " of type " + std::to_string(sh.sh_type) +
                                " has no place in an a.out object");
-        if (sh.sh_addralign > 4096) return fail(c, "section " + name + " needs more than page alignment");
+        if (sh.sh_addralign > 4096)
+            return fail(c, "section " + name + " needs more than page alignment");
         bool readOnly = !(sh.sh_flags & SHF_WRITE) || startsWith(name, ".data.rel.ro");
         c->out[i].place = readOnly ? PLACE_TEXT : PLACE_DATA;
     }
     return true;
 }
 
-uint32_t alignUp(uint32_t value, uint32_t alignment) {
+uint32_t alignUp(uint32_t value, uint32_t alignment)
+{
     return alignment > 1 ? (value + alignment - 1) / alignment * alignment : value;
 }
 
-void appendSection(Converter* c, size_t i, std::vector<uint8_t>* segment, uint32_t base) {
+void appendSection(Converter* c, size_t i, std::vector<uint8_t>* segment, uint32_t base)
+{
     const Elf32_Shdr& sh = c->sections[i];
     segment->resize(alignUp(uint32_t(segment->size()), sh.sh_addralign), 0);
     c->out[i].address = base + uint32_t(segment->size());
@@ -169,17 +196,21 @@ void appendSection(Converter* c, size_t i, std::vector<uint8_t>* segment, uint32
                         c->elf->begin() + sh.sh_offset + sh.sh_size);
 }
 
-void layOutSegments(Converter* c) {
+void layOutSegments(Converter* c)
+{
     for (size_t i = 0; i < c->sections.size(); ++i)
-        if (c->out[i].place == PLACE_TEXT) appendSection(c, i, &c->text, 0);
+        if (c->out[i].place == PLACE_TEXT)
+            appendSection(c, i, &c->text, 0);
     c->text.resize(alignUp(uint32_t(c->text.size()), 16), 0);
     uint32_t aText = uint32_t(c->text.size());
     for (size_t i = 0; i < c->sections.size(); ++i)
-        if (c->out[i].place == PLACE_DATA) appendSection(c, i, &c->data, aText);
+        if (c->out[i].place == PLACE_DATA)
+            appendSection(c, i, &c->data, aText);
     c->data.resize(alignUp(uint32_t(c->data.size()), 4), 0);
 }
 
-void addAoutSymbol(Converter* c, const std::string& name, uint8_t type, uint32_t value) {
+void addAoutSymbol(Converter* c, const std::string& name, uint8_t type, uint32_t value)
+{
     putWord(&c->aoutSymbols, uint32_t(c->strings.size()) + 4);
     c->aoutSymbols.push_back(type);
     c->aoutSymbols.push_back(0);  // n_other
@@ -192,7 +223,8 @@ void addAoutSymbol(Converter* c, const std::string& name, uint8_t type, uint32_t
     ++c->symbolCount;
 }
 
-bool readSymbols(Converter* c) {
+bool readSymbols(Converter* c)
+{
     const Elf32_Shdr& symtab = c->sections[c->symtabIndex];
     if (symtab.sh_entsize != sizeof(Elf32_Sym) || symtab.sh_link >= c->sections.size())
         return fail(c, "malformed symbol table");
@@ -202,12 +234,15 @@ bool readSymbols(Converter* c) {
         Elf32_Sym sym;
         memcpy(&sym, c->elf->data() + symtab.sh_offset + i * sizeof(Elf32_Sym), sizeof sym);
         SymbolOut* s = &c->symbols[i];
-        if (!readString(c, symtab.sh_link, sym.st_name, &s->name)) return false;
+        if (!readString(c, symtab.sh_link, sym.st_name, &s->name))
+            return false;
         int bind = ELF32_ST_BIND(sym.st_info);
         int type = ELF32_ST_TYPE(sym.st_info);
         bool global = bind == STB_GLOBAL || bind == STB_WEAK;
-        if (type == STT_FILE) continue;
-        if (type == STT_TLS) return fail(c, "thread-local symbol " + s->name);
+        if (type == STT_FILE)
+            continue;
+        if (type == STT_TLS)
+            return fail(c, "thread-local symbol " + s->name);
         if (sym.st_shndx == SHN_UNDEF) {
             if (s->name == "_GLOBAL_OFFSET_TABLE_") {
                 s->kind = SYM_GOT;
@@ -223,110 +258,136 @@ bool readSymbols(Converter* c) {
         } else if (sym.st_shndx == SHN_ABS) {
             s->kind = SYM_ABSOLUTE;
             s->value = sym.st_value;
-            if (global && !s->name.empty()) addAoutSymbol(c, s->name, AOUT_N_ABS | AOUT_N_EXT, sym.st_value);
+            if (global && !s->name.empty())
+                addAoutSymbol(c, s->name, AOUT_N_ABS | AOUT_N_EXT, sym.st_value);
         } else if (sym.st_shndx < c->sections.size() && sym.st_shndx < SHN_LORESERVE) {
             const SectionOut& section = c->out[sym.st_shndx];
-            if (section.place == PLACE_NONE) continue;  // in a section left out
+            if (section.place == PLACE_NONE)
+                continue;  // in a section left out
             s->kind = SYM_DEFINED;
             s->place = section.place;
             s->value = section.address + sym.st_value;
             if (global && type != STT_SECTION && !s->name.empty())
-                addAoutSymbol(c, s->name, section.place == PLACE_TEXT ? AOUT_N_TEXT | AOUT_N_EXT
-                                                                      : AOUT_N_DATA | AOUT_N_EXT,
+                addAoutSymbol(c, s->name,
+                              section.place == PLACE_TEXT ? AOUT_N_TEXT | AOUT_N_EXT
+                                                          : AOUT_N_DATA | AOUT_N_EXT,
                               s->value);
         } else {
-            return fail(c, "symbol " + s->name + " in special section " + std::to_string(sym.st_shndx));
+            return fail(c, "symbol " + s->name + " in special section " +
+                               std::to_string(sym.st_shndx));
         }
     }
     return true;
 }
 
-void addRelocation(Converter* c, Placement site, uint32_t address, uint32_t info) {
+void addRelocation(Converter* c, Placement site, uint32_t address, uint32_t info)
+{
     std::vector<uint8_t>* list = site == PLACE_TEXT ? &c->textRelocs : &c->dataRelocs;
     putWord(list, address);
     putWord(list, info);
 }
 
-const char* relocationName(uint32_t type) {
+const char* relocationName(uint32_t type)
+{
     switch (type) {
-        case R_386_GOT32: return "R_386_GOT32";
-        case R_386_GOT32X: return "R_386_GOT32X";
-        case R_386_COPY: return "R_386_COPY";
-        case R_386_16: return "R_386_16";
-        case R_386_PC16: return "R_386_PC16";
-        case R_386_8: return "R_386_8";
-        case R_386_PC8: return "R_386_PC8";
-        default: return "relocation";
+    case R_386_GOT32:
+        return "R_386_GOT32";
+    case R_386_GOT32X:
+        return "R_386_GOT32X";
+    case R_386_COPY:
+        return "R_386_COPY";
+    case R_386_16:
+        return "R_386_16";
+    case R_386_PC16:
+        return "R_386_PC16";
+    case R_386_8:
+        return "R_386_8";
+    case R_386_PC8:
+        return "R_386_PC8";
+    default:
+        return "relocation";
     }
 }
 
 // One ELF relocation at siteAddress (a.out address) in the segment bytes at
 // segmentOffset, against symbol s.
 bool convertRelocation(Converter* c, uint32_t type, const SymbolOut& s, Placement site,
-                       uint32_t siteAddress, std::vector<uint8_t>* segment, uint32_t segmentOffset) {
+                       uint32_t siteAddress, std::vector<uint8_t>* segment, uint32_t segmentOffset)
+{
     uint32_t aText = uint32_t(c->text.size());
     uint32_t rAddress = site == PLACE_TEXT ? siteAddress : siteAddress - aText;
     uint32_t addend = aoutReadWord(segment->data() + segmentOffset);
     const std::string what = " against " + (s.name.empty() ? std::string("a section") : s.name);
-    if (s.kind == SYM_NONE) return fail(c, "relocation" + what + ", which lies in a section left out");
+    if (s.kind == SYM_NONE)
+        return fail(c, "relocation" + what + ", which lies in a section left out");
     uint32_t segmentNumber = s.place == PLACE_TEXT ? AOUT_N_TEXT : AOUT_N_DATA;
     switch (type) {
-        case R_386_32:
-            if (s.kind == SYM_ABSOLUTE) {
-                setWord(segment, segmentOffset, s.value + addend);
-                return true;
-            }
-            if (s.kind == SYM_UNDEFINED) {
-                if (site != PLACE_TEXT) return fail(c, "external reference from data" + what);
-                if (addend != 0) return fail(c, "external reference with an offset" + what);
-                setWord(segment, segmentOffset, 0);
-                addRelocation(c, site, rAddress, aoutRelocInfo(s.aoutIndex, false, 2, true));
-                return true;
-            }
+    case R_386_32:
+        if (s.kind == SYM_ABSOLUTE) {
             setWord(segment, segmentOffset, s.value + addend);
-            addRelocation(c, site, rAddress, aoutRelocInfo(segmentNumber, false, 2, false));
             return true;
-        case R_386_PC32:
-        case R_386_PLT32:
-        case R_386_GOTPC:
-            if (site != PLACE_TEXT) return fail(c, "pc-relative reference from data" + what);
-            if (s.kind == SYM_ABSOLUTE) return fail(c, "pc-relative reference to an absolute symbol" + what);
-            if (type == R_386_GOTPC && s.kind != SYM_GOT)
-                return fail(c, "R_386_GOTPC" + what + " instead of _GLOBAL_OFFSET_TABLE_");
-            if (s.kind == SYM_UNDEFINED) {
-                // The loader computes S - (P + 4): the site must be a call's or jump's displacement.
-                if (addend != uint32_t(-4)) return fail(c, "pc-relative external reference with an offset" + what);
-                setWord(segment, segmentOffset, uint32_t(0) - (rAddress + 4));
-                addRelocation(c, site, rAddress, aoutRelocInfo(s.aoutIndex, true, 2, true));
-                return true;
-            }
-            setWord(segment, segmentOffset, s.value + addend - siteAddress);
-            addRelocation(c, site, rAddress, aoutRelocInfo(segmentNumber, true, 2, false));
+        }
+        if (s.kind == SYM_UNDEFINED) {
+            if (site != PLACE_TEXT)
+                return fail(c, "external reference from data" + what);
+            if (addend != 0)
+                return fail(c, "external reference with an offset" + what);
+            setWord(segment, segmentOffset, 0);
+            addRelocation(c, site, rAddress, aoutRelocInfo(s.aoutIndex, false, 2, true));
             return true;
-        case R_386_GOTOFF:
-            if (s.kind != SYM_DEFINED && s.kind != SYM_GOT)
-                return fail(c, "R_386_GOTOFF" + what + ", which is not defined in the object");
-            setWord(segment, segmentOffset, s.value + addend);  // minus the anchor, text address 0
-            if (s.place == PLACE_DATA) {
-                if (site != PLACE_TEXT) return fail(c, "R_386_GOTOFF from data" + what);
-                addRelocation(c, site, rAddress, aoutRelocInfo(AOUT_N_DATA, true, 2, false));
-            }
+        }
+        setWord(segment, segmentOffset, s.value + addend);
+        addRelocation(c, site, rAddress, aoutRelocInfo(segmentNumber, false, 2, false));
+        return true;
+    case R_386_PC32:
+    case R_386_PLT32:
+    case R_386_GOTPC:
+        if (site != PLACE_TEXT)
+            return fail(c, "pc-relative reference from data" + what);
+        if (s.kind == SYM_ABSOLUTE)
+            return fail(c, "pc-relative reference to an absolute symbol" + what);
+        if (type == R_386_GOTPC && s.kind != SYM_GOT)
+            return fail(c, "R_386_GOTPC" + what + " instead of _GLOBAL_OFFSET_TABLE_");
+        if (s.kind == SYM_UNDEFINED) {
+            // The loader computes S - (P + 4): the site must be a call's or jump's displacement.
+            if (addend != uint32_t(-4))
+                return fail(c, "pc-relative external reference with an offset" + what);
+            setWord(segment, segmentOffset, uint32_t(0) - (rAddress + 4));
+            addRelocation(c, site, rAddress, aoutRelocInfo(s.aoutIndex, true, 2, true));
             return true;
-        default:
-            return fail(c, std::string("unsupported ") + relocationName(type) + " (type " +
-                               std::to_string(type) + ")" + what);
+        }
+        setWord(segment, segmentOffset, s.value + addend - siteAddress);
+        addRelocation(c, site, rAddress, aoutRelocInfo(segmentNumber, true, 2, false));
+        return true;
+    case R_386_GOTOFF:
+        if (s.kind != SYM_DEFINED && s.kind != SYM_GOT)
+            return fail(c, "R_386_GOTOFF" + what + ", which is not defined in the object");
+        setWord(segment, segmentOffset, s.value + addend);  // minus the anchor, text address 0
+        if (s.place == PLACE_DATA) {
+            if (site != PLACE_TEXT)
+                return fail(c, "R_386_GOTOFF from data" + what);
+            addRelocation(c, site, rAddress, aoutRelocInfo(AOUT_N_DATA, true, 2, false));
+        }
+        return true;
+    default:
+        return fail(c, std::string("unsupported ") + relocationName(type) + " (type " +
+                           std::to_string(type) + ")" + what);
     }
 }
 
-bool convertRelocationSection(Converter* c, size_t relIndex) {
+bool convertRelocationSection(Converter* c, size_t relIndex)
+{
     const Elf32_Shdr& rel = c->sections[relIndex];
-    if (rel.sh_info >= c->sections.size()) return fail(c, "relocation section for no section");
+    if (rel.sh_info >= c->sections.size())
+        return fail(c, "relocation section for no section");
     const Elf32_Shdr& target = c->sections[rel.sh_info];
     const SectionOut& targetOut = c->out[rel.sh_info];
-    if (targetOut.place == PLACE_NONE) return true;  // relocates a section left out
+    if (targetOut.place == PLACE_NONE)
+        return true;  // relocates a section left out
     if (rel.sh_link != c->symtabIndex || rel.sh_entsize != sizeof(Elf32_Rel))
         return fail(c, "malformed relocation section " + sectionName(c, relIndex));
-    if (target.sh_type == SHT_NOBITS) return fail(c, "relocations in a zero-filled section");
+    if (target.sh_type == SHT_NOBITS)
+        return fail(c, "relocations in a zero-filled section");
     std::vector<uint8_t>* segment = targetOut.place == PLACE_TEXT ? &c->text : &c->data;
     uint32_t segmentBase = targetOut.place == PLACE_TEXT ? 0 : uint32_t(c->text.size());
     for (uint32_t k = 0; k < rel.sh_size / sizeof(Elf32_Rel); ++k) {
@@ -334,7 +395,8 @@ bool convertRelocationSection(Converter* c, size_t relIndex) {
         memcpy(&r, c->elf->data() + rel.sh_offset + k * sizeof(Elf32_Rel), sizeof r);
         uint32_t type = ELF32_R_TYPE(r.r_info);
         uint32_t symbol = ELF32_R_SYM(r.r_info);
-        if (type == R_386_NONE) continue;
+        if (type == R_386_NONE)
+            continue;
         if (symbol == 0 || symbol >= c->symbols.size())
             return fail(c, "relocation with a bad symbol index in " + sectionName(c, relIndex));
         if (r.r_offset > target.sh_size || target.sh_size - r.r_offset < 4)
@@ -347,7 +409,8 @@ bool convertRelocationSection(Converter* c, size_t relIndex) {
     return true;
 }
 
-void assemble(Converter* c, std::vector<uint8_t>* aout) {
+void assemble(Converter* c, std::vector<uint8_t>* aout)
+{
     aout->clear();
     putWord(aout, AOUT_MAGIC);
     putWord(aout, uint32_t(c->text.size()));
@@ -367,16 +430,21 @@ void assemble(Converter* c, std::vector<uint8_t>* aout) {
 }  // namespace
 
 bool convertElfToAout(const std::vector<uint8_t>& elf, std::vector<uint8_t>* aout,
-                      std::string* error) {
+                      std::string* error)
+{
     Converter c;
     c.elf = &elf;
     c.error = error;
-    if (!readHeaderAndSections(&c) || !placeSections(&c)) return false;
+    if (!readHeaderAndSections(&c) || !placeSections(&c))
+        return false;
     layOutSegments(&c);
-    if (!readSymbols(&c)) return false;
-    if (c.symbolCount > 0xFFFFFF) return fail(&c, "too many symbols for a relocation record");
+    if (!readSymbols(&c))
+        return false;
+    if (c.symbolCount > 0xFFFFFF)
+        return fail(&c, "too many symbols for a relocation record");
     for (size_t i = 0; i < c.sections.size(); ++i)
-        if (c.sections[i].sh_type == SHT_REL && !convertRelocationSection(&c, i)) return false;
+        if (c.sections[i].sh_type == SHT_REL && !convertRelocationSection(&c, i))
+            return false;
     assemble(&c, aout);
     return true;
 }

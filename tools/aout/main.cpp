@@ -7,20 +7,24 @@
 
 #include "tools/aout/elfToAout.h"
 
-static bool readFile(const char* path, std::vector<uint8_t>* bytes) {
+static bool readFile(const char* path, std::vector<uint8_t>* bytes)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
-static bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
+static bool writeFile(const char* path, const std::vector<uint8_t>& bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(out);
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         fprintf(stderr, "usage: aoutconvert INPUT.o OUTPUT.aout\n");
         return 2;

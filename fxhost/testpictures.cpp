@@ -1,6 +1,6 @@
-#include "host/fxhost/testpictures.h"
+#include "fxhost/testpictures.h"
 
-#include "host/fxhost/fields.h"
+#include "fxhost/fields.h"
 #include "imagelib/rgbyuvtab.h"
 
 namespace {

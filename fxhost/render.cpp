@@ -1,4 +1,4 @@
-#include "host/fxhost/render.h"
+#include "fxhost/render.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -9,8 +9,8 @@
 
 #include <deque>
 
+#include "fxhost/fields.h"
 #include "host/fieldProvider.h"
-#include "host/fxhost/fields.h"
 
 namespace {
 
@@ -114,8 +114,13 @@ bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0,
         second = *input1;  // the plug-in may use input 1 as scratch space
     FieldServer s = {};
     for (int i = 0; i < 2; ++i)
-        s.fields[i] = {i == 0 ? input0->data() : second.data(), (int16_t)width,
-                       (int16_t)fieldHeight, clip[0], clip[1], clip[2], clip[3]};
+        s.fields[i] = {i == 0 ? input0->data() : second.data(),
+                       (int16_t)width,
+                       (int16_t)fieldHeight,
+                       clip[0],
+                       clip[1],
+                       clip[2],
+                       clip[3]};
     s.available[0] = true;
     s.available[1] = input1 != nullptr;
     s.position = position;
@@ -218,9 +223,9 @@ bool writeFrame(Renderer* r, const std::vector<uint8_t>& frame, std::string* err
 
 // Renders both fields of one frame in time order into outFrame. fieldBase is the
 // position of the frame's first field.
-bool renderFrame(Renderer* r, const std::vector<uint8_t>& frameA, const std::vector<uint8_t>* frameB,
-                 int32_t length, int64_t fieldBase, std::vector<uint8_t>* outFrame,
-                 std::string* error)
+bool renderFrame(Renderer* r, const std::vector<uint8_t>& frameA,
+                 const std::vector<uint8_t>* frameB, int32_t length, int64_t fieldBase,
+                 std::vector<uint8_t>* outFrame, std::string* error)
 {
     *outFrame = frameA;
     const int32_t fieldHeight = r->info.height / 2;
@@ -248,9 +253,10 @@ bool renderFrame(Renderer* r, const std::vector<uint8_t>& frameA, const std::vec
 std::string sameShapeHint(const Y4mInfo& a, const std::string& b)
 {
     return "convert it with: ffmpeg -i " + b + " -vf scale=" + std::to_string(a.width) + ":" +
-           std::to_string(a.height) + ":interl=1,setfield=" +
-           (a.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff") + " -r " + std::to_string(a.rateNum) +
-           "/" + std::to_string(a.rateDen) + " -pix_fmt yuv422p -f yuv4mpegpipe other.y4m";
+           std::to_string(a.height) +
+           ":interl=1,setfield=" + (a.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff") + " -r " +
+           std::to_string(a.rateNum) + "/" + std::to_string(a.rateDen) +
+           " -pix_fmt yuv422p -f yuv4mpegpipe other.y4m";
 }
 
 bool renderTransition(Renderer* r, Y4mReader* a, Y4mReader* b, std::string* error)
@@ -261,8 +267,8 @@ bool renderTransition(Renderer* r, Y4mReader* a, Y4mReader* b, std::string* erro
         (int64_t)ia.rateNum * ib.rateDen != (int64_t)ib.rateNum * ia.rateDen) {
         *error = b->name + " (" + std::to_string(ib.width) + "x" + std::to_string(ib.height) +
                  ") does not match " + a->name + " (" + std::to_string(ia.width) + "x" +
-                 std::to_string(ia.height) +
-                 ") in size, field order or frame rate; " + sameShapeHint(ia, b->name);
+                 std::to_string(ia.height) + ") in size, field order or frame rate; " +
+                 sameShapeHint(ia, b->name);
         return false;
     }
     Timeline plan;
@@ -295,9 +301,9 @@ bool renderTransition(Renderer* r, Y4mReader* a, Y4mReader* b, std::string* erro
     if (status < 0)
         return false;
     if ((int64_t)window.size() < plan.duration) {
-        *error = a->name + " has " + std::to_string(framesA) + " frames, too few for a transition of " +
-                 std::to_string(plan.duration) + " frames" +
-                 (plan.offset >= 0 ? " at frame " + std::to_string(plan.offset) : "") +
+        *error = a->name + " has " + std::to_string(framesA) +
+                 " frames, too few for a transition of " + std::to_string(plan.duration) +
+                 " frames" + (plan.offset >= 0 ? " at frame " + std::to_string(plan.offset) : "") +
                  " (see --duration and --offset)";
         return false;
     }

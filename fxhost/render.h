@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/fxhost/plugin.h"
-#include "host/fxhost/timeline.h"
-#include "host/fxhost/y4m.h"
+#include "fxhost/plugin.h"
+#include "fxhost/timeline.h"
+#include "fxhost/y4m.h"
 
 // The clip rectangle in frame coordinates; width 0 means the whole picture.
 struct ClipRect {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "host/fxhost/demo.h"
-#include "host/fxhost/fields.h"
-#include "host/fxhost/plugin.h"
-#include "host/fxhost/render.h"
-#include "host/fxhost/sheet.h"
-#include "host/fxhost/testpictures.h"
+#include "fxhost/demo.h"
+#include "fxhost/fields.h"
+#include "fxhost/plugin.h"
+#include "fxhost/render.h"
+#include "fxhost/sheet.h"
+#include "fxhost/testpictures.h"
 
 #ifndef FXHOST_PLUGIN_DIR
 #define FXHOST_PLUGIN_DIR "plugins"
@@ -30,7 +30,8 @@ const char kUsage[] =
     "                               a transition from clip A to clip B, or Film over A\n"
     "  sheet PLUGIN [A.y4m [B.y4m]] -o SHEET.png\n"
     "                               a contact sheet of the plug-in at evenly spaced positions\n"
-    "  demo [-o DIR]                every plug-in on built-in test clips (default DIR fxhost-demo)\n"
+    "  demo [-o DIR]                every plug-in on built-in test clips (default DIR "
+    "fxhost-demo)\n"
     "\n"
     "options:\n"
     "  --plugins DIR      where plug-ins are found (default: the build's plugins folder)\n"

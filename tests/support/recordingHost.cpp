@@ -1,7 +1,7 @@
 // The recording test host. Its loggerMessageString stands in for the host's
 // logging function, which the plug-ins never reach; a test program linking an
 // operator unit directly reaches this one and the call is recorded.
-#include "host/recordingHost.h"
+#include "tests/support/recordingHost.h"
 
 #include "operator/operator.h"
 
@@ -103,10 +103,7 @@ void recordingHostStop(RecordingHost* host)
     }
 }
 
-int32_t recordingHostHeld(const RecordingHost* host)
-{
-    return host->heldOut[0] + host->heldOut[1];
-}
+int32_t recordingHostHeld(const RecordingHost* host) { return host->heldOut[0] + host->heldOut[1]; }
 
 extern "C" int32_t loggerMessageString(int32_t a, int32_t b, const char* unit, int32_t c, int32_t d)
 {

@@ -1,4 +1,4 @@
-#include "host/fxhost/texts.h"
+#include "fxhost/texts.h"
 
 namespace {
 

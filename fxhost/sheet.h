@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fxhost/plugin.h"
+#include "fxhost/plugin.h"
 
 struct SheetJob {
     std::vector<uint8_t> fieldA, fieldB;  // yuv8 fields, width x fieldHeight

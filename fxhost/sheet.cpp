@@ -1,6 +1,6 @@
-#include "host/fxhost/sheet.h"
+#include "fxhost/sheet.h"
 
-#include "host/fxhost/render.h"
+#include "fxhost/render.h"
 #include "imagelib/rgbyuvtab.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -46,8 +46,7 @@ bool renderSheet(const Plugin* plugin, const SheetJob* job, std::string* error)
 {
     const bool transition = plugin->operatorClass == 0;
     const int32_t count = job->count, tileWidth = job->tileWidth;
-    const int32_t tileHeight =
-        (int32_t)((int64_t)tileWidth * job->fieldHeight * 2 / job->width);
+    const int32_t tileHeight = (int32_t)((int64_t)tileWidth * job->fieldHeight * 2 / job->width);
     const int32_t columns = count < kColumns ? count : kColumns;
     const int32_t rows = (count + columns - 1) / columns;
     const int32_t sheetWidth = kGap + columns * (tileWidth + kGap);

@@ -9,17 +9,17 @@
 #include "operator/operator.h"
 
 struct PluginParam {
-    int16_t type;   // PARAM_CHOICE or PARAM_NUMBER
+    int16_t type;  // PARAM_CHOICE or PARAM_NUMBER
     int16_t labelId;
-    ChoiceParam* choice;  // the record in the plug-in, when a choice
-    NumberParam* number;  // the record in the plug-in, when a number
+    ChoiceParam* choice;           // the record in the plug-in, when a choice
+    NumberParam* number;           // the record in the plug-in, when a number
     std::vector<int32_t> itemIds;  // choices only
 };
 
 struct Plugin {
     void* handle = nullptr;
     std::string path;
-    std::string name;  // file name without ".so"
+    std::string name;            // file name without ".so"
     int32_t operatorClass = -1;  // 0 transition (two inputs), 1 effect (one input)
     std::string ident;
     int32_t (*action)(const OperatorMessage*) = nullptr;

@@ -32,7 +32,8 @@ enum {
 };
 
 // Second word of a relocation record.
-inline uint32_t aoutRelocInfo(uint32_t symbolnum, bool pcrel, uint32_t length, bool isExtern) {
+inline uint32_t aoutRelocInfo(uint32_t symbolnum, bool pcrel, uint32_t length, bool isExtern)
+{
     return (symbolnum & 0xFFFFFF) | (pcrel ? 1u << 24 : 0) | ((length & 3) << 25) |
            (isExtern ? 1u << 27 : 0);
 }
@@ -41,6 +42,7 @@ inline bool aoutRelocPcrel(uint32_t info) { return (info >> 24) & 1; }
 inline uint32_t aoutRelocLength(uint32_t info) { return (info >> 25) & 3; }
 inline bool aoutRelocExtern(uint32_t info) { return (info >> 27) & 1; }
 
-inline uint32_t aoutReadWord(const uint8_t* p) {
+inline uint32_t aoutReadWord(const uint8_t* p)
+{
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }

@@ -1,4 +1,4 @@
-#include "host/fxhost/plugin.h"
+#include "fxhost/plugin.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "host/fxhost/texts.h"
+#include "fxhost/texts.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ std::vector<std::string> pluginFiles(const std::string& dir)
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;
-            if (n.size() > 7 && n.compare(0, 2, "fx") == 0 && n.compare(n.size() - 3, 3, ".so") == 0)
+            if (n.size() > 7 && n.compare(0, 2, "fx") == 0 &&
+                n.compare(n.size() - 3, 3, ".so") == 0)
                 files.push_back(dir + "/" + n);
         }
         closedir(d);
@@ -226,9 +227,10 @@ bool pluginSet(Plugin* plugin, const std::string& assignment, std::string* error
 
 std::string pluginDescribe(const Plugin* plugin)
 {
-    std::string s = plugin->name + ": " +
-                    (plugin->operatorClass == 0 ? "transition (two inputs)" : "effect (one input)") +
-                    "\n  " + plugin->ident + "\n";
+    std::string s =
+        plugin->name + ": " +
+        (plugin->operatorClass == 0 ? "transition (two inputs)" : "effect (one input)") + "\n  " +
+        plugin->ident + "\n";
     if (plugin->params.empty())
         s += "  no parameters\n";
     for (const PluginParam& p : plugin->params) {

@@ -1,12 +1,12 @@
-#include "host/fxhost/demo.h"
+#include "fxhost/demo.h"
 
 #include <sys/stat.h>
 #include <time.h>
 
-#include "host/fxhost/fields.h"
-#include "host/fxhost/render.h"
-#include "host/fxhost/sheet.h"
-#include "host/fxhost/testpictures.h"
+#include "fxhost/fields.h"
+#include "fxhost/render.h"
+#include "fxhost/sheet.h"
+#include "fxhost/testpictures.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ bool measureSpeed(const Plugin* plugin, double* fieldsPerSecond, std::string* er
     bool ok = true;
     for (int32_t i = 0; i < kTimingFields && ok; ++i) {
         work = a;
-        ok = renderField(plugin, &work, transition ? &b : nullptr, kTimingWidth,
-                         kTimingFieldHeight, clip, i & 1, kTimingFields, i, error);
+        ok = renderField(plugin, &work, transition ? &b : nullptr, kTimingWidth, kTimingFieldHeight,
+                         clip, i & 1, kTimingFields, i, error);
     }
     const double elapsed = now() - start;
     pluginMessage(plugin, OPMSG_CLOSE, 0, 0, 0);
@@ -46,8 +46,8 @@ bool measureSpeed(const Plugin* plugin, double* fieldsPerSecond, std::string* er
 
 }  // namespace
 
-bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t height,
-                   int64_t frames, std::string* error)
+bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t height, int64_t frames,
+                   std::string* error)
 {
     Y4mInfo info;
     info.width = width;

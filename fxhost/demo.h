@@ -6,5 +6,5 @@
 bool runDemo(const std::string& pluginDir, const std::string& outputDir, std::string* error);
 
 // Writes a built-in test clip (0 bars, 1 ramp) of the given size and length.
-bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t height,
-                   int64_t frames, std::string* error);
+bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t height, int64_t frames,
+                   std::string* error);

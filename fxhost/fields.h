@@ -5,7 +5,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "host/fxhost/y4m.h"
+#include "fxhost/y4m.h"
 
 enum { FIELD_TOP = 0, FIELD_BOTTOM = 1 };
 

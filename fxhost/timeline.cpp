@@ -1,4 +1,4 @@
-#include "host/fxhost/timeline.h"
+#include "fxhost/timeline.h"
 
 #include <math.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "host/fxhost/fields.h"
+#include "fxhost/fields.h"
 
 #include <string.h>
 

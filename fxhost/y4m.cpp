@@ -1,4 +1,4 @@
-#include "host/fxhost/y4m.h"
+#include "fxhost/y4m.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -14,7 +14,8 @@ std::string convertHint(const std::string& name)
     std::string out = name == "-" ? "out.y4m" : name + ".422.y4m";
     return "convert it with: ffmpeg -i " + (name == "-" ? std::string("INPUT") : name) +
            " -vf 'scale=trunc(iw/2)*2:trunc(ih/2)*2,setfield=tff' -pix_fmt yuv422p"
-           " -f yuv4mpegpipe " + out;
+           " -f yuv4mpegpipe " +
+           out;
 }
 
 // Reads one line ending in '\n' (not stored). Returns false at end of file before
@@ -107,9 +108,14 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
                 return false;
             }
             break;
-        case 'I': interlace = value; break;
-        case 'C': chroma = value; break;
-        case 'X': break;  // comments and extensions
+        case 'I':
+            interlace = value;
+            break;
+        case 'C':
+            chroma = value;
+            break;
+        case 'X':
+            break;  // comments and extensions
         default:
             *error = "unknown header field '" + token + "'";
             return false;
@@ -128,8 +134,10 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
     } else if (interlace == "b") {
         info->order = FIELD_ORDER_BOTTOM_FIRST;
     } else {
-        *error = "field order is '" + interlace +
-                 "' (" + (interlace == "p" ? "progressive" : interlace == "m" ? "mixed" : "unknown") +
+        *error = "field order is '" + interlace + "' (" +
+                 (interlace == "p"   ? "progressive"
+                  : interlace == "m" ? "mixed"
+                                     : "unknown") +
                  "), fxhost needs interlaced video, top (It) or bottom (Ib) field first";
         return false;
     }
@@ -211,9 +219,8 @@ void y4mClose(Y4mReader* reader)
 bool y4mWriteHeader(FILE* file, const Y4mInfo* info)
 {
     return fprintf(file, "YUV4MPEG2 W%d H%d F%d:%d I%c A%d:%d C422\n", info->width, info->height,
-                   info->rateNum, info->rateDen,
-                   info->order == FIELD_ORDER_TOP_FIRST ? 't' : 'b', info->aspectNum,
-                   info->aspectDen) > 0;
+                   info->rateNum, info->rateDen, info->order == FIELD_ORDER_TOP_FIRST ? 't' : 'b',
+                   info->aspectNum, info->aspectDen) > 0;
 }
 
 bool y4mWriteFrame(FILE* file, const Y4mInfo* info, const uint8_t* frame)
