@@ -18,8 +18,11 @@
 #include "imagelib/yuv8fastcopyfulllinedim.h"
 #include "matte/pattern.h"
 
-static uint8_t* alphaMatte = nullptr;  // field matte, width x height bytes
-static int32_t alphaKey = 0;           // width x height it was built for; 0 when empty
+// The field matte, width x height bytes, is kept until the field's width or height
+// changes: fields of equal area but another shape need a matte of their own.
+static uint8_t* alphaMatte = nullptr;
+static int32_t alphaWidth = 0;  // the size it was built for; 0 x 0 when empty
+static int32_t alphaHeight = 0;
 
 // Grid level i in row order; indices past the last row wrap into the last row.
 static inline uint32_t gridLevel(const uint8_t* grid, uint32_t i)
@@ -82,22 +85,24 @@ void alphaRelease(void)
     if (alphaMatte != nullptr)
         free(alphaMatte);
     alphaMatte = nullptr;
-    alphaKey = 0;
+    alphaWidth = 0;
+    alphaHeight = 0;
 }
 
-// The matte for out's size: the cached one when the key matches, else a new one.
+// The matte for out's size: the cached one when width and height both match, else
+// a new one.
 static const uint8_t* fieldMatte(const uint8_t* grid, const ImageView* out)
 {
-    int32_t key = out->width * out->height;
-    if (key == alphaKey && alphaMatte != nullptr)
+    if (alphaMatte != nullptr && out->width == alphaWidth && out->height == alphaHeight)
         return alphaMatte;
     alphaRelease();
-    uint8_t* matte = (uint8_t*)malloc((size_t)key);
+    uint8_t* matte = (uint8_t*)malloc((size_t)out->width * (size_t)out->height);
     if (matte == nullptr)
         return nullptr;
     buildMatte(matte, grid, out->width, out->height);
     alphaMatte = matte;
-    alphaKey = key;
+    alphaWidth = out->width;
+    alphaHeight = out->height;
     return matte;
 }
 
@@ -179,4 +184,8 @@ int32_t alphaWipe(int32_t start, int32_t length, int32_t position, const ImageVi
 
 const uint8_t* alphaCachedMatte(void) { return alphaMatte; }
 
-int32_t alphaCachedKey(void) { return alphaKey; }
+void alphaCachedSize(int32_t* width, int32_t* height)
+{
+    *width = alphaWidth;
+    *height = alphaHeight;
+}

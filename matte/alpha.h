@@ -30,6 +30,7 @@ int32_t alphaWipeGrid(int32_t start, int32_t length, int32_t position, const Ima
 // 1/1024 between the four grid levels around it. Exposed for tests.
 uint8_t alphaScaledLevel(const uint8_t* grid, int32_t width, int32_t height, int32_t x, int32_t y);
 
-// The cached field matte (null when empty) and its key, width x height; for tests.
+// The cached field matte (null when empty) and the field width and height it was
+// built for (0 and 0 when empty); for tests.
 const uint8_t* alphaCachedMatte(void);
-int32_t alphaCachedKey(void);
+void alphaCachedSize(int32_t* width, int32_t* height);

@@ -1,6 +1,7 @@
 // The matte wipe engine, driven through alphaWipeGrid with made-up grids.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "imagelib/yuv8Crop.h"
@@ -48,6 +49,13 @@ uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32
 }
 
 uint8_t at(const Grid& g, int32_t x, int32_t y) { return g[y * MATTE_GRID_WIDTH + x]; }
+
+std::pair<int32_t, int32_t> cachedSize()
+{
+    int32_t w, h;
+    alphaCachedSize(&w, &h);
+    return {w, h};
+}
 
 class AlphaTest : public ::testing::Test {
 protected:
@@ -126,7 +134,7 @@ TEST_F(AlphaTest, BuildsEveryUsualFieldSizeInsideTheGrid)
         ASSERT_EQ(w.run(0, 25, 10, 0, g), 0);
         const uint8_t* matte = alphaCachedMatte();
         ASSERT_NE(matte, nullptr);
-        EXPECT_EQ(alphaCachedKey(), s[0] * s[1]);
+        EXPECT_EQ(cachedSize(), std::make_pair(s[0], s[1]));
         for (int32_t y = 0; y < s[1]; y += 7)
             for (int32_t x = 0; x < s[0]; x += 5)
                 ASSERT_EQ(matte[y * s[0] + x], alphaScaledLevel(g.data(), s[0], s[1], x, y));
@@ -196,7 +204,7 @@ TEST_F(AlphaTest, RefusesASpanNotAboveStartAndAMissingGrid)
     EXPECT_EQ(alphaWipe(0, 25, 10, &w.in, &w.og, &w.ov, &w.region, 0), 1);
     EXPECT_EQ(w.out.bytes, before.bytes);
     EXPECT_EQ(alphaCachedMatte(), nullptr);
-    EXPECT_EQ(alphaCachedKey(), 0);
+    EXPECT_EQ(cachedSize(), std::make_pair(0, 0));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -220,12 +228,12 @@ TEST_F(AlphaTest, AFailedAllocationFailsTheFieldAndEmptiesTheCache)
     ImageRegion region = makeRegion(10000, 10000, 0, 0, 0, 0);
     EXPECT_EQ(alphaWipeGrid(0, 25, 10, &huge, &huge, &huge, &region, 0, g.data(), MATTE_PLAIN), 1);
     EXPECT_EQ(alphaCachedMatte(), nullptr);
-    EXPECT_EQ(alphaCachedKey(), 0);
+    EXPECT_EQ(cachedSize(), std::make_pair(0, 0));
     EXPECT_EQ(w.out.bytes, before.bytes);
 
     // The next field allocates again.
     ASSERT_EQ(w.run(0, 25, 10, 0, g), 0);
-    EXPECT_EQ(alphaCachedKey(), 285 * 228);
+    EXPECT_EQ(cachedSize(), std::make_pair(285, 228));
 }
 #endif
 
@@ -247,34 +255,28 @@ TEST_F(AlphaTest, KeepsTheMatteForTheSameSizeUntilReleased)
     // After a release the next field builds its matte from its grid.
     alphaRelease();
     EXPECT_EQ(alphaCachedMatte(), nullptr);
-    EXPECT_EQ(alphaCachedKey(), 0);
+    EXPECT_EQ(cachedSize(), std::make_pair(0, 0));
     Wipe rebuilt(285, 228);
     ASSERT_EQ(rebuilt.run(0, 25, 10, 0, second), 0);
     EXPECT_EQ(alphaCachedMatte()[1000], second[1000]);
     EXPECT_NE(rebuilt.out.bytes, firstOut.bytes);
 }
 
-TEST_F(AlphaTest, TheKeyIsTheProductOfWidthAndHeight)
+// Fields of equal area but another shape each get their own matte: every field
+// renders as it does after a release.
+TEST_F(AlphaTest, AFieldOfAnotherShapeAndTheSameAreaGetsItsOwnMatte)
 {
     Grid g = hashGrid(5);
-    Wipe wide(720, 288);
-    ASSERT_EQ(wide.run(0, 25, 10, 0, g), 0);
-    std::vector<uint8_t> matte(alphaCachedMatte(), alphaCachedMatte() + 720 * 288);
-
-    // 288 x 720 reuses the 720 x 288 matte, indexed with its own width.
-    Wipe tall(288, 720);
-    ASSERT_EQ(tall.run(0, 25, 10, 0, g), 0);
-    EXPECT_EQ(std::vector<uint8_t>(alphaCachedMatte(), alphaCachedMatte() + 720 * 288), matte);
-    for (int32_t k = 0; k < 288 * 720; k++) {
-        uint8_t expected = matte[k] < 102 ? 200 : matte[k] < 112 ? 120 : 40;
-        ASSERT_EQ(tall.out.bytes[k], expected) << k;
+    const int32_t shapes[][2] = {{720, 288}, {360, 576}, {288, 720}, {720, 288}};
+    for (const auto& s : shapes) {
+        Wipe cached(s[0], s[1]);
+        ASSERT_EQ(cached.run(0, 25, 10, 0, g), 0);
+        EXPECT_EQ(cachedSize(), std::make_pair(s[0], s[1]));
+        alphaRelease();
+        Wipe fresh(s[0], s[1]);
+        ASSERT_EQ(fresh.run(0, 25, 10, 0, g), 0);
+        EXPECT_EQ(cached.out.bytes, fresh.out.bytes) << s[0] << "x" << s[1];
     }
-
-    // Another product rebuilds.
-    Wipe other(720, 240);
-    ASSERT_EQ(other.run(0, 25, 10, 0, g), 0);
-    EXPECT_EQ(alphaCachedKey(), 720 * 240);
-    EXPECT_EQ(alphaCachedMatte()[719], alphaScaledLevel(g.data(), 720, 240, 719, 0));
 }
 
 TEST_F(AlphaTest, WritesOnlyTheRegion)
