@@ -34,6 +34,7 @@ struct ImageLayout {
     uint32_t symbolCount;
     const char* strings;  // starts with its own size word
     uint32_t stringsSize;
+    uint32_t namesEnd;  // one past the table's last zero byte: a name below it ends inside
 };
 
 const char ENTRY_NAME[] = "_GetOperatorInfo";
@@ -68,6 +69,15 @@ bool locateSections(const uint8_t* image, uint32_t imageSize, ImageLayout* l)
     l->symbolCount = uint32_t(syms / AOUT_SYMBOL_SIZE);
     l->strings = reinterpret_cast<const char*>(image + stringsAt);
     l->stringsSize = stringsSize;
+    // Found once, so that checking a name costs nothing however many names share
+    // one long string.
+    l->namesEnd = 0;
+    for (uint32_t i = stringsSize; i > 4; --i) {
+        if (l->strings[i - 1] == 0) {
+            l->namesEnd = i;
+            break;
+        }
+    }
     return true;
 }
 
@@ -143,8 +153,7 @@ bool symbolNamed(const ImageLayout* l, uint32_t strx, const char* name, bool* va
 {
     if (strx == 0)
         return false;  // no name
-    if (strx < 4 || strx >= l->stringsSize ||
-        !memchr(l->strings + strx, 0, l->stringsSize - strx)) {
+    if (strx < 4 || strx >= l->namesEnd) {
         *valid = false;
         return false;
     }
@@ -202,7 +211,8 @@ int32_t loadOperatorImage(const uint8_t* image, uint32_t imageSize, const Bindin
     memcpy(loadedObject.data, layout.data, layout.dataSize);
     if (!relocate(&layout, table, layout.textRelocs, layout.textRelocCount, AOUT_N_TEXT))
         return refuseLoad();
-    mprotect(loadedObject.text, layout.textSize ? layout.textSize : 1, PROT_READ | PROT_EXEC);
+    if (mprotect(loadedObject.text, layout.textSize ? layout.textSize : 1, PROT_READ | PROT_EXEC))
+        return refuseLoad();
     if (!relocate(&layout, table, layout.dataRelocs, layout.dataRelocCount, AOUT_N_DATA))
         return refuseLoad();
     if (!findEntry(&layout))

@@ -1,9 +1,13 @@
 // The loader on hand-made operator objects: relocation kinds, binding, the entry
 // search, protection of the text, release, and refusal of wrong or damaged images.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -16,6 +20,17 @@
 extern const uint8_t operatorObjectImage[] = {0};
 extern const uint32_t operatorObjectSize = 0;
 extern const BindingTable operatorBindingTable = {nullptr, 0};
+
+// The loader's mprotect, interposed so that a test can make it fail.
+static bool failMprotect = false;
+extern "C" int mprotect(void* address, size_t length, int protection)
+{
+    if (failMprotect) {
+        errno = EACCES;
+        return -1;
+    }
+    return int(syscall(SYS_mprotect, address, length, protection));
+}
 
 namespace {
 
@@ -147,7 +162,11 @@ void expectUnloaded()
 
 class Loader : public ::testing::Test {
 protected:
-    void TearDown() override { releaseOperatorObject(); }
+    void TearDown() override
+    {
+        failMprotect = false;
+        releaseOperatorObject();
+    }
 };
 
 TEST_F(Loader, LinksEveryRelocationKind)
@@ -207,6 +226,34 @@ TEST_F(Loader, TextIsReadableButNotWritable)
     sigaction(SIGBUS, &savedBus, nullptr);
     EXPECT_TRUE(faulted);
     EXPECT_EQ(text[0], 0xB8);
+}
+
+TEST_F(Loader, RefusesTheObjectWhenItsTextCannotBeProtected)
+{
+    failMprotect = true;
+    EXPECT_EQ(load(craftedImage()), -1);
+    expectUnloaded();
+    failMprotect = false;
+    EXPECT_EQ(load(craftedImage()), 0);
+}
+
+// Many names that point into one long string ended only at its end: each name is
+// checked without scanning the rest of the table again (this image took minutes
+// when every check looked for the terminator).
+TEST_F(Loader, ChecksManyNamesInOneLongStringOnce)
+{
+    Image m = craftedImage();
+    const uint32_t longAt = uint32_t(m.strings.size()) + 4, longSize = 4 << 20;
+    m.strings += std::string(longSize, 'x');
+    m.strings += '\0';
+    for (uint32_t i = 0; i < 200000; ++i) {
+        for (uint32_t w : {longAt + i * 16, uint32_t(AOUT_N_TEXT), 0u}) {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&w);
+            m.symbols.insert(m.symbols.end(), p, p + 4);
+        }
+    }
+    EXPECT_EQ(load(m), 0);
+    EXPECT_EQ(loadedObject.entry, reinterpret_cast<OperatorInfoEntry>(loadedObject.text));
 }
 
 TEST_F(Loader, RefusesAWrongMagicWord)
