@@ -40,19 +40,8 @@ static int32_t renderField(const OperatorMessage* message)
     TransitionFields t;
     if (transitionBegin(message, SPAN_POSITIVE, &t) != 0)
         return -1;
-    const uint32_t turn = (uint32_t)direction.value;
-    if (turn == 0)
-        pcubeTurnUp(0, message->length, message->position, &t.view1, &t.view0, &t.out, &t.region,
-                    PCUBE_STRENGTH);
-    else if (turn == 1)
-        pcubeTurnRight(0, message->length, message->position, &t.view1, &t.view0, &t.out, &t.region,
-                       PCUBE_STRENGTH);
-    else if (turn == 3)
-        pcubeTurnLeft(0, message->length, message->position, &t.view1, &t.view0, &t.out, &t.region,
-                      PCUBE_STRENGTH);
-    else
-        pcubeTurnDown(0, message->length, message->position, &t.view1, &t.view0, &t.out, &t.region,
-                      PCUBE_STRENGTH);
+    pcubeTurn(pcubeTurnFor((uint32_t)direction.value), 0, message->length, message->position,
+              &t.view1, &t.view0, &t.out, &t.region, PCUBE_STRENGTH);
     return transitionEnd(&t, 0);
 }
 

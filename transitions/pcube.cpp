@@ -4,25 +4,21 @@
 
 #include "imagelib/yuv8copylinedim.h"
 #include "imagelib/yuv8fastcopyfulllinedim.h"
+#include "transitions/pcubeFast.h"
 
 static const double kHalfTurnDegrees = 180.0;
 static const double kQuarterTurnDegrees = 90.0;
 static const double kPi = 3.141592653589793;
 static const int32_t kPerMille = 1000;
 
-namespace {
-
-// Which way a turn runs and which picture is drawn before the edge.
-struct Turn {
-    bool vertical;  // along the lines (up, down) or along the columns (left, right)
-    int32_t sign;   // +1: the edge runs from 0 to the far end; -1: back
-    bool incomingFirst;
+const PcubeTurn pcubeTurns[4] = {
+    {1, -1, 0},  // up: the incoming picture rises from the bottom edge
+    {0, +1, 1},  // right: it enters from the left edge
+    {1, +1, 1},  // down: from the top edge
+    {0, -1, 0},  // left: from the right edge
 };
 
-const Turn kUp = {true, -1, false};
-const Turn kRight = {false, +1, true};
-const Turn kDown = {true, +1, true};
-const Turn kLeft = {false, -1, false};
+namespace {
 
 // Truncation toward zero; values beyond 32 bits give the processor's "integer
 // indefinite" (the lowest int32), as the converting instruction does, so that
@@ -34,17 +30,20 @@ int32_t truncateToInt32(double x)
     return INT32_MIN;
 }
 
-// Both faces, squeezed along the turn axis, meeting at edge: the first face's
-// positions half - edge/2 .. E - 1 land on 0 .. edge, the second face's 0 .. E - edge/2
-// on edge .. E (E itself lies outside the region and is dropped by the copy).
-void drawFaces(const Turn* turn, const ImageView* first, const ImageView* second,
-               const ImageView* out, const ImageRegion* region, int32_t edge)
+// The cube as defined, for pictures the fast routines do not take (sizes that
+// differ, odd widths, pictures that overlap, strengths beyond 0..1000): both faces,
+// squeezed along the turn axis, meeting at edge, column by column (or line by
+// line). The first face's positions half - edge/2 .. E - 1 land on 0 .. edge, the
+// second face's 0 .. E - edge/2 on edge .. E (E itself lies outside the region and
+// is dropped by the copy).
+void drawFaces(int32_t vertical, const ImageView* first, const ImageView* second, ImageView* out,
+               const ImageRegion* region, int32_t edge)
 {
-    const int32_t along = turn->vertical ? region->h : region->w;
-    const int32_t across = turn->vertical ? region->w : region->h;
+    const int32_t along = vertical ? region->h : region->w;
+    const int32_t across = vertical ? region->w : region->h;
     const int32_t half = along / 2, p2 = edge / 2;
     for (int32_t c = 0; c < across; ++c) {
-        if (turn->vertical) {
+        if (vertical) {
             yuv8copyvline(first, out, region, c, half - p2, along - 1, c, 0, edge);
             yuv8copyvline(second, out, region, c, 0, along - p2, c, edge, along);
         } else {
@@ -54,43 +53,14 @@ void drawFaces(const Turn* turn, const ImageView* first, const ImageView* second
     }
 }
 
-void runTurn(const Turn* turn, int32_t start, int32_t length, int32_t position,
-             const ImageView* incoming, const ImageView* outgoing, const ImageView* out,
-             const ImageRegion* region, int32_t strength)
-{
-    // An empty region has nothing to draw (and the perspective pass would divide
-    // by its zero extent).
-    if (region->w <= 0 || region->h <= 0)
-        return;
-    int32_t angle;
-    if (!pcubeTurnAngle(start, length, position, &angle)) {
-        // A zero span has no angle: show the incoming picture, as Bouncer does.
-        yuv8fastcopyregion(incoming, out, region);
-        return;
-    }
-    const int32_t along = turn->vertical ? region->h : region->w;
-    const int32_t edge = pcubeEdgePosition(angle, along, turn->sign);
-    const ImageView* first = turn->incomingFirst ? incoming : outgoing;
-    const ImageView* second = turn->incomingFirst ? outgoing : incoming;
-    drawFaces(turn, first, second, out, region, edge);
-    if (turn->vertical)
-        pcubePerspectiveRows(incoming, out, region, edge, strength);
-    else
-        pcubePerspectiveColumns(incoming, out, region, edge, strength);
-}
-
 // Widens each line (or column) r of out from a centre segment of the snapshot in
 // scratch: by r x e1 / edge per mille before the edge, by (E - r) x e2 / (E - edge)
 // from the edge on, so the widening peaks next to the edge.
-void perspective(bool rows, const ImageView* scratch, const ImageView* out,
-                 const ImageRegion* region, int32_t edge, int32_t strength)
+void perspective(int32_t rows, ImageView* scratch, ImageView* out, const ImageRegion* region,
+                 int32_t edge, int32_t strength)
 {
-    if (strength == 0)
-        return;
     const int32_t along = rows ? region->h : region->w;
     const int32_t across = rows ? region->w : region->h;
-    if (along <= 0 || across <= 0)
-        return;  // an empty region: nothing to widen, and no extent to divide by
     yuv8fastcopyregion(out, scratch, region);
     const int32_t e2 = edge * strength / along;
     const int32_t e1 = strength - e2;
@@ -105,7 +75,28 @@ void perspective(bool rows, const ImageView* scratch, const ImageView* out,
     }
 }
 
+// Strength 0 and empty regions (no extent to divide by) leave both pictures alone.
+void perspectivePass(int32_t rows, ImageView* scratch, ImageView* out, const ImageRegion* region,
+                     int32_t edge, int32_t strength)
+{
+    if (strength == 0 || region->w <= 0 || region->h <= 0)
+        return;
+    if (!pcubeFastApplies(scratch, out, nullptr, region, strength)) {
+        perspective(rows, scratch, out, region, edge, strength);
+    } else if (rows) {
+        pcubeFastPerspectiveRows(scratch, out, region, edge, strength);
+    } else {
+        pcubeFastCopyRegion(out, scratch, region);
+        pcubeFastPerspectiveColumns(scratch, out, region, edge, strength);
+    }
+}
+
 }  // namespace
+
+const PcubeTurn* pcubeTurnFor(uint32_t direction)
+{
+    return &pcubeTurns[direction <= PCUBE_LEFT ? direction : PCUBE_DOWN];
+}
 
 int32_t pcubeTurnAngle(int32_t start, int32_t length, int32_t position, int32_t* angle)
 {
@@ -133,42 +124,50 @@ int32_t pcubeShrink(int32_t length, int32_t permille)
     return product / kPerMille;
 }
 
-void pcubePerspectiveRows(const ImageView* scratch, const ImageView* out, const ImageRegion* region,
+void pcubePerspectiveRows(ImageView* scratch, ImageView* out, const ImageRegion* region,
                           int32_t edge, int32_t strength)
 {
-    perspective(true, scratch, out, region, edge, strength);
+    perspectivePass(1, scratch, out, region, edge, strength);
 }
 
-void pcubePerspectiveColumns(const ImageView* scratch, const ImageView* out,
-                             const ImageRegion* region, int32_t edge, int32_t strength)
+void pcubePerspectiveColumns(ImageView* scratch, ImageView* out, const ImageRegion* region,
+                             int32_t edge, int32_t strength)
 {
-    perspective(false, scratch, out, region, edge, strength);
+    perspectivePass(0, scratch, out, region, edge, strength);
 }
 
-void pcubeTurnUp(int32_t start, int32_t length, int32_t position, const ImageView* incoming,
-                 const ImageView* outgoing, const ImageView* out, const ImageRegion* region,
-                 int32_t strength)
+void pcubeTurn(const PcubeTurn* turn, int32_t start, int32_t length, int32_t position,
+               ImageView* incoming, const ImageView* outgoing, ImageView* out,
+               const ImageRegion* region, int32_t strength)
 {
-    runTurn(&kUp, start, length, position, incoming, outgoing, out, region, strength);
-}
-
-void pcubeTurnRight(int32_t start, int32_t length, int32_t position, const ImageView* incoming,
-                    const ImageView* outgoing, const ImageView* out, const ImageRegion* region,
-                    int32_t strength)
-{
-    runTurn(&kRight, start, length, position, incoming, outgoing, out, region, strength);
-}
-
-void pcubeTurnDown(int32_t start, int32_t length, int32_t position, const ImageView* incoming,
-                   const ImageView* outgoing, const ImageView* out, const ImageRegion* region,
-                   int32_t strength)
-{
-    runTurn(&kDown, start, length, position, incoming, outgoing, out, region, strength);
-}
-
-void pcubeTurnLeft(int32_t start, int32_t length, int32_t position, const ImageView* incoming,
-                   const ImageView* outgoing, const ImageView* out, const ImageRegion* region,
-                   int32_t strength)
-{
-    runTurn(&kLeft, start, length, position, incoming, outgoing, out, region, strength);
+    // An empty region has nothing to draw (and the perspective pass would divide
+    // by its zero extent).
+    if (region->w <= 0 || region->h <= 0)
+        return;
+    int32_t angle;
+    if (!pcubeTurnAngle(start, length, position, &angle)) {
+        // A zero span has no angle: show the incoming picture, as Bouncer does.
+        yuv8fastcopyregion(incoming, out, region);
+        return;
+    }
+    const int32_t vertical = turn->vertical;
+    const int32_t edge = pcubeEdgePosition(angle, vertical ? region->h : region->w, turn->sign);
+    const ImageView* first = turn->incomingFirst ? incoming : outgoing;
+    const ImageView* second = turn->incomingFirst ? outgoing : incoming;
+    if (!pcubeFastApplies(incoming, outgoing, out, region, strength)) {
+        drawFaces(vertical, first, second, out, region, edge);
+        if (strength != 0)
+            perspective(vertical, incoming, out, region, edge, strength);
+    } else if (strength == 0) {
+        pcubeFastFaces(vertical, first, second, out, region, edge);
+    } else if (vertical) {
+        // Each line's snapshot is taken just before that line is widened.
+        pcubeFastFaces(1, first, second, out, region, edge);
+        pcubeFastPerspectiveRows(incoming, out, region, edge, strength);
+    } else {
+        // The faces go straight into the scratch picture: they are the snapshot, and
+        // the perspective pass then writes every region pixel of out.
+        pcubeFastFaces(0, first, second, incoming, region, edge);
+        pcubeFastPerspectiveColumns(incoming, out, region, edge, strength);
+    }
 }

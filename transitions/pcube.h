@@ -2,13 +2,29 @@
 // a cube turning up, right, down or left, with a perspective widening about the
 // region's centre. Every output pixel is a copy of one input pixel.
 //
-// The turn routines write the region of out. The incoming view doubles as the
-// perspective pass's scratch picture: its region is overwritten with the
-// assembled picture (the caller gives that field back without output).
+// A turn writes the region of out. The incoming picture doubles as the perspective
+// pass's scratch picture: its region (and the chroma pairs that reach into it) is
+// overwritten with the assembled picture, so the caller must give that field back
+// without output.
 #pragma once
 #include <stdint.h>
 
 #include "imagelib/yuv8Alloc.h"
+
+// One way of turning, an entry of pcubeTurns.
+struct PcubeTurn {
+    int32_t vertical;       // 1: the faces meet at a line (up, down); 0: at a column
+    int32_t sign;           // +1: the edge runs from 0 to the far end; -1: back
+    int32_t incomingFirst;  // 1: the incoming picture fills the part before the edge
+};
+
+// Direction values, the index into pcubeTurns.
+enum : uint32_t { PCUBE_UP = 0, PCUBE_RIGHT = 1, PCUBE_DOWN = 2, PCUBE_LEFT = 3 };
+
+extern const PcubeTurn pcubeTurns[4];
+
+// The turn for a direction value; every value past PCUBE_LEFT turns down.
+const PcubeTurn* pcubeTurnFor(uint32_t direction);
 
 // The turn's angle in whole degrees, -90 at position start and +90 at position
 // length (truncated toward zero). Returns 0 and leaves *angle alone when the span
@@ -19,20 +35,11 @@ int32_t pcubeTurnAngle(int32_t start, int32_t length, int32_t position, int32_t*
 // half = extent / 2, sign +1 or -1. 0 <= result <= 2 x half.
 int32_t pcubeEdgePosition(int32_t angle, int32_t extent, int32_t sign);
 
-// The four turns; strength is the perspective strength in per mille (the render
-// flow passes 200).
-void pcubeTurnUp(int32_t start, int32_t length, int32_t position, const ImageView* incoming,
-                 const ImageView* outgoing, const ImageView* out, const ImageRegion* region,
-                 int32_t strength);
-void pcubeTurnRight(int32_t start, int32_t length, int32_t position, const ImageView* incoming,
-                    const ImageView* outgoing, const ImageView* out, const ImageRegion* region,
-                    int32_t strength);
-void pcubeTurnDown(int32_t start, int32_t length, int32_t position, const ImageView* incoming,
-                   const ImageView* outgoing, const ImageView* out, const ImageRegion* region,
-                   int32_t strength);
-void pcubeTurnLeft(int32_t start, int32_t length, int32_t position, const ImageView* incoming,
-                   const ImageView* outgoing, const ImageView* out, const ImageRegion* region,
-                   int32_t strength);
+// One field of a turn; strength is the perspective strength in per mille (the
+// render flow passes 200). A zero span shows the incoming picture.
+void pcubeTurn(const PcubeTurn* turn, int32_t start, int32_t length, int32_t position,
+               ImageView* incoming, const ImageView* outgoing, ImageView* out,
+               const ImageRegion* region, int32_t strength);
 
 // length x (1000 - permille) / 1000, 32-bit, truncating toward zero.
 int32_t pcubeShrink(int32_t length, int32_t permille);
@@ -40,8 +47,8 @@ int32_t pcubeShrink(int32_t length, int32_t permille);
 // Perspective passes over the assembled picture in out, the faces meeting at edge
 // (a line for Rows, a column for Columns). The region of out is first copied into
 // scratch, then each line (Rows) or column (Columns) is widened from its centre
-// segment back onto out. Strength 0 leaves out alone.
-void pcubePerspectiveRows(const ImageView* scratch, const ImageView* out, const ImageRegion* region,
+// segment back onto out. Strength 0 leaves both alone.
+void pcubePerspectiveRows(ImageView* scratch, ImageView* out, const ImageRegion* region,
                           int32_t edge, int32_t strength);
-void pcubePerspectiveColumns(const ImageView* scratch, const ImageView* out,
-                             const ImageRegion* region, int32_t edge, int32_t strength);
+void pcubePerspectiveColumns(ImageView* scratch, ImageView* out, const ImageRegion* region,
+                             int32_t edge, int32_t strength);

@@ -57,25 +57,23 @@ void BM_Bouncer(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (int64_t)f.out.size());
 }
 
-typedef void (*TurnRoutine)(int32_t, int32_t, int32_t, const ImageView*, const ImageView*,
-                            const ImageView*, const ImageRegion*, int32_t);
-
 // state.range(0) is the perspective strength: 200 as rendered, 0 for the faces alone.
-void runTurn(benchmark::State& state, TurnRoutine turn)
+void runTurn(benchmark::State& state, uint32_t direction)
 {
     Fields f;
     const int32_t strength = (int32_t)state.range(0);
+    const PcubeTurn* turn = pcubeTurnFor(direction);
     for (auto _ : state) {
-        turn(0, 50, 19, &f.iv, &f.ov, &f.outv, &f.region, strength);
+        pcubeTurn(turn, 0, 50, 19, &f.iv, &f.ov, &f.outv, &f.region, strength);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)f.out.size());
 }
 
-void BM_CubeUp(benchmark::State& state) { runTurn(state, pcubeTurnUp); }
-void BM_CubeRight(benchmark::State& state) { runTurn(state, pcubeTurnRight); }
-void BM_CubeDown(benchmark::State& state) { runTurn(state, pcubeTurnDown); }
-void BM_CubeLeft(benchmark::State& state) { runTurn(state, pcubeTurnLeft); }
+void BM_CubeUp(benchmark::State& state) { runTurn(state, PCUBE_UP); }
+void BM_CubeRight(benchmark::State& state) { runTurn(state, PCUBE_RIGHT); }
+void BM_CubeDown(benchmark::State& state) { runTurn(state, PCUBE_DOWN); }
+void BM_CubeLeft(benchmark::State& state) { runTurn(state, PCUBE_LEFT); }
 
 }  // namespace
 

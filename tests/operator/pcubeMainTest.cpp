@@ -7,10 +7,8 @@
 
 namespace {
 
-typedef void (*Turn)(int32_t, int32_t, int32_t, const ImageView*, const ImageView*,
-                     const ImageView*, const ImageRegion*, int32_t);
-
-std::vector<uint8_t> expectedOutput(RenderBench& b, Turn turn, int32_t length, int32_t position)
+std::vector<uint8_t> expectedOutput(RenderBench& b, uint32_t direction, int32_t length,
+                                    int32_t position)
 {
     TestPicture field = b.original0, incoming = b.original1;
     TestPicture work = makeFilledPicture(field.width, field.height, 0);
@@ -19,7 +17,7 @@ std::vector<uint8_t> expectedOutput(RenderBench& b, Turn turn, int32_t length, i
     ImageView in1 = incoming.view(), in0 = field.view(), out = work.view();
     ImageRegion region;
     yuv8RegionInit(&region, &target);
-    turn(0, length, position, &in1, &in0, &out, &region, 200);
+    pcubeTurn(&pcubeTurns[direction], 0, length, position, &in1, &in0, &out, &region, 200);
     yuv8PutBack(&out, &target);
     return field.bytes;
 }
@@ -28,11 +26,10 @@ TEST(OPERATOR_SUITE(Render), ChoiceValuePicksTheTurn)
 {
     struct Case {
         int32_t value;
-        Turn turn;
+        uint32_t direction;
     };
-    const Case cases[] = {{0, pcubeTurnUp},   {1, pcubeTurnRight}, {2, pcubeTurnDown},
-                          {3, pcubeTurnLeft}, {4, pcubeTurnDown},  {7, pcubeTurnDown},
-                          {-1, pcubeTurnDown}};
+    const Case cases[] = {{0, PCUBE_UP},   {1, PCUBE_RIGHT}, {2, PCUBE_DOWN}, {3, PCUBE_LEFT},
+                          {4, PCUBE_DOWN}, {7, PCUBE_DOWN},  {-1, PCUBE_DOWN}};
     ChoiceParam* direction = (ChoiceParam*)tagValue(OPTAG_PARAM1);
     ASSERT_NE(direction, nullptr);
     std::vector<std::vector<uint8_t>> outputs;
@@ -43,7 +40,7 @@ TEST(OPERATOR_SUITE(Render), ChoiceValuePicksTheTurn)
         direction->value = c.value;
         EXPECT_EQ(b.render(50, 10), 4);
         EXPECT_EQ(describeCalls(&b.host), "get0@10 get1@10 free1 put0");
-        EXPECT_EQ(b.picture0.bytes, expectedOutput(b, c.turn, 50, 10));
+        EXPECT_EQ(b.picture0.bytes, expectedOutput(b, c.direction, 50, 10));
         outputs.push_back(b.picture0.bytes);
     }
     direction->value = 0;

@@ -3,23 +3,35 @@
 #include "tests/transitions/TransitionCheck.h"
 #include "transitions/pcube.h"
 
-typedef void (*TurnRoutine)(int32_t, int32_t, int32_t, const ImageView*, const ImageView*,
-                            const ImageView*, const ImageRegion*, int32_t);
-
+// What each direction value does, as seen from outside.
 struct TurnInfo {
     const char* name;
-    TurnRoutine turn;
+    uint32_t direction;
     bool vertical;
     int32_t sign;
     bool incomingFirst;
 };
 
 static const TurnInfo kTurns[] = {
-    {"up", pcubeTurnUp, true, -1, false},
-    {"right", pcubeTurnRight, false, +1, true},
-    {"down", pcubeTurnDown, true, +1, true},
-    {"left", pcubeTurnLeft, false, -1, false},
+    {"up", PCUBE_UP, true, -1, false},
+    {"right", PCUBE_RIGHT, false, +1, true},
+    {"down", PCUBE_DOWN, true, +1, true},
+    {"left", PCUBE_LEFT, false, -1, false},
 };
+
+TEST(PcubeGeometry, DirectionValuesPickTheirTurn)
+{
+    for (const TurnInfo& t : kTurns) {
+        const PcubeTurn* turn = pcubeTurnFor(t.direction);
+        EXPECT_EQ(turn, &pcubeTurns[t.direction]) << t.name;
+        EXPECT_EQ(turn->vertical != 0, t.vertical) << t.name;
+        EXPECT_EQ(turn->sign, t.sign) << t.name;
+        EXPECT_EQ(turn->incomingFirst != 0, t.incomingFirst) << t.name;
+    }
+    // Compared unsigned: past left, and negative values, turn down.
+    for (uint32_t value : {4u, 7u, 0x80000000u, 0xFFFFFFFFu})
+        EXPECT_EQ(pcubeTurnFor(value), &pcubeTurns[PCUBE_DOWN]) << value;
+}
 
 // Angle and edge positions (down, up over 288 lines; right, left over 720 columns)
 // for a span of 50, positions 0..50, from an independent double-precision
@@ -171,7 +183,8 @@ struct CubeFixture : ::testing::Test {
     void run(const TurnInfo& t, int32_t start, int32_t length, int32_t position, int32_t strength)
     {
         ImageView iv = incoming.view(), ov = outgoing.view(), outv = out.view();
-        t.turn(start, length, position, &iv, &ov, &outv, &region, strength);
+        pcubeTurn(pcubeTurnFor(t.direction), start, length, position, &iv, &ov, &outv, &region,
+                  strength);
     }
 
     // Along the turn / across it, counted from the region's corner, to absolute.

@@ -53,23 +53,11 @@ TEST(TransitionProperty, EveryOutputPixelIsACopyOfOneInputPixel)
                     for (int32_t x = region.x0; x < region.x1; ++x)
                         inputTriples[triple(*p, x, y)] = true;
             ImageView iv = incoming.view(), ov = outgoing.view(), outv = out.view();
-            switch (routine) {
-            case 0:
+            if (routine == 0)
                 bouncerRender(0, length, position, &iv, &ov, &outv, &region);
-                break;
-            case 1:
-                pcubeTurnUp(0, length, position, &iv, &ov, &outv, &region, 200);
-                break;
-            case 2:
-                pcubeTurnRight(0, length, position, &iv, &ov, &outv, &region, 200);
-                break;
-            case 3:
-                pcubeTurnDown(0, length, position, &iv, &ov, &outv, &region, 200);
-                break;
-            default:
-                pcubeTurnLeft(0, length, position, &iv, &ov, &outv, &region, 200);
-                break;
-            }
+            else
+                pcubeTurn(pcubeTurnFor((uint32_t)routine - 1), 0, length, position, &iv, &ov, &outv,
+                          &region, 200);
             SCOPED_TRACE(::testing::Message()
                          << "round " << round << " routine " << routine << " " << width << "x"
                          << height << " clip " << cx << "," << cy << " " << cw << "x" << ch
