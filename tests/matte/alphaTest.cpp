@@ -402,20 +402,33 @@ struct PictureCase {
     int16_t cx, cy, cw, ch;
 };
 
+// Positions, lengths and directions that reach every threshold case: below 0 and
+// above 255, band 0 (length 300) and band 255 (length 1).
+struct TimingCase {
+    int32_t start, length, position;
+};
+
 TEST_F(AlphaTest, MatchesThePixelByPixelDefinition)
 {
     const PictureCase pictures[] = {
         {720, 288, 0, 0, 720, 288},  // whole field
         {720, 288, 9, 3, 611, 280},  // odd edges: half pairs at both ends
-        {285, 228, 0, 0, 285, 228},  // odd width: chroma groups run across lines
-        {100, 30, 1, 1, 97, 27},
+        {285, 228, 0, 0, 285, 228},  // odd width: groups run across lines, ragged end
+        {100, 30, 1, 1, 97, 27},     // odd start, pairs split at both ends
+        {37, 5, 0, 0, 37, 5},        // the last group only partly in the picture
+        {37, 5, 36, 0, 1, 5},        // one column at the right edge
+        {64, 9, 16, 2, 16, 3},       // exactly one group per row
+        {50, 7, 3, 1, 2, 6},         // two columns inside one group
     };
+    const TimingCase timings[] = {{0, 25, 0},  {0, 25, 3},    {0, 25, 12}, {0, 25, 25},
+                                  {0, 25, 30}, {0, 25, -3},   {5, 30, 17}, {0, 300, 150},
+                                  {0, 1, 0},   {0, 300, 300}, {0, 25, 24}};
     for (const PictureCase& p : pictures)
-        for (int32_t variant : {MATTE_DECODED, MATTE_PREFILLED})
+        for (int32_t variant : {MATTE_PLAIN, MATTE_DECODED, MATTE_PREFILLED})
             for (int32_t direction : {0, 1})
-                for (int32_t position : {0, 3, 9, 17, 25}) {
+                for (const TimingCase& c : timings) {
                     alphaRelease();
-                    Grid g = hashGrid(31);
+                    Grid g = hashGrid(31 + (uint32_t)p.w);
                     // Smooth the grid so that runs and single pixels both occur.
                     for (size_t i = 1; i < g.size(); i++)
                         g[i] = (uint8_t)((g[i] + 3 * g[i - 1]) / 4);
@@ -426,15 +439,39 @@ TEST_F(AlphaTest, MatchesThePixelByPixelDefinition)
                     ImageView in = incoming.view(), og = outgoing.view(), ov = out.view();
                     ImageView ev = expected.view();
                     ImageRegion r = makeRegion(p.w, p.h, p.cx, p.cy, p.cw, p.ch);
-                    ASSERT_EQ(alphaWipeGrid(0, 25, position, &in, &og, &ov, &r, direction, g.data(),
-                                            variant),
+                    ASSERT_EQ(alphaWipeGrid(c.start, c.length, c.position, &in, &og, &ov, &r,
+                                            direction, g.data(), variant),
                               0);
-                    int32_t t = direction == 0 ? 255 * position / 25 : 255 * (25 - position) / 25;
-                    referenceRender(alphaCachedMatte(), t, 10, direction == 0 ? &in : &og,
+                    const int32_t span = c.length - c.start;
+                    const int32_t t =
+                        direction == 0 ? 255 * c.position / span : 255 * (span - c.position) / span;
+                    referenceRender(alphaCachedMatte(), t, 255 / span, direction == 0 ? &in : &og,
                                     direction == 0 ? &og : &in, &ev, &r,
                                     variant != MATTE_PREFILLED);
                     ASSERT_EQ(out.bytes, expected.bytes)
-                        << p.w << "x" << p.h << " variant " << variant << " direction " << direction
-                        << " position " << position;
+                        << p.w << "x" << p.h << " region " << p.cx << "," << p.cy << " " << p.cw
+                        << "x" << p.ch << " variant " << variant << " direction " << direction
+                        << " length " << c.length << " position " << c.position;
                 }
+}
+
+// The cached matte holds the scaled level of every pixel, for usual and unusual
+// sizes: odd ones, single lines and columns, and sizes whose fixed-point products
+// pass 32 bits (wider or higher than 4195), where the definition's unsigned
+// arithmetic wraps.
+TEST_F(AlphaTest, BuildsTheScaledLevelOfEveryPixel)
+{
+    const int32_t sizes[][2] = {{720, 288}, {721, 289}, {37, 5},   {1, 1},
+                                {285, 228}, {1, 300},   {5000, 3}, {3, 5000}};
+    Grid g = hashGrid(12);
+    for (const auto& s : sizes) {
+        alphaRelease();
+        Wipe w(s[0], s[1]);
+        ASSERT_EQ(w.run(0, 25, 10, 0, g), 0);
+        const uint8_t* matte = alphaCachedMatte();
+        for (int32_t y = 0; y < s[1]; y++)
+            for (int32_t x = 0; x < s[0]; x++)
+                ASSERT_EQ(matte[y * s[0] + x], alphaScaledLevel(g.data(), s[0], s[1], x, y))
+                    << s[0] << "x" << s[1] << " at " << x << "," << y;
+    }
 }
