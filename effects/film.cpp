@@ -1,5 +1,6 @@
 #include "effects/film.h"
 
+#include "imagelib/rgbyuvSimd.h"
 #include "imagelib/rgbyuvtab.h"
 #include "imagelib/yuv8Crop.h"
 #include "imagelib/yuv8colors.h"
@@ -51,6 +52,7 @@ struct ToneSettings {
     int32_t bPercent;  // blue kept after the mix: 100 - tint
     // With full desaturation the result depends on the grey level alone.
     Yuv8Pixel greyResult[256];
+    bool wordSteps;  // d and the tint within 0..100: 16-bit lanes hold every step
 };
 
 // One channel moved d percent toward grey, then scaled to percent of that.
@@ -96,81 +98,71 @@ struct ToneCarry {
 };
 
 // Sixteen pixels from a multiple of 16 on: their eight pairs' Cb bytes lie
-// together, then their Cr bytes. The pass is written as short straight loops over
-// the eight even and the eight odd pixels so that the compiler works on several
-// pixels at once; every value is the one tonePixel gives. The stores skip the
-// legal-range tables: rgbToYuv8 of bytes gives luma 16..235 and chroma 16..239,
-// where the tables change nothing.
-template <int Mode>
-inline void toneGroup(const ToneSettings* s, uint8_t* luma, uint8_t* cb, uint8_t* cr)
+// together, then their Cr bytes. The pass works on them in 16-bit lanes, as the
+// even and the odd pixels of the eight pairs, with every value that tonePixel
+// gives: the conversions of rgbyuvSimd.h, then the mix in exact integer steps
+// (divisions by 3 and by 100 as multiplies that are exact over the values that
+// occur, 0..765 and 0..25500). The stores skip the legal-range tables:
+// rgbToYuv8 of bytes gives luma 16..235 and chroma 16..239, where the tables
+// change nothing. Used for desaturation and tint within 0..100 (every tone item).
+struct ToneWords {
+    __m128i keep, greyWeight, green, blue;  // 100 - d, d, 100 - t / 2, 100 - t
+};
+
+inline __m128i divideBy100(__m128i x)  // x in 0..25500
 {
-    int32_t ye[8], yo[8], u[8], v[8];
-    for (int32_t j = 0; j < 8; ++j) {
-        ye[j] = luma[2 * j];
-        yo[j] = luma[2 * j + 1];
-        u[j] = cb[j] - 128;
-        v[j] = cr[j] - 128;
-    }
-    // yuv8ToRgb for both pixels of each pair.
-    int32_t re[8], ge[8], be[8], ro[8], go[8], bo[8];
-    for (int32_t j = 0; j < 8; ++j) {
-        const int32_t rv = 104635 * v[j], guv = -25690 * u[j] - 53294 * v[j];
-        const int32_t bu = 132278 * u[j];
-        const int32_t le = 76310 * (ye[j] < 16 ? 0 : ye[j] - 16);
-        const int32_t lo = 76310 * (yo[j] < 16 ? 0 : yo[j] - 16);
-        re[j] = rgbChannelFromSum(le + rv);
-        ge[j] = rgbChannelFromSum(le + guv);
-        be[j] = rgbChannelFromSum(le + bu);
-        ro[j] = rgbChannelFromSum(lo + rv);
-        go[j] = rgbChannelFromSum(lo + guv);
-        bo[j] = rgbChannelFromSum(lo + bu);
-    }
-    int32_t outE[8], outO[8], outCb[8], outCr[8];
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(5243)), 3);
+}
+
+inline __m128i greyOf(const Yuv8RgbWords* p)  // (R + G + B) / 3
+{
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(p->r, p->g), p->b);
+    return _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16((int16_t)0xAAAB)), 1);
+}
+
+template <int Mode> inline Yuv8RgbWords toneWords(const ToneWords* w, const Yuv8RgbWords* p)
+{
+    if (Mode == TONE_KEEP)
+        return *p;
+    const __m128i grey = greyOf(p);
+    Yuv8RgbWords t;
     if (Mode == TONE_GREY) {
-        int32_t greyE[8], greyO[8];
-        for (int32_t j = 0; j < 8; ++j) {
-            greyE[j] = (re[j] + ge[j] + be[j]) / 3;
-            greyO[j] = (ro[j] + go[j] + bo[j]) / 3;
-        }
-        for (int32_t j = 0; j < 8; ++j) {
-            const Yuv8Pixel* e = &s->greyResult[greyE[j]];
-            const Yuv8Pixel* o = &s->greyResult[greyO[j]];
-            outE[j] = e->y;
-            outO[j] = o->y;
-            outCb[j] = o->cb;
-            outCr[j] = o->cr;
-        }
-    } else {
-        if (Mode == TONE_MIX) {
-            for (int32_t j = 0; j < 8; ++j) {
-                const int32_t greyE = (re[j] + ge[j] + be[j]) / 3;
-                const int32_t greyO = (ro[j] + go[j] + bo[j]) / 3;
-                re[j] = mixChannel(re[j], greyE, s->d, 100);
-                ge[j] = mixChannel(ge[j], greyE, s->d, s->gPercent);
-                be[j] = mixChannel(be[j], greyE, s->d, s->bPercent);
-                ro[j] = mixChannel(ro[j], greyO, s->d, 100);
-                go[j] = mixChannel(go[j], greyO, s->d, s->gPercent);
-                bo[j] = mixChannel(bo[j], greyO, s->d, s->bPercent);
-            }
-        }
-        // rgbToYuv8's sums; only the odd pixel's chroma is kept.
-        for (int32_t j = 0; j < 8; ++j) {
-            outE[j] = 16 + ((16829 * re[j] + 33039 * ge[j] + 6416 * be[j]) >> 16);
-            outO[j] = 16 + ((16829 * ro[j] + 33039 * go[j] + 6416 * bo[j]) >> 16);
-            outCb[j] = 128 + ((-9706 * ro[j] - 19060 * go[j] + 28766 * bo[j]) >> 16);
-            outCr[j] = 128 + ((28772 * ro[j] - 24092 * go[j] - 4680 * bo[j]) >> 16);
-        }
+        t.r = grey;
+        t.g = divideBy100(_mm_mullo_epi16(grey, w->green));
+        t.b = divideBy100(_mm_mullo_epi16(grey, w->blue));
+        return t;
     }
-    for (int32_t j = 0; j < 8; ++j) {
-        luma[2 * j] = (uint8_t)outE[j];
-        luma[2 * j + 1] = (uint8_t)outO[j];
-        cb[j] = (uint8_t)outCb[j];
-        cr[j] = (uint8_t)outCr[j];
-    }
+    const __m128i greyPart = _mm_mullo_epi16(grey, w->greyWeight);
+    t.r = divideBy100(_mm_add_epi16(_mm_mullo_epi16(p->r, w->keep), greyPart));
+    t.g = divideBy100(_mm_add_epi16(_mm_mullo_epi16(p->g, w->keep), greyPart));
+    t.b = divideBy100(_mm_add_epi16(_mm_mullo_epi16(p->b, w->keep), greyPart));
+    t.g = divideBy100(_mm_mullo_epi16(t.g, w->green));
+    t.b = divideBy100(_mm_mullo_epi16(t.b, w->blue));
+    return t;
 }
 
 template <int Mode>
-void toneRun(const ToneSettings* s, const ImageView* work, int32_t k, int32_t end, ToneCarry* carry)
+YUV8_GROUP_STEP void toneGroup(const ToneWords* w, uint8_t* luma, uint8_t* chroma)
+{
+    const __m128i y = _mm_subs_epu8(yuv8Load16(luma), _mm_set1_epi8(16));
+    const __m128i c = yuv8Load16(chroma);
+    const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128);
+    const __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(c, zero), centre);
+    const __m128i v = _mm_sub_epi16(_mm_unpackhi_epi8(c, zero), centre);
+    const Yuv8ChromaTerms terms = yuv8ChromaTerms(u, v);
+    const Yuv8RgbWords even = yuv8WordsToRgb(_mm_and_si128(y, _mm_set1_epi16(0xFF)), &terms);
+    const Yuv8RgbWords odd = yuv8WordsToRgb(_mm_srli_epi16(y, 8), &terms);
+    const Yuv8RgbWords tonedEven = toneWords<Mode>(w, &even);
+    const Yuv8RgbWords tonedOdd = toneWords<Mode>(w, &odd);
+    __m128i outLuma, outChroma;
+    yuv8RgbToGroup(&tonedEven, &tonedOdd, &outLuma, &outChroma);
+    yuv8Store16(luma, outLuma);
+    yuv8Store16(chroma, outChroma);
+}
+
+template <int Mode>
+void toneRun(const ToneSettings* s, const ToneWords* w, const ImageView* work, int32_t k,
+             int32_t end, ToneCarry* carry)
 {
     Yuv8Pixel a, b, ta, tb;
     if (k < end && (k & 1)) {
@@ -185,8 +177,8 @@ void toneRun(const ToneSettings* s, const ImageView* work, int32_t k, int32_t en
     }
     uint8_t* chroma = yuv8ChromaPlane(work);
     while (k + 1 < end) {
-        if ((k & 15) == 0 && k + 16 <= end) {
-            toneGroup<Mode>(s, work->pixels + k, chroma + k, chroma + k + 8);
+        if (w != nullptr && (k & 15) == 0 && k + 16 <= end) {
+            toneGroup<Mode>(w, work->pixels + k, chroma + k);
             k += 16;
             continue;
         }
@@ -211,15 +203,24 @@ void toneRun(const ToneSettings* s, const ImageView* work, int32_t k, int32_t en
     }
 }
 
+// Sixteen pixels at a time where the settings allow it (w not null), one pair at
+// a time elsewhere.
 template <int Mode>
-void toneRegion(const ToneSettings* s, const ImageView* work, const ImageRegion* region)
+YUV8_SIMD_ENTRY void toneRegion(const ToneSettings* s, const ImageView* work,
+                                const ImageRegion* region)
 {
     ToneCarry carry = {-1, 0, 0};
     if (region->w <= 0)
         return;
+    ToneWords words;
+    words.keep = _mm_set1_epi16((int16_t)(100 - s->d));
+    words.greyWeight = _mm_set1_epi16((int16_t)s->d);
+    words.green = _mm_set1_epi16((int16_t)s->gPercent);
+    words.blue = _mm_set1_epi16((int16_t)s->bPercent);
+    const ToneWords* w = s->wordSteps ? &words : nullptr;
     for (int32_t y = 0; y < region->h; ++y) {
         const int32_t k = regionIndex(work, region, 0, y);
-        toneRun<Mode>(s, work, k, k + region->w, &carry);
+        toneRun<Mode>(s, w, work, k, k + region->w, &carry);
     }
 }
 
@@ -325,6 +326,7 @@ void filmTone(int32_t desaturation, int32_t tint, int32_t spare, const ImageView
     s.d = desaturation;
     s.gPercent = 100 - tint / 2;
     s.bPercent = 100 - tint;
+    s.wordSteps = desaturation >= 0 && desaturation <= 100 && tint >= 0 && tint <= 100;
     if (desaturation == 0 && tint == 0) {
         toneRegion<TONE_KEEP>(&s, work, region);
     } else if (desaturation == 100) {

@@ -182,6 +182,28 @@ TEST(FilmTone, MatchesTheOnePixelAtATimeToning)
         }
 }
 
+// Every chroma pair value once, with luma from the whole byte range, through every
+// tone item, a partial mix and settings outside 0..100.
+TEST(FilmTone, MatchesTheOnePixelAtATimeToningForEveryChroma)
+{
+    TestPicture p = makePicture(512, 256, 91);
+    for (int32_t pair = 0; pair < 65536; ++pair) {
+        const int32_t x = (pair % 256) * 2, y = pair / 256;
+        p.cb(x, y) = (uint8_t)(pair & 255);
+        p.cr(x, y) = (uint8_t)(pair >> 8);
+    }
+    const ImageRegion r = makeRegion(512, 256, 0, 0, 512, 256);
+    const int tones[][2] = {{0, 0},   {100, 0}, {100, 30}, {100, 60}, {100, 90},
+                            {50, 20}, {1, 100}, {150, 10}, {30, -20}, {100, 130}};
+    for (const auto& tone : tones) {
+        TestPicture expected = p, toned = p;
+        referenceTone(tone[0], tone[1], p, &expected, r);
+        ImageView v = toned.view();
+        filmTone(tone[0], tone[1], 0, &v, &r);
+        EXPECT_EQ(toned.bytes, expected.bytes) << "d " << tone[0] << " t " << tone[1];
+    }
+}
+
 TEST(FilmTone, SpareAmountDrawsOneNumberAndChangesNothing)
 {
     const TestPicture original = makePicture(40, 4, 3);
