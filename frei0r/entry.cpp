@@ -1,0 +1,229 @@
+// The frei0r entry points, the same for all ten plug-ins: the plug-in's operator
+// (frei0rPlugin) decides the type, the parameters and the picture code.
+//
+// A frame is converted to yuv8 pictures (the whole frame, or its two fields one
+// after the other in the chosen order), each picture is rendered, and the result
+// is converted back into the output's lines with input 0's alpha.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+// The frei0r header declares the API without C linkage of its own.
+extern "C" {
+#include <frei0r.h>
+}
+
+#include "frei0r/frame.h"
+#include "frei0r/params.h"
+#include "frei0r/plugin.h"
+
+namespace {
+
+// Sizes beyond this are refused: the matte engine's fixed point holds to a little
+// over 4096 pixels a line.
+enum : int32_t { MAX_SIDE = 4096 };
+
+struct Instance {
+    int32_t width, height;
+    Frei0rSettings settings;
+    uint8_t* pictures[3];  // input 0, input 1, out: each holds a whole frame in yuv8
+    void* state;           // the kind's
+};
+
+struct PluginTexts {
+    const OperatorSpec* spec;
+    char name[64];
+    Frei0rParamList params;
+};
+
+const PluginTexts* texts(void)
+{
+    static const PluginTexts t = [] {
+        PluginTexts built;
+        built.spec = operatorSpec(frei0rPlugin.operatorName);
+        snprintf(built.name, sizeof built.name, "fieldfx_%s", frei0rPlugin.operatorName);
+        frei0rParamList(built.spec, &built.params);
+        return built;
+    }();
+    return &t;
+}
+
+bool isTransition(void) { return texts()->spec->inputs == 2; }
+
+void freeInstance(Instance* instance)
+{
+    for (uint8_t* picture : instance->pictures)
+        free(picture);
+    free(instance);
+}
+
+// The field shown first (slot 0) or second (slot 1) in time; -1: the whole frame.
+int32_t parityAtSlot(int32_t fieldOrder, int32_t slot)
+{
+    if (fieldOrder == FIELD_ORDER_PROGRESSIVE)
+        return -1;
+    return fieldOrder == FIELD_ORDER_TOP_FIRST ? slot : 1 - slot;
+}
+
+ImageView viewOf(uint8_t* pixels, int32_t width, int32_t height)
+{
+    ImageView view = {pixels, width, height};
+    return view;
+}
+
+ImageRegion wholeRegion(int32_t width, int32_t height)
+{
+    ImageRegion r;
+    r.x0 = r.y0 = 0;
+    r.w = r.x1 = width;
+    r.h = r.y1 = height;
+    r.left = r.right = r.top = r.bottom = r.hmargin = r.vmargin = 0;
+    return r;
+}
+
+// The first picture of a frame stands at progress x span, the second one step
+// later; a field is half a frame's step.
+void positions(const Frei0rSettings* s, int32_t* span, int32_t* first)
+{
+    *span = s->fieldOrder == FIELD_ORDER_PROGRESSIVE ? s->frames : 2 * s->frames;
+    const long at = lround(s->progress * *span);
+    *first = at < 0 ? 0 : at > *span ? *span : (int32_t)at;
+}
+
+void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t* out)
+{
+    const bool transition = isTransition();
+    const Frei0rKind* kind = frei0rPlugin.kind;
+    int32_t span = 0, first = 0;
+    if (transition)
+        positions(&instance->settings, &span, &first);
+    const int32_t slots = instance->settings.fieldOrder == FIELD_ORDER_PROGRESSIVE ? 1 : 2;
+    for (int32_t slot = 0; slot < slots; ++slot) {
+        const int32_t parity = parityAtSlot(instance->settings.fieldOrder, slot);
+        const FrameLines lines = frameLines(instance->height, parity);
+        if (lines.count == 0)
+            continue;
+        Frei0rPicture p;
+        p.input0 = viewOf(instance->pictures[0], instance->width, lines.count);
+        p.input1 = viewOf(instance->pictures[1], instance->width, lines.count);
+        p.out = viewOf(instance->pictures[2], instance->width, lines.count);
+        p.region = wholeRegion(instance->width, lines.count);
+        p.span = span;
+        p.position = first + slot < span ? first + slot : span;
+        p.parity = parity < 0 ? 0 : parity;
+        frameToPicture(in0, &lines, &p.input0);
+        if (transition)
+            frameToPicture(in1, &lines, &p.input1);
+        const int32_t failed = kind->render(instance->state, &p, instance->settings.values);
+        // A picture that could not be rendered shows input 0.
+        pictureToFrame(failed ? &p.input0 : &p.out, &lines, in0, out);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int f0r_init(void) { return texts()->spec != nullptr ? 1 : 0; }
+
+void f0r_deinit(void) { }
+
+void f0r_get_plugin_info(f0r_plugin_info_t* info)
+{
+    const PluginTexts* t = texts();
+    info->name = t->name;
+    info->author = "fieldfx";
+    info->plugin_type = t->spec->inputs == 2 ? F0R_PLUGIN_TYPE_MIXER2 : F0R_PLUGIN_TYPE_FILTER;
+    info->color_model = F0R_COLOR_MODEL_RGBA8888;
+    info->frei0r_version = FREI0R_MAJOR_VERSION;
+    info->major_version = 1;
+    info->minor_version = 0;
+    info->num_params = t->params.count;
+    info->explanation = t->spec->explanation;
+}
+
+void f0r_get_param_info(f0r_param_info_t* info, int index)
+{
+    const PluginTexts* t = texts();
+    if (index < 0 || index >= t->params.count)
+        return;
+    const Frei0rParam* p = &t->params.params[index];
+    info->name = p->name;
+    info->type = p->type;
+    info->explanation = p->explanation;
+}
+
+f0r_instance_t f0r_construct(unsigned int width, unsigned int height)
+{
+    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE)
+        return nullptr;
+    Instance* instance = (Instance*)calloc(1, sizeof(Instance));
+    if (instance == nullptr)
+        return nullptr;
+    instance->width = (int32_t)width;
+    instance->height = (int32_t)height;
+    frei0rDefaults(texts()->spec, &instance->settings);
+    const size_t bytes = (size_t)yuv8ImageSize(instance->width, instance->height);
+    for (uint8_t*& picture : instance->pictures)
+        if ((picture = (uint8_t*)malloc(bytes)) == nullptr) {
+            freeInstance(instance);
+            return nullptr;
+        }
+    if (frei0rPlugin.kind->open(&instance->state) != 0) {
+        freeInstance(instance);
+        return nullptr;
+    }
+    return instance;
+}
+
+void f0r_destruct(f0r_instance_t handle)
+{
+    Instance* instance = (Instance*)handle;
+    if (instance == nullptr)
+        return;
+    frei0rPlugin.kind->close(instance->state);
+    freeInstance(instance);
+}
+
+void f0r_set_param_value(f0r_instance_t handle, f0r_param_t value, int index)
+{
+    Instance* instance = (Instance*)handle;
+    const PluginTexts* t = texts();
+    if (instance == nullptr || index < 0 || index >= t->params.count)
+        return;
+    frei0rSetParam(&t->params.params[index], t->spec, &instance->settings, value);
+}
+
+void f0r_get_param_value(f0r_instance_t handle, f0r_param_t value, int index)
+{
+    Instance* instance = (Instance*)handle;
+    const PluginTexts* t = texts();
+    if (instance == nullptr || index < 0 || index >= t->params.count)
+        return;
+    frei0rGetParam(&t->params.params[index], t->spec, &instance->settings, value);
+}
+
+// A transition without its second input passes the first one through.
+void f0r_update2(f0r_instance_t handle, double, const uint32_t* inframe1, const uint32_t* inframe2,
+                 const uint32_t*, uint32_t* outframe)
+{
+    Instance* instance = (Instance*)handle;
+    if (instance == nullptr || inframe1 == nullptr || outframe == nullptr)
+        return;
+    const uint8_t* in0 = (const uint8_t*)inframe1;
+    uint8_t* out = (uint8_t*)outframe;
+    if (isTransition() && inframe2 == nullptr) {
+        if (out != in0)
+            memcpy(out, in0, (size_t)instance->width * (size_t)instance->height * 4);
+        return;
+    }
+    render(instance, in0, (const uint8_t*)inframe2, out);
+}
+
+void f0r_update(f0r_instance_t handle, double time, const uint32_t* inframe, uint32_t* outframe)
+{
+    f0r_update2(handle, time, inframe, nullptr, nullptr, outframe);
+}
+
+}  // extern "C"
