@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <vector>
+
 #include "imagelib/yuv8copylinedim.h"
 #include "imagelib/yuv8fastcopyfulllinedim.h"
 #include "tests/support/TestPicture.h"
@@ -173,6 +177,60 @@ TEST(Yuv8CopyHLine, LaterPixelDecidesThePairChroma)
     yuv8copyhline(&sv, &dv, &r, 0, 0, 9, 0, 0, 4);
     EXPECT_EQ(d.cb(0, 0), s.cb(2, 0));
     EXPECT_EQ(d.cr(0, 0), s.cr(2, 0));
+}
+
+// yuv8copyhline as defined: destination pixel k from source pixel
+// floor(k x ns / nd), in ascending k, each clipped to the region in its view.
+static void referenceHLine(const ImageView* s, const ImageView* d, const ImageRegion* r,
+                           int32_t sx0, int32_t sy, int32_t sx1, int32_t dx0, int32_t dy,
+                           int32_t dx1)
+{
+    const int64_t ys = r->y0 + sy, yd = r->y0 + dy;
+    if (ys < r->y0 || ys >= s->height - r->bottom || yd < r->y0 || yd >= d->height - r->bottom)
+        return;
+    const int64_t ns = std::abs((int64_t)sx1 - sx0) + 1, nd = std::abs((int64_t)dx1 - dx0) + 1;
+    const int64_t ss = sx0 < sx1 ? 1 : -1, sd = dx0 < dx1 ? 1 : -1;
+    for (int64_t k = 0; k < nd; ++k) {
+        const int64_t xd = r->x0 + dx0 + sd * k, xs = r->x0 + sx0 + ss * k * ns / nd;
+        if (xd < r->x0 || xd >= d->width - r->right || xs < r->x0 || xs >= s->width - r->right)
+            continue;
+        yuv8CopyPixel(s, (int32_t)(ys * s->width + xs), d, (int32_t)(yd * d->width + xd));
+    }
+}
+
+TEST(Yuv8CopyHLine, MatchesThePixelByPixelDefinition)
+{
+    // Stretches (the weave's case among them), equal lengths, shrinks, mirrors and
+    // segments reaching past the region, in views whose widths are not multiples
+    // of 16, so that pairs and groups run across lines.
+    struct Case {
+        int32_t w, h;
+        int16_t cx, cy, cw, ch;
+    } views[] = {{720, 4, 0, 0, 720, 4}, {37, 5, 3, 1, 29, 3}, {50, 3, 1, 0, 47, 3}};
+    uint32_t seed = 5;
+    auto next = [&](int32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int32_t)((seed >> 8) % (uint32_t)n);
+    };
+    for (const Case& v : views) {
+        const ImageRegion r = makeRegion(v.w, v.h, v.cx, v.cy, v.cw, v.ch);
+        const int32_t W = r.w;
+        std::vector<std::array<int32_t, 6>> segments;
+        for (int32_t dx = 0; dx <= 4; ++dx)
+            segments.push_back({0, 1, W - dx, 0, 1, W});  // the weave
+        for (int32_t i = 0; i < 60; ++i)
+            segments.push_back({next(W + 8) - 4, next(r.h), next(W + 8) - 4, next(W + 8) - 4,
+                                next(r.h), next(W + 8) - 4});
+        for (const auto& g : segments) {
+            TestPicture s = makePicture(v.w, v.h, 12), d = makePicture(v.w, v.h, 13);
+            TestPicture expected = d;
+            ImageView sv = s.view(), dv = d.view(), ev = expected.view();
+            yuv8copyhline(&sv, &dv, &r, g[0], g[1], g[2], g[3], g[4], g[5]);
+            referenceHLine(&sv, &ev, &r, g[0], g[1], g[2], g[3], g[4], g[5]);
+            ASSERT_EQ(d.bytes, expected.bytes) << v.w << "x" << v.h << ": " << g[0] << ".." << g[2]
+                                               << " onto " << g[3] << ".." << g[5];
+        }
+    }
 }
 
 TEST(Yuv8CopyVLine, OneLineTallerThanTheRegion)
