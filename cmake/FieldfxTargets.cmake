@@ -5,10 +5,16 @@
 set(FIELDFX_WARNINGS -Wall -Wextra)
 # True IEEE doubles on i386 (no x87 extended precision), so both builds agree bit for bit.
 set(FIELDFX_I386_FLAGS -m32 -msse2 -mfpmath=sse -ffp-contract=off)
+# Host code (programs, host libraries, shells, tests) reads and writes files and
+# folders: 64-bit offsets, so that clips over 2 GiB work and readdir does not fail
+# with EOVERFLOW where directory offsets exceed 32 bits (as under qemu-i386).
+# Operator objects touch no files and are compiled without it.
+set(FIELDFX_I386_HOST_DEFINES _FILE_OFFSET_BITS=64)
 set(FIELDFX_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 function(fieldfx_i386 target)
   target_compile_options(${target} PRIVATE ${FIELDFX_I386_FLAGS} ${FIELDFX_WARNINGS})
+  target_compile_definitions(${target} PRIVATE ${FIELDFX_I386_HOST_DEFINES})
   target_link_options(${target} PRIVATE -m32)
 endfunction()
 

@@ -8,6 +8,7 @@ add_library(gtest32 STATIC "${FIELDFX_GTEST_SRC}/src/gtest-all.cc"
 target_include_directories(gtest32 SYSTEM PUBLIC "${FIELDFX_GTEST_SRC}/include"
                                           PRIVATE "${FIELDFX_GTEST_SRC}")
 target_compile_options(gtest32 PRIVATE ${FIELDFX_I386_FLAGS})
+target_compile_definitions(gtest32 PRIVATE ${FIELDFX_I386_HOST_DEFINES})
 target_link_options(gtest32 INTERFACE -m32)
 find_package(Threads REQUIRED)
 target_link_libraries(gtest32 PUBLIC Threads::Threads)

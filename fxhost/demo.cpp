@@ -73,7 +73,9 @@ bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t hei
 
 bool runDemo(const std::string& pluginDir, const std::string& outputDir, std::string* error)
 {
-    const std::vector<std::string> files = pluginFiles(pluginDir);
+    std::vector<std::string> files;
+    if (!pluginFiles(pluginDir, &files, error))
+        return false;
     if (files.empty()) {
         *error = pluginDir + ": no plug-ins found (build them first)";
         return false;

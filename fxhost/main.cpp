@@ -118,7 +118,9 @@ bool openPlugin(const Options* o, Plugin* plugin, std::string* error)
         *error = o->command + " needs a plug-in (see fxhost list)";
         return false;
     }
-    if (!pluginOpen(plugin, pluginPath(o->pluginDir, o->positional[0]), error))
+    std::string path;
+    if (!pluginPath(o->pluginDir, o->positional[0], &path, error) ||
+        !pluginOpen(plugin, path, error))
         return false;
     for (const std::string& s : o->settings)
         if (!pluginSet(plugin, s, error))
@@ -128,13 +130,15 @@ bool openPlugin(const Options* o, Plugin* plugin, std::string* error)
 
 int commandList(const Options* o)
 {
-    const std::vector<std::string> files = pluginFiles(o->pluginDir);
+    std::vector<std::string> files;
+    std::string error;
+    if (!pluginFiles(o->pluginDir, &files, &error))
+        return fail(error);
     if (files.empty())
         return fail(o->pluginDir + ": no plug-ins found");
     int status = 0;
     for (const std::string& f : files) {
         Plugin p;
-        std::string error;
         if (!pluginOpen(&p, f, &error)) {
             fprintf(stderr, "fxhost: %s\n", error.c_str());
             status = 1;

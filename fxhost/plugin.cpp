@@ -2,13 +2,19 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 
 #include "fxhost/texts.h"
+
+// Without 64-bit offsets readdir fails with EOVERFLOW where directory offsets
+// exceed 32 bits, as they do under qemu-i386 on many file systems.
+static_assert(sizeof(off_t) == 8, "fxhost needs 64-bit file offsets (_FILE_OFFSET_BITS=64)");
 
 namespace {
 
@@ -70,33 +76,57 @@ bool readParam(uint32_t tag, uintptr_t value, PluginParam* param, std::string* e
 
 }  // namespace
 
-std::vector<std::string> pluginFiles(const std::string& dir)
+bool pluginFiles(const std::string& dir, std::vector<std::string>* files, std::string* error)
 {
-    std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 7 && n.compare(0, 2, "fx") == 0 &&
-                n.compare(n.size() - 3, 3, ".so") == 0)
-                files.push_back(dir + "/" + n);
-        }
-        closedir(d);
+    files->clear();
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        *error = dir + ": cannot open the plug-in folder: " + strerror(errno);
+        return false;
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    // readdir returns null both at the end and on failure; only errno tells them apart.
+    int readError = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(d);
+        if (!e) {
+            readError = errno;
+            break;
+        }
+        const std::string n = e->d_name;
+        if (n.size() > 7 && n.compare(0, 2, "fx") == 0 && n.compare(n.size() - 3, 3, ".so") == 0)
+            files->push_back(dir + "/" + n);
+    }
+    closedir(d);
+    if (readError) {
+        *error = dir + ": cannot read the plug-in folder: " + strerror(readError);
+        files->clear();
+        return false;
+    }
+    std::sort(files->begin(), files->end());
+    return true;
 }
 
-std::string pluginPath(const std::string& dir, const std::string& nameOrPath)
+bool pluginPath(const std::string& dir, const std::string& nameOrPath, std::string* path,
+                std::string* error)
 {
-    if (nameOrPath.find('/') != std::string::npos || isFile(nameOrPath))
-        return nameOrPath;
-    for (const std::string& f : pluginFiles(dir)) {
+    if (nameOrPath.find('/') != std::string::npos || isFile(nameOrPath)) {
+        *path = nameOrPath;
+        return true;
+    }
+    std::vector<std::string> files;
+    if (!pluginFiles(dir, &files, error))
+        return false;
+    for (const std::string& f : files) {
         const std::string base = baseName(f);
         if (base == nameOrPath || base + ".so" == nameOrPath ||
-            (base.size() > 4 && base.substr(4) == nameOrPath))
-            return f;
+            (base.size() > 4 && base.substr(4) == nameOrPath)) {
+            *path = f;
+            return true;
+        }
     }
-    return dir + "/" + nameOrPath;  // reported as missing by pluginOpen
+    *path = dir + "/" + nameOrPath;  // reported as missing by pluginOpen
+    return true;
 }
 
 bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error)

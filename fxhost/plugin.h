@@ -27,9 +27,12 @@ struct Plugin {
 };
 
 // Finds a plug-in by path, file name or short name ("fly" for fx2_fly.so) in dir.
-std::string pluginPath(const std::string& dir, const std::string& nameOrPath);
-// The plug-in files in dir, sorted.
-std::vector<std::string> pluginFiles(const std::string& dir);
+// Fails with a message when a name is to be looked up and dir cannot be read.
+bool pluginPath(const std::string& dir, const std::string& nameOrPath, std::string* path,
+                std::string* error);
+// The plug-in files in dir, sorted. A folder that cannot be opened or read is an
+// error with a message, never an empty list.
+bool pluginFiles(const std::string& dir, std::vector<std::string>* files, std::string* error);
 
 // Loads the library and reads its descriptor. Fails with a message for a missing
 // file, a library that is no plug-in, a failed load or a malformed descriptor.

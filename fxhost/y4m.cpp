@@ -3,6 +3,10 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/types.h>
+
+// Clips over 2 GiB need 64-bit file offsets, which i386 code gets from the build.
+static_assert(sizeof(off_t) == 8, "fxhost needs 64-bit file offsets (_FILE_OFFSET_BITS=64)");
 
 namespace {
 

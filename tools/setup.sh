@@ -5,8 +5,10 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FIELDFX_BUILD:-$root/build}
 
+# qemu-user: i386 programs run through qemu-i386 where the kernel cannot run them,
+# and the tests run fxhost through it on every machine.
 packages=(build-essential gcc-multilib g++-multilib lib32z1-dev zlib1g-dev cmake ninja-build
-          googletest libgtest-dev libbenchmark-dev libstb-dev ffmpeg)
+          googletest libgtest-dev libbenchmark-dev libstb-dev ffmpeg qemu-user)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"
@@ -29,16 +31,6 @@ install_packages() {
 }
 
 install_packages "${packages[@]}"
-
-# i386 programs: natively where the kernel runs them, otherwise through qemu-i386.
-probe=$(mktemp -d)
-trap 'rm -rf "$probe"' EXIT
-printf 'int main(void) { return 0; }\n' >"$probe/p.c"
-gcc -m32 "$probe/p.c" -o "$probe/p"
-if ! "$probe/p" 2>/dev/null; then
-  echo "setup: this machine cannot run i386 programs natively; using qemu-i386" >&2
-  install_packages qemu-user
-fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
