@@ -1,0 +1,47 @@
+# What `cmake --install <build> --prefix P` puts where:
+#
+#   P/lib/frei0r-1/fieldfx_<name>.so   the frei0r plug-ins (x86-64), where frei0r
+#                                      hosts look for them
+#   P/bin/fxhost, P/bin/fxhost-i386    the host program's launcher and the program
+#   P/lib32/libhostcore.so, libhostimage.so
+#                                      the host libraries (i386 libraries go to
+#                                      lib32 on Debian's multilib systems)
+#   P/lib32/fieldfx/<plug-in>.so       the i386 plug-ins
+#
+# Included after every folder, so that all targets exist. The installed i386
+# programs and libraries find each other through $ORIGIN.
+set(FIELDFX_I386_LIBDIR lib32)
+set(FIELDFX_I386_PLUGINDIR ${FIELDFX_I386_LIBDIR}/fieldfx)
+
+if(DEFINED FIELDFX_PLUGINS)
+  set(fieldfx_install_plugins ${FIELDFX_PLUGINS})
+else()
+  set(fieldfx_install_plugins fx2_fly fx2_swap1 fx2_swap2 fx2_swirl2 fx2_raster fx2_polar
+      fx2_swirl1 fx2_bouncer fx2_pcube fx1_film)
+endif()
+foreach(plugin ${fieldfx_install_plugins})
+  if(TARGET ${plugin})
+    set_target_properties(${plugin} PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+    install(TARGETS ${plugin} LIBRARY DESTINATION ${FIELDFX_I386_PLUGINDIR})
+  endif()
+endforeach()
+
+foreach(lib hostcore hostimage)
+  if(TARGET ${lib})
+    set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${lib} LIBRARY DESTINATION ${FIELDFX_I386_LIBDIR})
+  endif()
+endforeach()
+
+if(TARGET fxhost)
+  set_target_properties(fxhost PROPERTIES INSTALL_RPATH "$ORIGIN/../${FIELDFX_I386_LIBDIR}")
+  install(TARGETS fxhost RUNTIME DESTINATION bin)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/fxhost DESTINATION bin)
+endif()
+
+foreach(entry ${FIELDFX_FREI0R_PLUGINS})
+  string(REGEX REPLACE "\\|.*" "" name "${entry}")
+  if(TARGET fieldfx_${name})
+    install(TARGETS fieldfx_${name} LIBRARY DESTINATION lib/frei0r-1)
+  endif()
+endforeach()
