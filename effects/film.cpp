@@ -310,7 +310,12 @@ void filmWeave(int32_t amount, const ImageView* source, const ImageView* work,
         return;
     }
     const int32_t w = region->w, h = region->h;
-    yuv8FillRegionBlack(work, region);
+    // Black where no line lands: the top 2 dy lines. Below them every region pixel
+    // and every pair it touches is rewritten by the line copies, which is all a
+    // fill of the whole region would have left there.
+    ImageRegion top = *region;
+    top.y1 = region->y0 + (2 * dy < h ? 2 * dy : h);
+    yuv8FillRegionBlack(work, &top);
     for (int32_t y = dy; y < h; ++y)
         yuv8copyhline(source, work, region, 0, y, w - dx, 0, y + dy, w);
 }

@@ -5,7 +5,9 @@
 
 #include "imagelib/rgbyuvtab.h"
 #include "imagelib/yuv8Crop.h"
+#include "imagelib/yuv8copylinedim.h"
 #include "imagelib/yuv8fastcopyfulllinedim.h"
+#include "imagelib/yuv8filldim.h"
 #include "tests/effects/FilmTestSupport.h"
 
 namespace {
@@ -268,6 +270,32 @@ TEST(FilmWeave, ShiftsDownAndStretchesFromTheLeftEdge)
                     ASSERT_EQ(work.luma(x, y), before.luma(x, y)) << x << ", " << y;
                 }
     }
+}
+
+TEST(FilmWeave, EqualsTheBlackFillAndLineCopiesByteForByte)
+{
+    // Odd region edges and an odd width, so that pairs straddle the region's sides
+    // and the ends of lines.
+    struct View {
+        int32_t w, h;
+        int16_t x, y, cw, ch;
+    } views[] = {{48, 16, 3, 2, 37, 12}, {37, 9, 0, 0, 37, 9}, {40, 12, 2, 1, 35, 10}};
+    for (const View& g : views)
+        for (int dx = 0; dx < 5; ++dx)
+            for (int dy = 0; dy < 5; ++dy) {
+                Draws d = replayWhere(
+                    [&](const std::vector<int>& v) { return v[0] % 5 == dx && v[1] % 5 == dy; });
+                TestPicture s = makePicture(g.w, g.h, 5), work = makePicture(g.w, g.h, 6);
+                TestPicture expected = work;
+                ImageRegion r = makeRegion(g.w, g.h, g.x, g.y, g.cw, g.ch);
+                ImageView sv = s.view(), wv = work.view(), ev = expected.view();
+                filmWeave(100, &sv, &wv, &r);
+                yuv8FillRegionBlack(&ev, &r);
+                for (int32_t y = dy; y < r.h; ++y)
+                    yuv8copyhline(&sv, &ev, &r, 0, y, r.w - dx, 0, y + dy, r.w);
+                ASSERT_EQ(work.bytes, expected.bytes)
+                    << g.w << "x" << g.h << " dx " << dx << " dy " << dy;
+            }
 }
 
 TEST(FilmWeave, AmountsBelowFortyCopyTheRegionExactly)
