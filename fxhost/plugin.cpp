@@ -261,6 +261,8 @@ std::string pluginDescribe(const Plugin* plugin)
         plugin->name + ": " +
         (plugin->operatorClass == 0 ? "transition (two inputs)" : "effect (one input)") + "\n  " +
         plugin->ident + "\n";
+    if (const char* description = hostPluginDescription(plugin->name.c_str()))
+        s += hostTextWrapped(description, "  ");
     if (plugin->params.empty())
         s += "  no parameters\n";
     for (const PluginParam& p : plugin->params) {
@@ -268,14 +270,15 @@ std::string pluginDescribe(const Plugin* plugin)
         if (p.number) {
             s += ", " + std::to_string(p.number->minimum) + " to " +
                  std::to_string(p.number->maximum);
-            if (hostText(p.number->secondId))
-                s += ": " + textOf(p.number->secondId, false);
         } else {
             s += ", one of:";
             for (size_t i = 0; i < p.itemIds.size(); ++i)
                 s += " " + textOf(p.itemIds[i], true);
         }
         s += "\n";
+        const HostText* label = hostText(p.labelId);
+        if (label && label->description)
+            s += hostTextWrapped(label->description, "    ");
     }
     return s;
 }

@@ -1,55 +1,67 @@
 #include "fxhost/texts.h"
 
+#include <vector>
+
+#include "operator/catalogue.h"
+
 namespace {
 
-const HostText kTexts[] = {
-    // Cube turn: the items are ids 1, 3, 5, 7.
-    {1, "up", "Up"},
-    {3, "right", "Right"},
-    {5, "down", "Down"},
-    {7, "left", "Left"},
-    {111, "direction", "Direction"},
-    {112, "forward", "Forward"},
-    {113, "reverse", "Reverse"},
-    {331, "turn", "Turn"},
-    {381, "tone", "Tone"},
-    {382, "colour", "Colour"},
-    {383, "grey", "Grey"},
-    {385, "warm", "Warm grey"},
-    {386, "sepia", "Sepia"},
-    {387, "deep-sepia", "Deep sepia"},
-    {388, "wear", "Wear"},
-    {389, "wear-help", "Specks, hairs and scratches, 0 to 100"},
-    {390, "spare", "Spare"},
-    {391, "spare-help", "Reserved, no visible effect"},
-    {392, "weave", "Weave"},
-    {393, "weave-help", "Unsteadiness of the picture, 0 to 100"},
-    {401, "direction", "Direction"},
-    {402, "forward", "Forward"},
-    {403, "reverse", "Reverse"},
-    {411, "direction", "Direction"},
-    {412, "forward", "Forward"},
-    {413, "reverse", "Reverse"},
-    {441, "direction", "Direction"},
-    {442, "forward", "Forward"},
-    {443, "reverse", "Reverse"},
-    {451, "direction", "Direction"},
-    {452, "forward", "Forward"},
-    {453, "reverse", "Reverse"},
-    {501, "direction", "Direction"},
-    {502, "forward", "Forward"},
-    {503, "reverse", "Reverse"},
-    {511, "direction", "Direction"},
-    {512, "forward", "Forward"},
-    {513, "reverse", "Reverse"},
-};
+std::vector<HostText> collectTexts(void)
+{
+    std::vector<HostText> texts;
+    for (int32_t i = 0; i < catalogueCount(); ++i) {
+        const CatalogueOperator* op = catalogueOperator(i);
+        for (int32_t p = 0; p < op->paramCount; ++p) {
+            const CatalogueParam& param = op->params[p];
+            texts.push_back({param.labelId, param.key, param.name, param.description});
+            if (param.type == PARAM_NUMBER)
+                texts.push_back({param.secondId, param.key, param.description, nullptr});
+            for (int32_t k = 0; k < param.itemCount; ++k)
+                texts.push_back(
+                    {param.items[k].id, param.items[k].key, param.items[k].name, nullptr});
+        }
+    }
+    return texts;
+}
 
 }  // namespace
 
 const HostText* hostText(int32_t id)
 {
-    for (const HostText& t : kTexts)
+    static const std::vector<HostText> texts = collectTexts();
+    for (const HostText& t : texts)
         if (t.id == id)
             return &t;
     return nullptr;
+}
+
+const char* hostPluginDescription(const char* plugin)
+{
+    const CatalogueOperator* op = catalogueFind(plugin);
+    return op ? op->description : nullptr;
+}
+
+std::string hostTextWrapped(const char* text, const std::string& indent)
+{
+    const size_t width = 80;
+    std::string out, line = indent;
+    for (const char* p = text; *p != '\0';) {
+        while (*p == ' ')
+            ++p;
+        const char* end = p;
+        while (*end != '\0' && *end != ' ')
+            ++end;
+        if (end == p)
+            break;
+        const std::string word(p, end);
+        if (line.size() > indent.size() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line = indent;
+        }
+        line += (line.size() > indent.size() ? " " : "") + word;
+        p = end;
+    }
+    if (line.size() > indent.size())
+        out += line + "\n";
+    return out;
 }

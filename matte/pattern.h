@@ -1,18 +1,18 @@
 // Matte patterns: the 285 x 228 grids of levels that drive the matte wipes.
 //
-// How the pieces link. Every matte wipe plug-in links the engine (matte/alpha.cpp)
-// and exactly one pattern unit (fly, swap1, swap2, swirl2, raster, polar, swirl1).
-// The engine's alphaWipe asks the linked pattern unit for its grid with
-// patternGrid() and reads its variant from patternVariant; each pattern unit
-// defines these two once, so one engine plus one pattern unit has no duplicate
-// symbols. The compressed units (fly, swap1, swap2, swirl2) also define
-// patternDecode and patternRelease and keep the decoded grid in a module static.
+// How the pieces link. Every matte wipe plug-in links the engine (matte/alpha.cpp),
+// one pattern code unit and its pattern's two generated units. The code is
+// compressedPattern.cpp for the grids stored as zlib streams and plainPattern.cpp
+// for the grids stored plain; it defines patternGrid, patternDecode and
+// patternRelease once, so one engine plus one pattern has no duplicate symbols.
 //
-// The grid data live apart from that code, in generated data-only units with
-// names of their own (flyStream with flyPattern, ..., rasterGrid, polarGrid,
-// swirl1Grid), written at build time by tools/gridgen. A test can therefore link
-// all seven grids without any pattern code, and test the engine through
-// alphaWipeGrid with any grid.
+// The generated units are written at build time by tools/gridgen for every entry
+// of operator/wipes.def: the data unit with the grid under names of its own
+// (flyStream with flyPattern, rasterGrid, ...), and the binding unit
+// (<name>Binding.cpp) that names that grid to the code (patternStream or
+// patternPlainGrid) and gives the engine variant (patternVariant). A test can
+// therefore link all the grids without any pattern code, bind a grid of its own
+// to the code, and test the engine through alphaWipeGrid with any grid.
 #pragma once
 #include <stdint.h>
 
@@ -38,29 +38,20 @@ struct CompressedPattern {
     const uint8_t* stream;
 };
 
-// Defined by each pattern unit.
+// Defined by the pattern code.
 // The grid the engine reads: the plain grid, or the decoded one (null while none
 // is decoded, and the engine then fails the field).
 const uint8_t* patternGrid(void);
-extern const int32_t patternVariant;
-
-// Defined by the compressed pattern units only. patternDecode allocates a buffer
-// of the decoded size and, when that succeeds, makes it the current pattern and
-// uncompresses the stream into it; it returns the current pattern (unchanged,
-// possibly null, when the allocation failed). patternRelease frees the current
-// pattern, if any.
-uint8_t* patternDecode(void);
+// The open message. A compressed pattern allocates a buffer of the decoded size
+// and, when that succeeds, frees the current grid (if any), makes the buffer the
+// current grid and decodes the stream into it; decode errors are not reported.
+// When the allocation fails the current grid stays as it was. Returns the current
+// grid (possibly null). A plain pattern has nothing to do and returns its grid.
+const uint8_t* patternDecode(void);
+// The close message: frees the decoded grid, if any (nothing for a plain grid).
 void patternRelease(void);
 
-// The stored grids (generated data units).
-extern const uint8_t flyStream[];
-extern const uint8_t swap1Stream[];
-extern const uint8_t swap2Stream[];
-extern const uint8_t swirl2Stream[];
-extern const CompressedPattern flyPattern;
-extern const CompressedPattern swap1Pattern;
-extern const CompressedPattern swap2Pattern;
-extern const CompressedPattern swirl2Pattern;
-extern const uint8_t rasterGrid[MATTE_GRID_SIZE];
-extern const uint8_t polarGrid[MATTE_GRID_SIZE];
-extern const uint8_t swirl1Grid[MATTE_GRID_SIZE];
+// Defined by the binding unit of the plug-in's pattern.
+extern const int32_t patternVariant;
+extern const CompressedPattern* const patternStream;  // compressed patterns
+extern const uint8_t* const patternPlainGrid;         // plain patterns

@@ -1,35 +1,12 @@
-// Bouncer's descriptor and action entry. No parameter: the render runs the
-// bouncing picture over the shared transition flow.
+// Bouncer's operator unit: the descriptor from bouncer.def (no parameter), and an
+// action entry whose render runs the bouncing picture over the shared transition
+// flow.
 #include "operator/operatorEntry.h"
 #include "operator/transitionFlow.h"
 #include "transitions/bouncer.h"
 
-#define BOUNCER_IDENT "$Id: bouncer.c,v 1.6 1998/04/06 15:22:08 fxdev Exp $"
-
-static int32_t actionEntry(const OperatorMessage* message);
-
-// Constant-initialised, like every static of an operator unit: the pointer values
-// are address constants that land in .data with relocations, so no static
-// constructor is made (`objdump -h` on the i386 object shows no .init_array or
-// .ctors; the operator static-init test checks it). The identification text
-// follows the list's ending zero tag word directly.
-static struct {
-    OperatorTag pairs[5];
-    uint32_t end;
-    char ident[sizeof BOUNCER_IDENT];
-} descriptor = {
-    {
-        {OPTAG_00, 0},
-        {OPTAG_CLASS, 0},
-        {OPTAG_ACTION, (uintptr_t)&actionEntry},
-        {OPTAG_IDENT, (uintptr_t)descriptor.ident},
-        {OPTAG_0D, 1},
-    },
-    OPTAG_END,
-    BOUNCER_IDENT,
-};
-
-extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
+#define OPERATOR_DECLARATION "operator/bouncer.def"
+#include "operator/defineOperator.h"
 
 // A zero span is left to the routine: it shows the incoming picture then, and no
 // integer division is involved.

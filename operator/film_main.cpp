@@ -1,44 +1,15 @@
-// Film's descriptor and action entry: the one-input effect, with its tone choice
-// and three numbers (wear, a spare amount, weave).
+// Film's operator unit: the descriptor from film.def (the one-input effect, with
+// its tone choice and three numbers: wear, a spare amount, weave), and the action
+// entry.
 #include <stdlib.h>
 
 #include "effects/film.h"
 #include "operator/operatorEntry.h"
 #include "operator/transitionFlow.h"
 
-#define FILM_IDENT "$Id: film.c,v 1.8 1998/05/12 13:05:33 fxdev Exp $"
-
-static int32_t actionEntry(const OperatorMessage* message);
-
-// Items: colour, grey, and three warm tints.
-static const int32_t toneItems[] = {382, 383, 385, 386, 387, 0};
-static ChoiceParam tone = {PARAM_CHOICE, 381, 0, toneItems, 0};
-static NumberParam wear = {PARAM_NUMBER, 388, 0, 389, 0, 0, 100, 30};
-static NumberParam spare = {PARAM_NUMBER, 390, 0, 391, 0, 0, 100, 30};
-static NumberParam weave = {PARAM_NUMBER, 392, 0, 393, 0, 0, 100, 0};
-
-// Constant-initialised (see bouncer_main.cpp): no static constructor is made.
-static struct {
-    OperatorTag pairs[9];
-    uint32_t end;
-    char ident[sizeof FILM_IDENT];
-} descriptor = {
-    {
-        {OPTAG_00, 0},
-        {OPTAG_CLASS, 1},
-        {OPTAG_PARAM1, (uintptr_t)&tone},
-        {OPTAG_PARAM2, (uintptr_t)&wear},
-        {OPTAG_PARAM3, (uintptr_t)&spare},
-        {OPTAG_PARAM4, (uintptr_t)&weave},
-        {OPTAG_ACTION, (uintptr_t)&actionEntry},
-        {OPTAG_IDENT, (uintptr_t)descriptor.ident},
-        {OPTAG_0D, 1},
-    },
-    OPTAG_END,
-    FILM_IDENT,
-};
-
-extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
+// The records tone, wear, spare and weave.
+#define OPERATOR_DECLARATION "operator/film.def"
+#include "operator/defineOperator.h"
 
 static const char unitName[] = "main";
 

@@ -17,10 +17,14 @@ int32_t matteWipeRender(const OperatorMessage* message, int32_t direction)
     return transitionEnd(&t, result);
 }
 
-int32_t plainWipeAction(const OperatorMessage* message, const ChoiceParam* direction)
+int32_t wipeAction(const OperatorMessage* message, const ChoiceParam* direction)
 {
     switch (message->type) {
+    case OPMSG_OPEN:
+        patternDecode();
+        return 0;
     case OPMSG_CLOSE:
+        patternRelease();
         alphaRelease();
         return 0;
     case OPMSG_RENDER:

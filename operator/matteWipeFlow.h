@@ -1,6 +1,6 @@
-// The action entry and render of a matte wipe, shared by the seven wipes: the
-// transition flow around the engine, with input 0 copied into the work picture
-// first for the pre-filled variant.
+// The action and render of a matte wipe, shared by every wipe: the transition flow
+// around the engine, with input 0 copied into the work picture first for the
+// pre-filled variant.
 #pragma once
 #include <stdint.h>
 
@@ -10,12 +10,9 @@
 // The engine divides by the span, so a span of 0 or less fails the render.
 int32_t matteWipeRender(const OperatorMessage* message, int32_t direction);
 
-// The action of a wipe over a plain grid: open prepares nothing, close empties the
-// engine's matte cache. direction is the wipe's choice record, read at each render.
-int32_t plainWipeAction(const OperatorMessage* message, const ChoiceParam* direction);
-
-// The action of a wipe whose grid is stored compressed: open decodes it (a failed
-// decode shows in the renders, which then fail), close frees it and then empties
-// the matte cache. In a unit of its own, as only the compressed patterns have a
-// decoder to link.
-int32_t compressedWipeAction(const OperatorMessage* message, const ChoiceParam* direction);
+// The action entry's work: open decodes the wipe's pattern (nothing to do for a
+// plain grid; a failed decode shows in the renders, which then fail), close frees
+// it and then empties the engine's matte cache, render runs matteWipeRender with
+// the direction record's value as it is now. Other types do nothing. Returns 0, or
+// the render's result.
+int32_t wipeAction(const OperatorMessage* message, const ChoiceParam* direction);

@@ -21,6 +21,9 @@ enum : uint32_t {
     OPTAG_IDENT = 0x4F504510,
 };
 
+// The value of OPTAG_CLASS.
+enum : uint32_t { OPCLASS_TRANSITION = 0, OPCLASS_EFFECT = 1 };
+
 enum : uint16_t { OPMSG_OPEN = 1, OPMSG_CLOSE = 2, OPMSG_RENDER = 3 };
 
 enum : int16_t { PARAM_CHOICE = 0, PARAM_NUMBER = 2 };

@@ -1,37 +1,14 @@
-// The cube's descriptor and action entry. Its one choice picks the turn.
+// The cube's operator unit: the descriptor from pcube.def, and the action entry.
+// Its one choice picks the turn.
 #include "operator/operatorEntry.h"
 #include "operator/transitionFlow.h"
 #include "transitions/pcube.h"
 
-#define PCUBE_IDENT "$Id: pcube.c,v 1.1 1998/01/29 17:48:51 fxdev Exp $"
-
 enum : int32_t { PCUBE_STRENGTH = 200 };
 
-static int32_t actionEntry(const OperatorMessage* message);
-
-// Items: up, right, down, left.
-static const int32_t directionItems[] = {1, 3, 5, 7, 0};
-static ChoiceParam direction = {PARAM_CHOICE, 331, 1, directionItems, 0};
-
-// Constant-initialised (see bouncer_main.cpp): no static constructor is made.
-static struct {
-    OperatorTag pairs[6];
-    uint32_t end;
-    char ident[sizeof PCUBE_IDENT];
-} descriptor = {
-    {
-        {OPTAG_00, 0},
-        {OPTAG_CLASS, 0},
-        {OPTAG_PARAM1, (uintptr_t)&direction},
-        {OPTAG_ACTION, (uintptr_t)&actionEntry},
-        {OPTAG_IDENT, (uintptr_t)descriptor.ident},
-        {OPTAG_0D, 1},
-    },
-    OPTAG_END,
-    PCUBE_IDENT,
-};
-
-extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
+// The record direction: its items are up, right, down, left.
+#define OPERATOR_DECLARATION "operator/pcube.def"
+#include "operator/defineOperator.h"
 
 // The turn angle divides by the span, so a span of 0 or less fails the render.
 // The value is compared unsigned: 4 and up, and negative values, turn down.

@@ -11,6 +11,11 @@
 
 #include "matte/pattern.h"
 
+// The generated data units, each under its pattern's own names.
+extern const CompressedPattern flyPattern, swap1Pattern, swap2Pattern, swirl2Pattern;
+extern const uint8_t rasterGrid[MATTE_GRID_SIZE], polarGrid[MATTE_GRID_SIZE],
+    swirl1Grid[MATTE_GRID_SIZE];
+
 namespace {
 
 struct GridFigures {

@@ -1,9 +1,12 @@
-// A plain pattern unit (raster) with the engine: no open message needed.
+// A plain pattern (raster) with the engine, as its plug-in links them: no open
+// message needed.
 #include <gtest/gtest.h>
 
 #include "matte/alpha.h"
 #include "matte/pattern.h"
 #include "tests/support/TestPicture.h"
+
+extern const uint8_t rasterGrid[MATTE_GRID_SIZE];  // its generated data unit
 
 TEST(RasterPattern, RendersWithoutAnOpenMessage)
 {

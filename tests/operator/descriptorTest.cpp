@@ -1,6 +1,8 @@
 // The descriptor of the operator unit linked into this program (FIELDFX_OPERATOR
 // names it): tag order and values, parameter records, the identification text,
-// and the answers to messages other than render.
+// and the answers to messages other than render, against the published values of
+// the ten operators; and the records against the operator's declaration in the
+// catalogue, which a host reads for their texts.
 #include <ctype.h>
 #include <gtest/gtest.h>
 #include <string.h>
@@ -38,7 +40,8 @@ ExpectedParam number(int16_t label, int32_t initial)
     return {PARAM_NUMBER, label, 0, {}, label + 1, initial};
 }
 
-const ExpectedDescriptor& expected()
+// The published descriptor of this operator, or null for one added later.
+const ExpectedDescriptor* expected()
 {
     static const std::vector<ExpectedDescriptor> all = {
         {"fly", 0, "1.1", {choice(111, {112, 113})}},
@@ -58,9 +61,22 @@ const ExpectedDescriptor& expected()
     };
     for (const ExpectedDescriptor& d : all)
         if (strcmp(d.name, FIELDFX_OPERATOR) == 0)
-            return d;
-    abort();
+            return &d;
+    return nullptr;
 }
+
+// Tests of the published values; skipped for an operator that has none.
+class OPERATOR_SUITE(Descriptor)
+    : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (expected() == nullptr)
+            GTEST_SKIP() << "no published descriptor for " FIELDFX_OPERATOR;
+    }
+    const ExpectedDescriptor unpublished = {};
+    const ExpectedDescriptor& e = expected() ? *expected() : unpublished;
+};
 
 // The pairs a reader sees: from the first up to the zero tag word, not beyond.
 std::vector<OperatorTag> readList(const OperatorTag* list)
@@ -147,9 +163,8 @@ void checkParam(const void* record, const ExpectedParam& e)
     }
 }
 
-TEST(OPERATOR_SUITE(Descriptor), ListsItsPairsInOrderAndEndsAtTheZeroTag)
+TEST_F(OPERATOR_SUITE(Descriptor), ListsItsPairsInOrderAndEndsAtTheZeroTag)
 {
-    const ExpectedDescriptor& e = expected();
     OperatorTag* list = GetOperatorInfo();
     EXPECT_EQ(GetOperatorInfo(), list);
 
@@ -172,18 +187,16 @@ TEST(OPERATOR_SUITE(Descriptor), ListsItsPairsInOrderAndEndsAtTheZeroTag)
     EXPECT_EQ((const void*)ident, (const void*)((const uint32_t*)&list[pairs.size()].tag + 1));
 }
 
-TEST(OPERATOR_SUITE(Descriptor), IdentifiesItsOwnUnitInKeywordForm)
+TEST_F(OPERATOR_SUITE(Descriptor), IdentifiesItsOwnUnitInKeywordForm)
 {
-    const ExpectedDescriptor& e = expected();
     const char* ident = (const char*)tagValue(OPTAG_IDENT);
     ASSERT_NE(ident, nullptr);
     EXPECT_TRUE(identInKeywordForm(ident, std::string(e.name) + ".c", e.revision)) << ident;
     EXPECT_FALSE(identInKeywordForm(ident, std::string(e.name) + ".c", "9.9"));
 }
 
-TEST(OPERATOR_SUITE(Descriptor), ParameterRecordsHoldTheirIdsItemsAndInitialValues)
+TEST_F(OPERATOR_SUITE(Descriptor), ParameterRecordsHoldTheirIdsItemsAndInitialValues)
 {
-    const ExpectedDescriptor& e = expected();
     for (size_t i = 0; i < e.params.size(); ++i) {
         SCOPED_TRACE(i);
         const void* record = (const void*)tagValue(OPTAG_PARAM1 + (uint32_t)i);
@@ -192,7 +205,7 @@ TEST(OPERATOR_SUITE(Descriptor), ParameterRecordsHoldTheirIdsItemsAndInitialValu
     }
 }
 
-TEST(OPERATOR_SUITE(Descriptor), MessagesOtherThanRenderAnswerZeroWithoutHostCalls)
+TEST(OPERATOR_SUITE(Messages), OtherThanRenderAnswerZeroWithoutHostCalls)
 {
     RenderBench bench;
     for (uint16_t type :

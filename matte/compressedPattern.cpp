@@ -1,0 +1,33 @@
+// The pattern code of every wipe whose grid is stored compressed: the stream bound
+// to the plug-in (patternStream) is decoded on the open message into a buffer that
+// stays current until close.
+#include <stdlib.h>
+#include <zlib.h>
+
+#include "matte/pattern.h"
+
+static uint8_t* current = nullptr;
+
+const uint8_t* patternGrid(void) { return current; }
+
+// Decode errors are not reported: the stored stream decodes to the whole grid.
+// A second open without a close replaces the grid and frees the old one, which
+// nothing could reach any more.
+const uint8_t* patternDecode(void)
+{
+    uint8_t* buffer = (uint8_t*)malloc(patternStream->decodedSize);
+    if (buffer == nullptr)
+        return current;
+    patternRelease();
+    current = buffer;
+    uLongf size = patternStream->decodedSize;
+    uncompress(buffer, &size, patternStream->stream, patternStream->streamLength);
+    return current;
+}
+
+void patternRelease(void)
+{
+    if (current != nullptr)
+        free(current);
+    current = nullptr;
+}

@@ -1,0 +1,10 @@
+// The pattern code of every wipe whose grid is stored plain: the engine reads the
+// grid bound to the plug-in (patternPlainGrid) directly, and open and close have
+// nothing to do.
+#include "matte/pattern.h"
+
+const uint8_t* patternGrid(void) { return patternPlainGrid; }
+
+const uint8_t* patternDecode(void) { return patternPlainGrid; }
+
+void patternRelease(void) { }

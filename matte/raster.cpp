@@ -1,7 +1,0 @@
-// The raster matte pattern: a plain grid (rasterGrid) that the engine reads directly,
-// with nothing to decode or free.
-#include "matte/pattern.h"
-
-const int32_t patternVariant = MATTE_PLAIN;
-
-const uint8_t* patternGrid(void) { return rasterGrid; }

@@ -1,0 +1,71 @@
+// The plug-ins' declarations as data that native code can read: for every plug-in
+// its file name, class, identification text (its version line) and a paragraph on
+// what it looks like; for every parameter its ids, command-line key, name,
+// plain-words description, range and default or items. fxhost takes its texts
+// from here; a frei0r layer can take its parameter info from here.
+//
+// Each plug-in is declared once, in a .def file of this folder, and the same
+// declaration gives the operator's records (operator/defineOperator.h) and this
+// catalogue (catalogue.cpp), so the two cannot disagree. The forms:
+//
+//   OPERATOR(plugin, class, ident, description, parameters)
+//       plugin: the library's file name (fx1_film); class: TRANSITION or EFFECT;
+//       ident: the identification text of OPTAG_IDENT; description: what the
+//       plug-in looks like; parameters: the forms below, in tag-list order.
+//   CHOICE(record, label, option, key, name, description, items)
+//       a ChoiceParam (static `record` in the operator unit) with its label id and
+//       option word, initial value 0; items: ITEM(id, key, name) forms, in order.
+//   HIDDEN_CHOICE(...)
+//       the same, but the tag list does not name the record: no host sees it.
+//   NUMBER(record, label, minimum, maximum, initial, key, name, description)
+//       a NumberParam; its second id is label + 1.
+//
+// key is the name on fxhost's command line (--set wear=60), name what a user
+// reads. The matte wipes are one line each of wipes.def (operator/wipeDeclaration.h
+// turns a line into these forms).
+#pragma once
+#include <stdint.h>
+
+#include "operator/operator.h"
+
+enum : int32_t { CATALOGUE_MAX_PARAMS = 4, CATALOGUE_MAX_ITEMS = 8 };
+
+struct CatalogueItem {
+    int32_t id;        // host text id, as in the record's item list
+    const char* key;   // "deep-sepia"
+    const char* name;  // "Deep sepia"
+};
+
+struct CatalogueParam {
+    int16_t type;      // PARAM_CHOICE or PARAM_NUMBER
+    int16_t labelId;   // host text id of the label
+    int32_t option;    // the record's option word
+    int32_t secondId;  // numbers: label id + 1; choices: 0
+    int32_t listed;    // 0: a record the tag list does not name
+    const char* key;
+    const char* name;
+    const char* description;
+    // Numbers: the record's range and initial value. Choices: 0, the last item's
+    // position, and the initial item's position.
+    int32_t minimum;
+    int32_t maximum;
+    int32_t initial;
+    int32_t itemCount;  // choices
+    CatalogueItem items[CATALOGUE_MAX_ITEMS];
+};
+
+struct CatalogueOperator {
+    const char* plugin;      // "fx2_fly"
+    uint32_t operatorClass;  // OPCLASS_TRANSITION or OPCLASS_EFFECT
+    const char* ident;       // "$Id: fly.c,v 1.1 1998/02/11 14:03:27 fxdev Exp $"
+    const char* description;
+    int32_t paramCount;  // listed ones in tag-list order, hidden ones where declared
+    CatalogueParam params[CATALOGUE_MAX_PARAMS];
+};
+
+// The plug-ins in declaration order: the matte wipes, then Bouncer, the cube, Film.
+int32_t catalogueCount(void);
+const CatalogueOperator* catalogueOperator(int32_t index);
+
+// The plug-in with that file name (without ".so"), or null.
+const CatalogueOperator* catalogueFind(const char* plugin);

@@ -1,0 +1,88 @@
+// Defines an operator unit's descriptor from its declaration: the parameter
+// records with their item lists, the tag list with the identification text right
+// after its ending zero tag word, and GetOperatorInfo.
+//
+// The unit names its declaration file in OPERATOR_DECLARATION (the forms are
+// described in operator/catalogue.h), includes this header once, and defines
+//     static int32_t actionEntry(const OperatorMessage* message)
+// further down. The records are statics of the unit under the names the
+// declaration gives them (tone.value, ...). Keys, names, descriptions and item
+// texts are dropped here: they go to the catalogue, never into the operator
+// object.
+//
+// Everything is constant-initialised: the pointer values are address constants
+// that land in .data with relocations, so no static constructor is made
+// (`objdump -h` on the i386 object shows no .init_array or .ctors; the operator
+// static-init test checks it).
+#pragma once
+#include <stdint.h>
+
+#include "operator/operatorEntry.h"
+
+#ifndef OPERATOR_DECLARATION
+#error "name the operator's declaration file in OPERATOR_DECLARATION"
+#endif
+
+// The tag list names it; the unit defines it.
+static int32_t actionEntry(const OperatorMessage* message);
+
+// The parameter records and their item lists (ended by 0), initial choice 0.
+#define OPERATOR(plugin, operatorClass, identText, description, params) params
+#define CHOICE(record, label, option, key, name, description, items)                               \
+    static const int32_t record##Items[] = {items 0};                                              \
+    static ChoiceParam record = {PARAM_CHOICE, label, option, record##Items, 0};
+// Kept in the object although nothing names it; the unit reads its value, and the
+// compiler may fold those reads.
+#define HIDDEN_CHOICE(record, label, option, key, name, description, items)                        \
+    static const int32_t record##Items[] = {items 0};                                              \
+    __attribute__((used)) static ChoiceParam record = {PARAM_CHOICE, label, option, record##Items, \
+                                                       0};
+#define NUMBER(record, label, minimum, maximum, initial, key, name, description)                   \
+    static NumberParam record = {PARAM_NUMBER, label, 0, label + 1, 0, minimum, maximum, initial};
+#define ITEM(id, key, name) id,
+#include OPERATOR_DECLARATION
+#undef OPERATOR
+#undef CHOICE
+#undef HIDDEN_CHOICE
+#undef NUMBER
+#undef ITEM
+
+// Each listed record's place among the parameter tags, and how many there are.
+#define OPERATOR(plugin, operatorClass, identText, description, params)                            \
+    enum : uint32_t { params operatorParamCount };
+#define CHOICE(record, ...) record##Slot,
+#define HIDDEN_CHOICE(...)
+#define NUMBER(record, ...) record##Slot,
+#include OPERATOR_DECLARATION
+#undef OPERATOR
+#undef CHOICE
+#undef HIDDEN_CHOICE
+#undef NUMBER
+
+// The tag list: OPTAG_00, the class, the parameter tags in order, the action, the
+// identification, OPTAG_0D, the ending zero tag word, and the text.
+#define OPERATOR(plugin, operatorClass, identText, description, params)                            \
+    static struct {                                                                                \
+        OperatorTag pairs[5 + operatorParamCount];                                                 \
+        uint32_t end;                                                                              \
+        char ident[sizeof identText];                                                              \
+    } descriptor = {                                                                               \
+        {                                                                                          \
+            {OPTAG_00, 0},                                                                         \
+            {OPTAG_CLASS, OPCLASS_##operatorClass},                                                \
+            params{OPTAG_ACTION, (uintptr_t)&actionEntry},                                         \
+            {OPTAG_IDENT, (uintptr_t)descriptor.ident},                                            \
+            {OPTAG_0D, 1},                                                                         \
+        },                                                                                         \
+        OPTAG_END,                                                                                 \
+        identText,                                                                                 \
+    };                                                                                             \
+    extern "C" OperatorTag* GetOperatorInfo(void) { return descriptor.pairs; }
+#define CHOICE(record, ...) {OPTAG_PARAM1 + record##Slot, (uintptr_t)&record},
+#define HIDDEN_CHOICE(...)
+#define NUMBER(record, ...) {OPTAG_PARAM1 + record##Slot, (uintptr_t)&record},
+#include OPERATOR_DECLARATION
+#undef OPERATOR
+#undef CHOICE
+#undef HIDDEN_CHOICE
+#undef NUMBER
