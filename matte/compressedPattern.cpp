@@ -10,7 +10,6 @@ static uint8_t* current = nullptr;
 
 const uint8_t* patternGrid(void) { return current; }
 
-// Decode errors are not reported: the stored stream decodes to the whole grid.
 // A second open without a close replaces the grid and frees the old one, which
 // nothing could reach any more.
 const uint8_t* patternDecode(void)
@@ -19,9 +18,13 @@ const uint8_t* patternDecode(void)
     if (buffer == nullptr)
         return current;
     patternRelease();
-    current = buffer;
     uLongf size = patternStream->decodedSize;
-    uncompress(buffer, &size, patternStream->stream, patternStream->streamLength);
+    if (uncompress(buffer, &size, patternStream->stream, patternStream->streamLength) != Z_OK ||
+        size != (uLongf)MATTE_GRID_SIZE) {
+        free(buffer);
+        return nullptr;
+    }
+    current = buffer;
     return current;
 }
 

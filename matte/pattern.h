@@ -43,10 +43,12 @@ struct CompressedPattern {
 // is decoded, and the engine then fails the field).
 const uint8_t* patternGrid(void);
 // The open message. A compressed pattern allocates a buffer of the decoded size
-// and, when that succeeds, frees the current grid (if any), makes the buffer the
-// current grid and decodes the stream into it; decode errors are not reported.
-// When the allocation fails the current grid stays as it was. Returns the current
-// grid (possibly null). A plain pattern has nothing to do and returns its grid.
+// and, when that succeeds, frees the current grid (if any) and decodes the stream
+// into the buffer. Only a decode that succeeds and yields the whole grid makes the
+// buffer current; otherwise the buffer is freed and no grid is current, so the
+// renders fail until the next open. When the allocation fails the current grid
+// stays as it was. Returns the current grid (possibly null). A plain pattern has
+// nothing to do and returns its grid.
 const uint8_t* patternDecode(void);
 // The close message: frees the decoded grid, if any (nothing for a plain grid).
 void patternRelease(void);
