@@ -1,5 +1,8 @@
 #include "fxhost/demo.h"
 
+#include <dirent.h>
+#include <errno.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -25,29 +28,45 @@ double now()
 // Fields per second of full 720 x 288 fields over one span.
 bool measureSpeed(const Plugin* plugin, double* fieldsPerSecond, std::string* error)
 {
-    std::vector<uint8_t> a, b, work;
+    std::vector<uint8_t> a, b, work, second;
     testField(0, kTimingWidth, kTimingFieldHeight, &a);
     testField(1, kTimingWidth, kTimingFieldHeight, &b);
     const int16_t clip[4] = {0, 0, kTimingWidth, kTimingFieldHeight};
     const bool transition = plugin->operatorClass == 0;
-    pluginMessage(plugin, OPMSG_OPEN, 0, 0, 0);
+    if (!renderStart(plugin, error))
+        return false;
     const double start = now();
     bool ok = true;
     for (int32_t i = 0; i < kTimingFields && ok; ++i) {
         work = a;
-        ok = renderField(plugin, &work, transition ? &b : nullptr, kTimingWidth, kTimingFieldHeight,
-                         clip, i & 1, kTimingFields, i, error);
+        second = b;
+        ok = renderField(plugin, &work, transition ? &second : nullptr, kTimingWidth,
+                         kTimingFieldHeight, clip, i & 1, kTimingFields, i, error);
     }
     const double elapsed = now() - start;
-    pluginMessage(plugin, OPMSG_CLOSE, 0, 0, 0);
+    renderStop(plugin);
     *fieldsPerSecond = elapsed > 0 ? kTimingFields / elapsed : 0;
     return ok;
+}
+
+// True for a folder that does not exist or holds nothing.
+bool isEmptyFolder(const std::string& path)
+{
+    DIR* d = opendir(path.c_str());
+    if (!d)
+        return errno == ENOENT;
+    bool empty = true;
+    while (const dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            empty = false;
+    closedir(d);
+    return empty;
 }
 
 }  // namespace
 
 bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t height, int64_t frames,
-                   std::string* error)
+                   const OutputRules* rules, std::string* error)
 {
     Y4mInfo info;
     info.width = width;
@@ -55,7 +74,7 @@ bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t hei
     info.aspectNum = 1;
     info.aspectDen = 1;
     OutputFile out;
-    if (!outputOpen(&out, path, error))
+    if (!outputOpen(&out, path, rules, error))
         return false;
     std::vector<uint8_t> frame;
     bool ok = y4mWriteHeader(out.file, &info);
@@ -64,14 +83,15 @@ bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t hei
         ok = y4mWriteFrame(out.file, &info, frame.data());
     }
     if (!ok) {
-        *error = path + ": write failed";
+        outputWriteFailed(&out, error);
         outputAbandon(&out);
         return false;
     }
     return outputCommit(&out, error);
 }
 
-bool runDemo(const std::string& pluginDir, const std::string& outputDir, std::string* error)
+bool runDemo(const std::string& pluginDir, const std::string& outputDir, Overwrite overwrite,
+             std::string* error)
 {
     std::vector<std::string> files;
     if (!pluginFiles(pluginDir, &files, error))
@@ -80,10 +100,18 @@ bool runDemo(const std::string& pluginDir, const std::string& outputDir, std::st
         *error = pluginDir + ": no plug-ins found (build them first)";
         return false;
     }
-    mkdir(outputDir.c_str(), 0777);
+    // The folder is the demo's: once it may be replaced, so may every file in it.
+    if (!isEmptyFolder(outputDir) && !outputMayReplace(outputDir, overwrite, false, error))
+        return false;
+    if (mkdir(outputDir.c_str(), 0777) != 0 && errno != EEXIST) {
+        *error = outputDir + ": cannot create: " + strerror(errno);
+        return false;
+    }
+    OutputRules rules;
+    rules.overwrite = OVERWRITE_YES;
     const std::string clipA = outputDir + "/bars.y4m", clipB = outputDir + "/ramp.y4m";
-    if (!writeTestClip(clipA, 0, kClipWidth, kClipHeight, kClipFrames, error) ||
-        !writeTestClip(clipB, 1, kClipWidth, kClipHeight, kClipFrames, error))
+    if (!writeTestClip(clipA, 0, kClipWidth, kClipHeight, kClipFrames, &rules, error) ||
+        !writeTestClip(clipB, 1, kClipWidth, kClipHeight, kClipFrames, &rules, error))
         return false;
 
     std::string table = "| plug-in | kind | clip | contact sheet | fields/s (720x288) |\n"
@@ -104,12 +132,14 @@ bool runDemo(const std::string& pluginDir, const std::string& outputDir, std::st
         job.inputB = transition ? clipB : "";
         job.output = outputDir + "/" + plugin.name + ".y4m";
         job.duration = "12f";
+        job.overwrite = OVERWRITE_YES;
         SheetJob sheet;
         sheet.width = kClipWidth;
         sheet.fieldHeight = kClipHeight / 2;
         testField(0, sheet.width, sheet.fieldHeight, &sheet.fieldA);
         testField(1, sheet.width, sheet.fieldHeight, &sheet.fieldB);
         sheet.output = outputDir + "/" + plugin.name + ".png";
+        sheet.rules = rules;
         double speed = 0;
         if (!renderClip(&plugin, &job, &why) || !renderSheet(&plugin, &sheet, &why) ||
             !measureSpeed(&plugin, &speed, &why)) {
@@ -122,11 +152,17 @@ bool runDemo(const std::string& pluginDir, const std::string& outputDir, std::st
                  plugin.name + ".y4m | " + plugin.name + ".png | " + speedText + " |\n";
         pluginClose(&plugin);
     }
-    FILE* f = fopen((outputDir + "/summary.md").c_str(), "w");
-    if (f) {
-        fputs(table.c_str(), f);
-        fclose(f);
+    OutputFile summary;
+    const std::string summaryPath = outputDir + "/summary.md";
+    if (!outputOpen(&summary, summaryPath, &rules, error))
+        return false;
+    if (fputs(table.c_str(), summary.file) < 0) {
+        outputWriteFailed(&summary, error);
+        outputAbandon(&summary);
+        return false;
     }
+    if (!outputCommit(&summary, error))
+        return false;
     printf("%s", table.c_str());
     printf("\nclips, contact sheets and this table (summary.md) are in %s\n", outputDir.c_str());
     if (!allOk)

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ const char kUsage[] =
     "                               a transition from clip A to clip B, or Film over A\n"
     "  sheet PLUGIN [A.y4m [B.y4m]] -o SHEET.png\n"
     "                               a contact sheet of the plug-in at evenly spaced positions\n"
+    "                               (.png, .jpg, .bmp or .tga; a transition given one clip\n"
+    "                               goes to the built-in test picture)\n"
     "  demo [-o DIR]                every plug-in on built-in test clips (default DIR "
     "fxhost-demo)\n"
     "\n"
@@ -40,17 +44,33 @@ const char kUsage[] =
     "  --offset O         where the transition starts in A; default: it ends where A ends\n"
     "  --clip X,Y,W,H     render only this rectangle of the frame\n"
     "  --count N          tiles on a contact sheet (default 8)\n"
-    "  -o PATH            output file ('-' for standard output with render)\n"
+    "  -o PATH            output file ('-' for standard output)\n"
+    "  -y                 overwrite an existing output without asking\n"
+    "  -n                 never overwrite an existing output\n"
     "  -q                 no progress on standard error\n"
     "\n"
     "Clips are YUV4MPEG2, 4:2:2 8-bit, interlaced (It or Ib), '-' for a pipe. PLUGIN is a\n"
-    "path, a file name (fx2_fly.so) or a short name (fly).\n";
+    "path, a file name (fx2_fly.so) or a short name (fly).\n"
+    "\n"
+    "Outputs: an existing file is replaced only with -y, or when you answer yes on a\n"
+    "terminal; -n refuses at once. A file is written under a temporary name beside it\n"
+    "and takes its name only when everything succeeded; a symbolic link is kept and\n"
+    "its target replaced. Devices, FIFOs and standard output are written directly. An\n"
+    "output that is one of the inputs is refused. The demo asks once for its folder.\n"
+    "\n"
+    "A transition that ends where a piped clip A ends keeps A's last frames in memory\n"
+    "up to a fixed budget and the rest in a temporary file in $TMPDIR (else /var/tmp);\n"
+    "give --offset, or A as a file, to avoid it.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (with a message, and no output left behind),\n"
+    "2 no command given, 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE).\n";
 
 struct Options {
     std::string command, pluginDir = FXHOST_PLUGIN_DIR, output;
     std::vector<std::string> positional, settings;
     RenderJob job;
     int32_t count = 8;
+    Overwrite overwrite = OVERWRITE_ASK;
     bool quiet = false;
 };
 
@@ -95,11 +115,20 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error)
         } else if (a == "--count") {
             if (!value(&v))
                 return false;
-            o->count = atoi(v.c_str());
-            if (o->count < 1 || o->count > 64) {
-                *error = "--count takes 1 to 64 tiles";
+            char* end;
+            const long count = strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || count < 1 || count > 64) {
+                *error = "--count takes 1 to 64 tiles, not '" + v + "'";
                 return false;
             }
+            o->count = (int32_t)count;
+        } else if (a == "-y" || a == "-n") {
+            const Overwrite rule = a == "-y" ? OVERWRITE_YES : OVERWRITE_NO;
+            if (o->overwrite != OVERWRITE_ASK && o->overwrite != rule) {
+                *error = "give -y or -n, not both";
+                return false;
+            }
+            o->overwrite = rule;
         } else if (a == "-q" || a == "--quiet") {
             o->quiet = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -178,6 +207,7 @@ int commandRender(Options* o)
     o->job.inputA = o->positional[1];
     o->job.inputB = o->positional.size() == 3 ? o->positional[2] : "";
     o->job.output = o->output;
+    o->job.overwrite = o->overwrite;
     o->job.progress = !o->quiet && isatty(2);
     const bool ok = renderClip(&p, &o->job, &error);
     pluginClose(&p);
@@ -195,6 +225,9 @@ bool firstField(const std::string& path, std::vector<uint8_t>* field, int32_t* w
     if (status == 0)
         *error = path + ": no frames";
     if (status > 0) {
+        const std::string warning = clipWarning(&r.info, path);
+        if (!warning.empty())
+            fprintf(stderr, "fxhost: warning: %s\n", warning.c_str());
         *width = r.info.width;
         *fieldHeight = r.info.height / 2;
         field->resize((size_t)yuv8ImageSize(*width, *fieldHeight));
@@ -215,7 +248,15 @@ int commandSheet(Options* o)
     SheetJob job;
     job.count = o->count;
     job.output = o->output;
+    job.rules.overwrite = o->overwrite;
+    job.rules.inputs.assign(o->positional.begin() + 1, o->positional.end());
+    const bool transition = p.operatorClass == 0;
     const size_t clips = o->positional.size() - 1;
+    if (clips > (transition ? 2u : 1u))
+        return fail(p.name + (transition ? " is a transition: give at most two clips"
+                                         : " is an effect: give at most one clip"));
+    if (clips == 2 && o->positional[1] == "-" && o->positional[2] == "-")
+        return fail("only one input can be standard input");
     if (clips == 0) {  // the built-in test pictures
         job.width = 720;
         job.fieldHeight = 288;
@@ -230,8 +271,8 @@ int commandSheet(Options* o)
                 return fail(error);
             if (w2 != job.width || h2 != job.fieldHeight)
                 return fail("the two clips differ in size");
-        } else {
-            job.fieldB.assign(job.fieldA.size(), 16);  // fade to black-ish when only A is given
+        } else {  // a transition from the clip to the test picture
+            testField(1, job.width, job.fieldHeight, &job.fieldB);
         }
     }
     const bool ok = renderSheet(&p, &job, &error);
@@ -239,9 +280,7 @@ int commandSheet(Options* o)
     return ok ? 0 : fail(error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h") ||
         !strcmp(argv[1], "help")) {
@@ -266,9 +305,30 @@ int main(int argc, char** argv)
     if (o.command == "sheet")
         return commandSheet(&o);
     if (o.command == "demo") {
-        if (!runDemo(o.pluginDir, o.output.empty() ? "fxhost-demo" : o.output, &error))
+        if (!runDemo(o.pluginDir, o.output.empty() ? "fxhost-demo" : o.output, o.overwrite, &error))
             return fail(error);
         return 0;
     }
     return fail("unknown command '" + o.command + "' (see fxhost --help)");
+}
+
+}  // namespace
+
+// Every failure ends in a message and exit status 1, an unexpected one too; no
+// temporary output is left behind.
+int main(int argc, char** argv)
+{
+    outputCatchSignals();
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        outputRemoveTemporaries();
+        return fail("out of memory");
+    } catch (const std::exception& e) {
+        outputRemoveTemporaries();
+        return fail(std::string("unexpected failure: ") + e.what());
+    } catch (...) {
+        outputRemoveTemporaries();
+        return fail("unexpected failure");
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "fxhost/elfcheck.h"
 #include "fxhost/texts.h"
 
 // Without 64-bit offsets readdir fails with EOVERFLOW where directory offsets
@@ -138,6 +139,8 @@ bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error)
         *error = path + ": no such plug-in (see 'fxhost list')";
         return false;
     }
+    if (!elfCheckPlugin(path, error))
+        return false;
     plugin->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!plugin->handle) {
         *error = path + ": cannot load: " + dlerror();

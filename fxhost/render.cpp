@@ -7,9 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <deque>
-
 #include "fxhost/fields.h"
+#include "fxhost/framefeed.h"
 #include "host/fieldProvider.h"
 
 namespace {
@@ -104,17 +103,27 @@ bool fieldClip(const ClipRect* clip, int32_t width, int32_t height, int16_t out[
     return true;
 }
 
-bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0,
-                 const std::vector<uint8_t>* input1, int32_t width, int32_t fieldHeight,
-                 const int16_t clip[4], int32_t parity, int32_t length, int32_t position,
-                 std::string* error)
+bool renderStart(const Plugin* plugin, std::string* error)
 {
-    std::vector<uint8_t> second;
-    if (input1)
-        second = *input1;  // the plug-in may use input 1 as scratch space
+    const int32_t result = pluginMessage(plugin, OPMSG_OPEN, 0, 0, 0);
+    if (result != 0) {
+        pluginMessage(plugin, OPMSG_CLOSE, 0, 0, 0);
+        *error =
+            plugin->name + " failed to open: its open message answered " + std::to_string(result);
+        return false;
+    }
+    return true;
+}
+
+void renderStop(const Plugin* plugin) { pluginMessage(plugin, OPMSG_CLOSE, 0, 0, 0); }
+
+bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0, std::vector<uint8_t>* input1,
+                 int32_t width, int32_t fieldHeight, const int16_t clip[4], int32_t parity,
+                 int32_t length, int32_t position, std::string* error)
+{
     FieldServer s = {};
     for (int i = 0; i < 2; ++i)
-        s.fields[i] = {i == 0 ? input0->data() : second.data(),
+        s.fields[i] = {i == 0 ? input0->data() : (input1 ? input1->data() : nullptr),
                        (int16_t)width,
                        (int16_t)fieldHeight,
                        clip[0],
@@ -144,57 +153,18 @@ bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0,
     return true;
 }
 
-bool outputOpen(OutputFile* out, const std::string& path, std::string* error)
+std::string clipWarning(const Y4mInfo* info, const std::string& path)
 {
-    out->path = path;
-    if (path == "-") {
-        out->file = stdout;
-        return true;
-    }
-    out->tempPath = path + ".partXXXXXX";
-    std::vector<char> name(out->tempPath.begin(), out->tempPath.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        *error = path + ": cannot create: " + strerror(errno);
-        return false;
-    }
-    out->tempPath = name.data();
-    // mkstemp makes the file private; give it the mode a newly created file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    out->file = fdopen(fd, "wb");
-    return true;
-}
-
-bool outputCommit(OutputFile* out, std::string* error)
-{
-    if (out->path == "-") {
-        if (fflush(stdout) != 0) {
-            *error = "standard output: write failed: " + std::string(strerror(errno));
-            return false;
-        }
-        return true;
-    }
-    const bool written = fflush(out->file) == 0 && !ferror(out->file);
-    const bool closed = fclose(out->file) == 0;
-    out->file = nullptr;
-    if (!written || !closed || rename(out->tempPath.c_str(), out->path.c_str()) != 0) {
-        *error = out->path + ": write failed: " + strerror(errno);
-        unlink(out->tempPath.c_str());
-        return false;
-    }
-    return true;
-}
-
-void outputAbandon(OutputFile* out)
-{
-    if (out->path == "-" || !out->file)
-        return;
-    fclose(out->file);
-    out->file = nullptr;
-    unlink(out->tempPath.c_str());
+    if ((int64_t)info->rateNum <= 30 * (int64_t)info->rateDen)
+        return "";
+    const double rate = (double)info->rateNum / info->rateDen;
+    char text[64];
+    snprintf(text, sizeof text, "%.4g interlaced frames/s (%.4g fields/s)", rate, 2 * rate);
+    return (path == "-" ? std::string("standard input") : path) + ": " + text +
+           " is more than interlaced video has (25 or 29.97 frames/s); if these are progressive "
+           "frames labelled interlaced, make real interlaced video of them: ffmpeg -i " +
+           (path == "-" ? std::string("INPUT") : path) +
+           " -vf 'interlace=scan=tff,format=yuv422p' -f yuv4mpegpipe out.y4m";
 }
 
 namespace {
@@ -211,134 +181,122 @@ struct Renderer {
 
 bool writeFrame(Renderer* r, const std::vector<uint8_t>& frame, std::string* error)
 {
-    if (!y4mWriteFrame(r->out.file, &r->info, frame.data())) {
-        *error = r->out.path + ": write failed at frame " + std::to_string(r->framesWritten);
-        return false;
-    }
+    if (!y4mWriteFrame(r->out.file, &r->info, frame.data()))
+        return outputWriteFailed(&r->out, error);
     ++r->framesWritten;
     if (r->job->progress && r->framesWritten % 5 == 0)
         fprintf(stderr, "\rfxhost: %lld frames", (long long)r->framesWritten);
     return true;
 }
 
-// Renders both fields of one frame in time order into outFrame. fieldBase is the
-// position of the frame's first field.
-bool renderFrame(Renderer* r, const std::vector<uint8_t>& frameA,
-                 const std::vector<uint8_t>* frameB, int32_t length, int64_t fieldBase,
-                 std::vector<uint8_t>* outFrame, std::string* error)
+// Renders both fields of the job's frame in time order, in place.
+bool renderFrame(Renderer* r, const FrameJob* job, std::string* error)
 {
-    *outFrame = frameA;
     const int32_t fieldHeight = r->info.height / 2;
     const size_t fieldBytes = (size_t)yuv8ImageSize(r->info.width, fieldHeight);
     r->field0.resize(fieldBytes);
     r->field1.resize(fieldBytes);
     for (int slot = 0; slot < 2; ++slot) {
         const int which = fieldAtSlot(r->info.order, slot);
-        frameToField(&r->info, frameA.data(), which, r->field0.data());
-        if (frameB)
-            frameToField(&r->info, frameB->data(), which, r->field1.data());
-        const int64_t position = fieldBase + slot;
-        if (position > INT32_MAX) {
-            *error = "the clip is too long for the plug-in's 32-bit positions";
+        frameToField(&r->info, job->frame->data(), which, r->field0.data());
+        if (job->second)
+            frameToField(&r->info, job->second->data(), which, r->field1.data());
+        if (!renderField(r->plugin, &r->field0, job->second ? &r->field1 : nullptr, r->info.width,
+                         fieldHeight, r->clip, which, job->length, job->position + slot, error))
             return false;
-        }
-        if (!renderField(r->plugin, &r->field0, frameB ? &r->field1 : nullptr, r->info.width,
-                         fieldHeight, r->clip, which, length, (int32_t)position, error))
-            return false;
-        fieldToFrame(&r->info, r->field0.data(), which, outFrame->data());
+        fieldToFrame(&r->info, r->field0.data(), which, job->frame->data());
     }
     return true;
 }
 
-std::string sameShapeHint(const Y4mInfo& a, const std::string& b)
+const char* orderName(FieldOrder order)
 {
-    return "convert it with: ffmpeg -i " + b + " -vf scale=" + std::to_string(a.width) + ":" +
-           std::to_string(a.height) +
-           ":interl=1,setfield=" + (a.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff") + " -r " +
-           std::to_string(a.rateNum) + "/" + std::to_string(a.rateDen) +
-           " -pix_fmt yuv422p -f yuv4mpegpipe other.y4m";
+    return order == FIELD_ORDER_TOP_FIRST ? "top field first" : "bottom field first";
 }
 
-bool renderTransition(Renderer* r, Y4mReader* a, Y4mReader* b, std::string* error)
+// B must have A's size, field order and frame rate; the message names what
+// differs and the FFmpeg filters that make B match (fieldorder really moves the
+// fields; scaling works field by field).
+bool checkSameShape(const Y4mReader* a, const Y4mReader* b, const std::string& pathB,
+                    std::string* error)
 {
     const Y4mInfo& ia = a->info;
     const Y4mInfo& ib = b->info;
-    if (ia.width != ib.width || ia.height != ib.height || ia.order != ib.order ||
-        (int64_t)ia.rateNum * ib.rateDen != (int64_t)ib.rateNum * ia.rateDen) {
-        *error = b->name + " (" + std::to_string(ib.width) + "x" + std::to_string(ib.height) +
-                 ") does not match " + a->name + " (" + std::to_string(ia.width) + "x" +
-                 std::to_string(ia.height) + ") in size, field order or frame rate; " +
-                 sameShapeHint(ia, b->name);
-        return false;
-    }
-    Timeline plan;
-    if (!planTimeline(r->job->duration, r->job->offset, ia.rateNum, ia.rateDen, &plan, error))
-        return false;
-    if (plan.duration > INT32_MAX / 2) {
-        *error = "the transition is too long";
-        return false;
-    }
-    std::deque<std::vector<uint8_t>> window;  // the frames of A under the transition
-    std::vector<uint8_t> frame;
-    int status;
-    int64_t framesA = 0;
-    while (plan.offset < 0 || framesA < plan.offset + plan.duration) {
-        if ((status = y4mReadFrame(a, &frame, error)) <= 0)
-            break;
-        ++framesA;
-        if (plan.offset >= 0 && framesA <= plan.offset) {
-            if (!writeFrame(r, frame, error))
-                return false;
-            continue;
-        }
-        window.push_back(frame);
-        if ((int64_t)window.size() > plan.duration) {
-            if (!writeFrame(r, window.front(), error))
-                return false;
-            window.pop_front();
-        }
-    }
-    if (status < 0)
-        return false;
-    if ((int64_t)window.size() < plan.duration) {
-        *error = a->name + " has " + std::to_string(framesA) +
-                 " frames, too few for a transition of " + std::to_string(plan.duration) +
-                 " frames" + (plan.offset >= 0 ? " at frame " + std::to_string(plan.offset) : "") +
-                 " (see --duration and --offset)";
-        return false;
-    }
-    const int32_t length = (int32_t)(2 * plan.duration);
-    std::vector<uint8_t> out;
-    for (int64_t i = 0; i < plan.duration; ++i) {
-        if ((status = y4mReadFrame(b, &frame, error)) <= 0) {
-            if (status == 0)
-                *error = b->name + " has " + std::to_string(i) +
-                         " frames, too few for a transition of " + std::to_string(plan.duration) +
-                         " frames (see --duration)";
-            return false;
-        }
-        if (!renderFrame(r, window[(size_t)i], &frame, length, 2 * i, &out, error) ||
-            !writeFrame(r, out, error))
-            return false;
-    }
-    while ((status = y4mReadFrame(b, &frame, error)) > 0)
-        if (!writeFrame(r, frame, error))
-            return false;
-    return status == 0;
+    std::string differences, filters;
+    auto differ = [&](const std::string& what, const std::string& filter) {
+        differences += (differences.empty() ? "" : ", ") + what;
+        filters += (filters.empty() ? "" : ",") + filter;
+    };
+    if (ia.width != ib.width || ia.height != ib.height)
+        differ("size " + std::to_string(ib.width) + "x" + std::to_string(ib.height) + ", not " +
+                   std::to_string(ia.width) + "x" + std::to_string(ia.height),
+               "scale=" + std::to_string(ia.width) + ":" + std::to_string(ia.height) + ":interl=1");
+    if (ia.order != ib.order)
+        differ(std::string(orderName(ib.order)) + ", not " + orderName(ia.order),
+               std::string("fieldorder=") + (ia.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff"));
+    if ((int64_t)ia.rateNum * ib.rateDen != (int64_t)ib.rateNum * ia.rateDen)
+        differ("frame rate " + std::to_string(ib.rateNum) + "/" + std::to_string(ib.rateDen) +
+                   ", not " + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen),
+               "fps=" + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen));
+    if (differences.empty())
+        return true;
+    const bool stream = pathB == "-";
+    *error = b->name + " does not match " + a->name + ": " + differences +
+             "; convert it with: ffmpeg -i " + (stream ? std::string("INPUT") : pathB) + " -vf '" +
+             filters + ",format=yuv422p' -f yuv4mpegpipe " +
+             (stream ? std::string("out.y4m") : pathB + ".matched.y4m");
+    return false;
 }
 
-bool renderEffect(Renderer* r, Y4mReader* a, std::string* error)
+bool runJobs(Renderer* r, FrameFeed* feed, std::string* error)
 {
-    std::vector<uint8_t> frame, out;
-    int status;
-    // The effect's span is the whole clip, whose length a stream does not tell in
-    // advance: the length is given as the largest span a message can carry.
-    while ((status = y4mReadFrame(a, &frame, error)) > 0) {
-        if (!renderFrame(r, frame, nullptr, INT32_MAX, 2 * r->framesWritten, &out, error) ||
-            !writeFrame(r, out, error))
+    FrameJob job;
+    int got;
+    while ((got = feedNext(feed, &job, error)) > 0)
+        if ((job.render && !renderFrame(r, &job, error)) || !writeFrame(r, *job.frame, error))
             return false;
+    return got == 0;
+}
+
+// Everything after the inputs are open: the output (checked first: an output
+// that is an input or may not be replaced is refused before anything else), the
+// plan, the frames.
+bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
+{
+    const RenderJob* job = r->job;
+    OutputRules rules;
+    rules.overwrite = job->overwrite;
+    rules.inputs = {job->inputA};
+    if (b)
+        rules.inputs.push_back(job->inputB);
+    if (!outputOpen(&r->out, job->output, &rules, error))
+        return false;
+    Timeline plan;
+    FrameFeed feed;
+    bool ok =
+        (!b || (checkSameShape(&a->reader, &b->reader, job->inputB, error) &&
+                planTimeline(job->duration, job->offset, a->reader.info.rateNum,
+                             a->reader.info.rateDen, &plan, error) &&
+                timelineFit(&plan, a->frames, b->frames, a->reader.name, b->reader.name, error))) &&
+        fieldClip(&job->clip, a->reader.info.width, a->reader.info.height, r->clip, error);
+    if (ok) {
+        const std::string warning = clipWarning(&a->reader.info, job->inputA);
+        if (!warning.empty())
+            fprintf(stderr, "fxhost: warning: %s\n", warning.c_str());
+        ok = renderStart(r->plugin, error);
     }
-    return status == 0;
+    if (ok) {
+        ok = (y4mWriteHeader(r->out.file, &r->info) || outputWriteFailed(&r->out, error)) &&
+             feedStart(&feed, a, b, &plan, error) && runJobs(r, &feed, error);
+        feedEnd(&feed);
+        renderStop(r->plugin);
+    }
+    if (job->progress && r->framesWritten >= 5)
+        fprintf(stderr, "\n");
+    if (ok)
+        return outputCommit(&r->out, error);
+    outputAbandon(&r->out);
+    return false;
 }
 
 }  // namespace
@@ -355,32 +313,20 @@ bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error)
         *error = "only one input can be standard input";
         return false;
     }
-    Y4mReader a, b;
-    if (!y4mOpen(&a, job->inputA, error))
+    FrameSource a, b;
+    if (!frameSourceOpen(&a, job->inputA, error))
         return false;
-    if (transition && !y4mOpen(&b, job->inputB, error)) {
-        y4mClose(&a);
+    if (transition && !frameSourceOpen(&b, job->inputB, error)) {
+        frameSourceClose(&a);
         return false;
     }
     Renderer r;
     r.plugin = plugin;
     r.job = job;
-    r.info = a.info;
-    bool ok = fieldClip(&job->clip, a.info.width, a.info.height, r.clip, error) &&
-              outputOpen(&r.out, job->output, error);
-    if (ok) {
-        ok = y4mWriteHeader(r.out.file, &r.info) && pluginMessage(plugin, OPMSG_OPEN, 0, 0, 0) == 0;
-        ok = ok && (transition ? renderTransition(&r, &a, &b, error) : renderEffect(&r, &a, error));
-        pluginMessage(plugin, OPMSG_CLOSE, 0, 0, 0);
-        if (job->progress)
-            fprintf(stderr, "\n");
-        if (ok)
-            ok = outputCommit(&r.out, error);
-        else
-            outputAbandon(&r.out);
-    }
-    y4mClose(&a);
+    r.info = a.reader.info;
+    const bool ok = render(&r, &a, transition ? &b : nullptr, error);
+    frameSourceClose(&a);
     if (transition)
-        y4mClose(&b);
+        frameSourceClose(&b);
     return ok;
 }

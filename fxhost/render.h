@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fxhost/output.h"
 #include "fxhost/plugin.h"
 #include "fxhost/timeline.h"
 #include "fxhost/y4m.h"
@@ -21,32 +22,33 @@ bool parseClipRect(const std::string& text, ClipRect* clip, std::string* error);
 bool fieldClip(const ClipRect* clip, int32_t width, int32_t height, int16_t out[4],
                std::string* error);
 
+// Sends the plug-in its open message, before the first render; a plug-in that
+// refuses it fails the job with a message. renderStop sends the close message.
+bool renderStart(const Plugin* plugin, std::string* error);
+void renderStop(const Plugin* plugin);
+
 // Renders one field: input 0 (and input 1 for a transition) as yuv8 pictures of
-// width x fieldHeight; the result replaces *input0. Fails with a message when the
-// plug-in fails the field or hands fields back wrongly.
-bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0,
-                 const std::vector<uint8_t>* input1, int32_t width, int32_t fieldHeight,
-                 const int16_t clip[4], int32_t parity, int32_t length, int32_t position,
-                 std::string* error);
+// width x fieldHeight; the result replaces *input0. The plug-in may use input 1
+// as scratch space. Fails with a message when the plug-in fails the field or
+// hands fields back wrongly.
+bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0, std::vector<uint8_t>* input1,
+                 int32_t width, int32_t fieldHeight, const int16_t clip[4], int32_t parity,
+                 int32_t length, int32_t position, std::string* error);
 
 struct RenderJob {
     std::string inputA, inputB;  // B empty for Film
     std::string output;          // "-" for standard output
     std::string duration, offset;
     ClipRect clip;
+    Overwrite overwrite = OVERWRITE_ASK;
     bool progress = false;
 };
 
-// Streams the clips through the plug-in into the output. Writes to a temporary
-// file that replaces the output only when everything succeeded.
+// Streams the clips through the plug-in into the output, in memory that does not
+// grow with the clips or the transition. The output is checked and opened only
+// once the inputs are known to fit the job; a failure leaves no output behind
+// (a stream gets what was written before the failure).
 bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error);
 
-// A file written beside its final path and renamed into place on commit; removed
-// when abandoned. Path "-" writes straight to standard output.
-struct OutputFile {
-    std::string path, tempPath;
-    FILE* file = nullptr;
-};
-bool outputOpen(OutputFile* out, const std::string& path, std::string* error);
-bool outputCommit(OutputFile* out, std::string* error);
-void outputAbandon(OutputFile* out);
+// A warning for a clip fxhost takes but that is likely not what it seems.
+std::string clipWarning(const Y4mInfo* info, const std::string& path);

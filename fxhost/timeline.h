@@ -1,23 +1,39 @@
 // Where a transition sits in the output, in frames. Like a cross-fade: the output
 // plays clip A up to the offset, then the transition (A from the offset on, mixed
 // with B from its start) for the duration, then the rest of B; frames of A after
-// the transition are not shown. The clips are streamed, so with the default offset
-// (the transition ends where A ends) only the last `duration` frames of A are held.
+// the transition are not shown. The default offset ends the transition where A
+// ends: it is known at once when A's length is (a clip in a regular file), and
+// only at A's end when A is a stream.
 #pragma once
 #include <stdint.h>
 
 #include <string>
 
+// The longest duration or offset, in frames: the fields of a transition are
+// numbered in 32 bits.
+const int64_t kMaxTimelineFrames = INT32_MAX / 2;
+
 struct Timeline {
     int64_t duration = 0;  // frames of transition, at least 1
-    int64_t offset = -1;   // first transition frame counted in A; -1: end of A
+    int64_t offset = -1;   // first transition frame counted in A; -1: end of A, not yet known
+    bool offsetGiven = false;
 };
 
 // Parses "1.5" (seconds) or "12f" (frames) into frames at the given rate; false
-// when malformed or negative.
+// when malformed, negative or beyond kMaxTimelineFrames.
 bool parseFrameCount(const std::string& text, int32_t rateNum, int32_t rateDen, int64_t* frames);
 
 // Builds the timeline from the --duration and --offset texts (empty for the
 // defaults: one second, ending where A ends). Fails with a message.
 bool planTimeline(const std::string& duration, const std::string& offset, int32_t rateNum,
                   int32_t rateDen, Timeline* plan, std::string* error);
+
+// Places the transition in clips of the given lengths (-1 where a length is not
+// known before reading): sets the default offset when A's length is known, and
+// refuses a transition that does not fit, before anything is rendered.
+bool timelineFit(Timeline* plan, int64_t framesA, int64_t framesB, const std::string& nameA,
+                 const std::string& nameB, std::string* error);
+
+// The message for a clip that turned out too short for the transition.
+std::string timelineTooShort(const Timeline* plan, const std::string& name, int64_t frames,
+                             bool isA);

@@ -13,15 +13,6 @@ namespace {
 const char kMagic[] = "YUV4MPEG2";
 const size_t kMaxLine = 4096;  // header and frame lines are far shorter
 
-std::string convertHint(const std::string& name)
-{
-    std::string out = name == "-" ? "out.y4m" : name + ".422.y4m";
-    return "convert it with: ffmpeg -i " + (name == "-" ? std::string("INPUT") : name) +
-           " -vf 'scale=trunc(iw/2)*2:trunc(ih/2)*2,setfield=tff' -pix_fmt yuv422p"
-           " -f yuv4mpegpipe " +
-           out;
-}
-
 // Reads one line ending in '\n' (not stored). Returns false at end of file before
 // any byte; *cut is set when the file ends inside the line or the line is too long.
 bool readLine(FILE* f, std::string* line, bool* cut)
@@ -72,6 +63,14 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
         return false;
     }
     *info = Y4mInfo();
+    for (size_t i = 0; i < line.size(); ++i) {
+        if ((unsigned char)line[i] < 0x20 || line[i] == 0x7f) {
+            *error = "the header holds a control character (" + printableText(line.substr(i, 1)) +
+                     " at byte " + std::to_string(i + 1) + "): '" + printableText(line) + "'" +
+                     (line[i] == '\r' ? "; is it a copy with DOS line ends?" : "");
+            return false;
+        }
+    }
     bool haveW = false, haveH = false;
     std::string chroma = "420jpeg", interlace = "?";
     size_t pos = sizeof kMagic - 1;
@@ -118,8 +117,9 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
         case 'C':
             chroma = value;
             break;
-        case 'X':
-            break;  // comments and extensions
+        case 'X':  // comments and extensions
+            info->tags += (info->tags.empty() ? "" : " ") + token;
+            break;
         default:
             *error = "unknown header field '" + token + "'";
             return false;
@@ -160,7 +160,7 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
 
 bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
 {
-    reader->name = path;
+    reader->name = path == "-" ? "standard input" : path;
     reader->frameIndex = 0;
     if (path == "-") {
         reader->file = stdin;
@@ -184,7 +184,7 @@ bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
     if (!y4mParseHeader(line, &reader->info, &why)) {
         *error = path + ": " + why;
         if (why.find("needs") != std::string::npos)
-            *error += "; " + convertHint(path);
+            *error += "; " + y4mConvertHint(line, path);
         y4mClose(reader);
         return false;
     }
@@ -193,19 +193,22 @@ bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
 
 int y4mReadFrame(Y4mReader* reader, std::vector<uint8_t>* frame, std::string* error)
 {
-    const std::string where = reader->name + ": frame " + std::to_string(reader->frameIndex);
+    // Messages only: nothing is allocated for a frame that reads well.
+    auto where = [reader] {
+        return reader->name + ": frame " + std::to_string(reader->frameIndex);
+    };
     std::string line;
     bool cut;
     if (!readLine(reader->file, &line, &cut))
         return 0;
     if (cut || line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
-        *error = where + ": expected a FRAME line";
+        *error = where() + ": expected a FRAME line";
         return -1;
     }
     frame->resize(y4mFrameBytes(&reader->info));
     size_t got = fread(frame->data(), 1, frame->size(), reader->file);
     if (got != frame->size()) {
-        *error = where + ": cut short (" + std::to_string(got) + " of " +
+        *error = where() + ": cut short (" + std::to_string(got) + " of " +
                  std::to_string(frame->size()) + " bytes)";
         return -1;
     }
@@ -222,13 +225,74 @@ void y4mClose(Y4mReader* reader)
 
 bool y4mWriteHeader(FILE* file, const Y4mInfo* info)
 {
-    return fprintf(file, "YUV4MPEG2 W%d H%d F%d:%d I%c A%d:%d C422\n", info->width, info->height,
-                   info->rateNum, info->rateDen, info->order == FIELD_ORDER_TOP_FIRST ? 't' : 'b',
-                   info->aspectNum, info->aspectDen) > 0;
+    return fprintf(file, "YUV4MPEG2 W%d H%d F%d:%d I%c A%d:%d C422%s%s\n", info->width,
+                   info->height, info->rateNum, info->rateDen,
+                   info->order == FIELD_ORDER_TOP_FIRST ? 't' : 'b', info->aspectNum,
+                   info->aspectDen, info->tags.empty() ? "" : " ", info->tags.c_str()) > 0;
 }
 
 bool y4mWriteFrame(FILE* file, const Y4mInfo* info, const uint8_t* frame)
 {
     return fputs("FRAME\n", file) >= 0 &&
            fwrite(frame, 1, y4mFrameBytes(info), file) == y4mFrameBytes(info);
+}
+
+std::string printableText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = (unsigned char)c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (u < 0x20 || u == 0x7f) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string y4mConvertHint(const std::string& line, const std::string& name)
+{
+    // What the header says, as far as it can be read.
+    char interlace = '?';
+    int32_t rateNum = 25, rateDen = 1;
+    for (size_t pos = 0; pos < line.size();) {
+        size_t end = line.find(' ', pos);
+        if (end == std::string::npos)
+            end = line.size();
+        const std::string token = line.substr(pos, end - pos);
+        pos = end + 1;
+        if (token.size() == 2 && token[0] == 'I')
+            interlace = token[1];
+        else if (token[0] == 'F' &&
+                 (!parseRatio(token.substr(1), &rateNum, &rateDen) || rateNum <= 0 || rateDen <= 0))
+            rateNum = 25, rateDen = 1;
+    }
+    const std::string even = "scale=trunc(iw/2)*2:trunc(ih/2)*2";
+    std::string filters, note;
+    if (interlace == 't' || interlace == 'b') {
+        filters = even + ":interl=1,format=yuv422p";  // chroma field by field, order kept
+    } else if (interlace == 'p' && (int64_t)rateNum > 30 * (int64_t)rateDen) {
+        // Pairs of progressive frames become the two fields of one frame.
+        filters = even + ",format=yuv422p,interlace=scan=tff";
+        note = " (two frames become the two fields of one: the frame rate halves)";
+    } else if (interlace == 'p') {
+        filters = even + ",format=yuv422p,setfield=tff";
+        note = " (both fields of a frame show one instant)";
+    } else {  // no usable field order: the source's own order has to be named
+        filters = even + ":interl=1,format=yuv422p,setfield=tff";
+        note = " (setfield=bff if the source is bottom field first)";
+    }
+    const bool stream = name == "-";
+    return "convert it with: ffmpeg -i " + (stream ? std::string("INPUT") : name) + " -vf '" +
+           filters + "' -pix_fmt yuv422p -f yuv4mpegpipe " +
+           (stream ? std::string("out.y4m") : name + ".422.y4m") + note;
 }

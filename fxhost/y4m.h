@@ -14,6 +14,7 @@ struct Y4mInfo {
     int32_t rateNum = 25, rateDen = 1;
     int32_t aspectNum = 0, aspectDen = 0;  // 0:0 unknown
     FieldOrder order = FIELD_ORDER_TOP_FIRST;
+    std::string tags;  // header fields fxhost does not use (X...), passed on to its output
 };
 
 inline size_t y4mFrameBytes(const Y4mInfo* info) { return (size_t)info->width * info->height * 2; }
@@ -37,6 +38,13 @@ void y4mClose(Y4mReader* reader);
 
 // Parses a header line (without "YUV4MPEG2 " handling of the stream): exposed for tests.
 bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error);
+// The FFmpeg command that turns a clip with this refused header into one fxhost
+// takes, keeping its field order (or making real interlaced video of progressive
+// frames), and converting chroma field by field.
+std::string y4mConvertHint(const std::string& line, const std::string& name);
+
+// Text from a file made fit for a message: control characters escaped (\r, \x01).
+std::string printableText(const std::string& text);
 
 bool y4mWriteHeader(FILE* file, const Y4mInfo* info);
 bool y4mWriteFrame(FILE* file, const Y4mInfo* info, const uint8_t* frame);

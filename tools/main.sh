@@ -6,4 +6,4 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FIELDFX_BUILD:-$root/build}
 "$root/tools/setup.sh"
-"$build/bin/fxhost" demo -o "$build/demo"
+"$build/bin/fxhost" demo -y -o "$build/demo"

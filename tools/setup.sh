@@ -6,10 +6,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FIELDFX_BUILD:-$root/build}
 
 # qemu-user: i386 programs run through qemu-i386 where the kernel cannot run them,
-# and the tests run fxhost through it on every machine. frei0r-plugins-dev (the
-# frei0r header) and melt: the frei0r plug-ins and their tests in a real host.
+# and the tests run fxhost through it on every machine. time: /usr/bin/time measures
+# fxhost's peak memory in the tests and bench/fxhost_memory.sh. frei0r-plugins-dev
+# (the frei0r header) and melt: the frei0r plug-ins and their tests in a real host.
 packages=(build-essential gcc-multilib g++-multilib lib32z1-dev zlib1g-dev cmake ninja-build
-          googletest libgtest-dev libbenchmark-dev libstb-dev ffmpeg qemu-user
+          googletest libgtest-dev libbenchmark-dev libstb-dev ffmpeg qemu-user time
           frei0r-plugins-dev melt)
 
 as_root() {

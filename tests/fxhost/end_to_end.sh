@@ -1,57 +1,274 @@
 #!/usr/bin/env bash
 # fxhost with FFmpeg as a real client: FFmpeg makes interlaced 4:2:2 clips, fxhost
-# renders a wipe and Film through the real plug-ins, FFmpeg reads the results.
+# renders them through the real plug-ins, FFmpeg reads the results. Then a table
+# of awkward cases: outputs that are devices, FIFOs, links or inputs, existing
+# outputs, signals, long transitions in bounded memory, sheets, bad input and
+# conversion hints. After every case no input has changed and no temporary file
+# is left.
+#
+# usage: end_to_end.sh FXHOST WORKDIR. With FXHOST_QEMU=1 (the emulated run) the
+# cases marked heavy are skipped.
 set -euo pipefail
-fxhost=$1
+fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+build=$(dirname "$(dirname "$fx")")
 work=$2
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-make_clip() {  # source, field order filter, output
-  ffmpeg -v error -f lavfi -i "$1=size=352x288:rate=25" -frames:v 20 -vf "$2" \
-    -pix_fmt yuv422p -f yuv4mpegpipe -y "$3"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+make_clip() {  # source, frames, filters, output
+  ffmpeg -v error -f lavfi -i "$1=size=352x288:rate=25" -frames:v "$2" -vf "$3" \
+    -pix_fmt yuv422p -f yuv4mpegpipe -y "$4"
 }
 probe() {  # file → "width,height,field_order,frames"
   ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=width,height,field_order,nb_read_frames -of csv=p=0 "$1"
 }
-expect() {  # what, got, wanted
-  if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', wanted '$3'" >&2; exit 1; fi
-  echo "ok: $1"
+peak_kb() {  # the peak memory /usr/bin/time wrote to its file
+  sed -n 's/^peak //p' "$1"
+}
+png_size() {  # "WIDTHxHEIGHT" from a PNG's header
+  od -An -tu1 -j16 -N8 "$1" |
+    awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
 }
 
-make_clip testsrc2 setfield=tff a.y4m
-make_clip smptebars setfield=tff b.y4m
-make_clip testsrc2 setfield=bff a_bff.y4m
+make_clip testsrc2 20 setfield=tff a.y4m
+make_clip smptebars 20 setfield=tff b.y4m
+make_clip testsrc2 20 setfield=bff a_bff.y4m
+ffmpeg -v error -i a.y4m -vf setfield=bff -pix_fmt yuv420p -f yuv4mpegpipe -y b420.y4m
+ffmpeg -v error -f lavfi -i testsrc2=size=352x288:rate=50 -frames:v 6 -pix_fmt yuv420p \
+  -f yuv4mpegpipe -y p50.y4m
+ffmpeg -v error -i a.y4m -vf setfield=tff -r 50 -f yuv4mpegpipe -y i50.y4m
+cp b.y4m clip  # an input without an extension, for sheets
+# A header line with a DOS line end.
+{ head -1 a.y4m | sed 's/$/\r/'; tail -c +"$(($(head -1 a.y4m | wc -c) + 1))" a.y4m; } >cr.y4m
+# Frames of odd shapes for contact sheets.
+odd_clip() {  # width, height, output
+  { printf 'YUV4MPEG2 W%d H%d F25:1 It A1:1 C422\nFRAME\n' "$1" "$2"
+    head -c $(($1 * $2 * 2)) /dev/zero; } >"$3"
+}
+odd_clip 2 6026 tall.y4m
+odd_clip 2 400 narrow.y4m
+# The plug-ins, one of them cut short and one cut inside its ELF header.
+mkdir cut_plugins
+cp "$build"/plugins/*.so cut_plugins/
+head -c 5000 "$build/plugins/fx2_fly.so" >cut_plugins/fx2_fly.so
+head -c 30 "$build/plugins/fx2_polar.so" >cut_plugins/fx2_polar.so
+failopen=$build/testplugins/fx2_failopen.so
 
-"$fxhost" render fly a.y4m b.y4m -o wipe.y4m --duration 8f --set direction=reverse -q
-expect "wipe: 20 + 20 - 8 frames, size and field order kept" "$(probe wipe.y4m)" "352,288,tt,32"
-
+W='--duration 8f --set direction=reverse -q'  # a short wipe of a.y4m into b.y4m
+"$fx" render fly a.y4m b.y4m -o wipe.y4m $W
+[ "$(probe wipe.y4m)" = "352,288,tt,32" ] || fail "wipe: $(probe wipe.y4m)"
+echo "ok: wipe: 20 + 20 - 8 frames, size and field order kept"
+head -1 wipe.y4m | grep -q " XCOLORRANGE=LIMITED" || fail "header tags not passed on"
+echo "ok: header tags passed on"
 ffmpeg -v error -i a_bff.y4m -f yuv4mpegpipe - |
-  "$fxhost" render film - -o - --set wear=60 --set tone=sepia -q >film.y4m
-expect "film through pipes" "$(probe film.y4m)" "352,288,bb,20"
+  "$fx" render film - -o - --set wear=60 --set tone=sepia -q >film.y4m
+[ "$(probe film.y4m)" = "352,288,bb,20" ] || fail "film through pipes: $(probe film.y4m)"
+echo "ok: film through pipes"
 
-# A progressive clip is refused with a conversion hint, and nothing is left behind.
-ffmpeg -v error -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 3 -pix_fmt yuv422p \
-  -f yuv4mpegpipe -y progressive.y4m
-if "$fxhost" render film progressive.y4m -o refused.y4m -q 2>err.txt; then
-  echo "FAIL: progressive clip accepted" >&2; exit 1
+protected=(a.y4m b.y4m a_bff.y4m b420.y4m p50.y4m i50.y4m clip cr.y4m wipe.y4m)
+md5sum "${protected[@]}" >protected.md5
+
+devices=1
+mknod null c 1 3 2>/dev/null && mknod full c 1 7 || devices=0
+mkfifo fifo
+mkdir sub
+ln -s sub/real.y4m linked.y4m
+ln -s a.y4m alias.y4m
+ln -s /dev/stdout stdout_link  # /dev/stdout itself, without touching the system's
+ln b.y4m hard.y4m
+cp a.y4m exists.y4m
+
+# Starts Film reading a FIFO that stalls after 20 frames, sends the signal once the
+# temporary output exists, and returns fxhost's exit status.
+interrupt() {
+  rm -f slow.fifo
+  mkfifo slow.fifo
+  env --default-signal=INT,HUP,TERM,PIPE "$fx" render film slow.fifo -o signalled.y4m -q &
+  local pid=$! status=0
+  exec 3>slow.fifo
+  cat a.y4m >&3
+  for _ in $(seq 200); do
+    compgen -G 'signalled.y4m.part*' >/dev/null && break
+    sleep 0.1
+  done
+  compgen -G 'signalled.y4m.part*' >/dev/null || echo "no temporary output appeared" >&2
+  kill -s "$1" "$pid"
+  wait "$pid" || status=$?
+  exec 3>&-
+  return $status
+}
+
+# Runs a hint's FFmpeg command from the message in row.err.
+run_hint() {
+  local command
+  command=$(sed -n 's/.*convert it with: \(ffmpeg .*\.y4m\).*/\1/p' row.err | head -1)
+  [ -n "$command" ] || { echo "no hint in: $(cat row.err)" >&2; return 1; }
+  eval "$command -v error -y"
+}
+
+rows=0
+# row NAME STATUS SAYS COMMAND [CHECK]: runs COMMAND in bash (standard input from
+# /dev/null unless it says otherwise) and wants exit STATUS, standard error
+# matching the extended regular expression SAYS, and CHECK to succeed afterwards.
+row() {
+  local name=$1 want=$2 says=$3 command=$4 check=${5:-true} got=0
+  (eval "$command") </dev/null >row.out 2>row.err || got=$?
+  if [ "$got" != "$want" ]; then
+    fail "$name: exit status $got, wanted $want; it said: $(cat row.err)"
+  fi
+  if [ -n "$says" ] && ! grep -Eq -- "$says" row.err; then
+    fail "$name: the message does not say '$says': $(cat row.err)"
+  fi
+  if grep -Eq '^fxhost: *$' row.err; then
+    fail "$name: an empty message"
+  fi
+  (eval "$check") || fail "$name: after it, '$check' fails; it said: $(cat row.err)"
+  md5sum --quiet -c protected.md5 >/dev/null 2>&1 || fail "$name: an input changed"
+  [ -z "$(find . -name '*.part*')" ] || fail "$name: left $(find . -name '*.part*')"
+  rows=$((rows + 1))
+  echo "ok: $name"
+}
+heavy() {  # a row skipped in the emulated run
+  if [ "${FXHOST_QEMU:-}" = 1 ]; then echo "skip (emulated run): $1"; else row "$@"; fi
+}
+device() {  # a row that needs device nodes made with mknod (as root)
+  if [ "$devices" = 1 ]; then row "$@"; else echo "skip (no mknod): $1"; fi
+}
+
+# Outputs that are not regular files are written as they are, never replaced.
+device "a character device is written, not replaced" 0 '' \
+  '"$fx" render fly a.y4m b.y4m -o null $W' '[ -c null ]'
+device "a full device fails with the reason" 1 '^fxhost: full: write failed: No space left' \
+  '"$fx" render fly a.y4m b.y4m -o full $W' '[ -c full ]'
+device "a sheet to a full standard output fails" 1 'standard output: write failed: No space' \
+  '"$fx" sheet fly -o - >full' '[ -c full ]'
+row "/dev/stdout reaches the pipe, and the link stays" 0 '' \
+  '"$fx" render fly a.y4m b.y4m -o stdout_link $W | cat >piped.y4m' \
+  '[ -L stdout_link ] && cmp piped.y4m wipe.y4m'
+row "/dev/stdout redirected to a file writes the file" 0 '' \
+  '"$fx" render fly a.y4m b.y4m -o stdout_link $W >redirected.y4m' 'cmp redirected.y4m wipe.y4m'
+row "a FIFO is written, and stays a FIFO" 0 '' \
+  '{ timeout 30 cat fifo >from_fifo.y4m & }; "$fx" render fly a.y4m b.y4m -o fifo $W; wait' \
+  '[ -p fifo ] && cmp from_fifo.y4m wipe.y4m'
+row "the header write fails with the reason" 1 '^fxhost: standard output: write failed: Bad file' \
+  '"$fx" render film - -o - -q <a.y4m >&-'
+row "a symbolic link is kept and its target written" 0 '' \
+  '"$fx" render fly a.y4m b.y4m -o linked.y4m $W' '[ -L linked.y4m ] && cmp sub/real.y4m wipe.y4m'
+row "a symbolic link's existing target needs -y" 1 'linked.y4m already exists; give -y' \
+  '"$fx" render film a.y4m -o linked.y4m -q' 'cmp sub/real.y4m wipe.y4m'
+
+# An output that is also an input is refused before anything is written.
+row "output is input A" 1 'a.y4m: the output is also an input' \
+  '"$fx" render fly a.y4m b.y4m -o a.y4m -y $W'
+row "output is an input through a link" 1 'alias.y4m: the output is also an input \(a.y4m\)' \
+  '"$fx" render fly a.y4m b.y4m -o alias.y4m -y $W' '[ -L alias.y4m ]'
+row "output is an input through a hard link" 1 'the output is also an input \(hard.y4m\)' \
+  '"$fx" render fly a.y4m hard.y4m -o b.y4m -y $W'
+row "output is standard input" 1 'also an input \(standard input\)' \
+  '"$fx" render film - -o a.y4m -y -q <a.y4m'
+row "standard output appends to an input" 1 'standard output: the output is also an input' \
+  '"$fx" render film a.y4m -o - -y -q >>a.y4m'
+row "a sheet over its input clip" 1 'clip: the output is also an input' \
+  '"$fx" sheet fly clip -o clip -y'
+
+# Existing outputs: -y overwrites, -n never does, a terminal is asked.
+row "an existing output without -y" 1 'exists.y4m already exists; give -y to overwrite it' \
+  '"$fx" render fly a.y4m b.y4m -o exists.y4m $W' 'cmp exists.y4m a.y4m'
+row "an existing output with -n" 1 'exists.y4m already exists; not overwritten \(-n\)' \
+  '"$fx" render fly a.y4m b.y4m -o exists.y4m -n $W' 'cmp exists.y4m a.y4m'
+row "-y and -n together" 1 'give -y or -n, not both' \
+  '"$fx" render fly a.y4m b.y4m -o exists.y4m -y -n $W' 'cmp exists.y4m a.y4m'
+row "a terminal answers no" 1 '' \
+  'printf "n\n" | script -qec "$fx render fly a.y4m b.y4m -o exists.y4m $W" /dev/null >tty.txt' \
+  'grep -q "exists.y4m already exists. Overwrite? \[y/N\]" tty.txt && cmp exists.y4m a.y4m'
+row "a terminal answers yes" 0 '' \
+  'printf "y\n" | script -qec "$fx render fly a.y4m b.y4m -o exists.y4m $W" /dev/null >tty.txt' \
+  'cmp exists.y4m wipe.y4m'
+row "an existing output with -y" 0 '' \
+  'cp a.y4m exists.y4m && "$fx" render fly a.y4m b.y4m -o exists.y4m -y $W' 'cmp exists.y4m wipe.y4m'
+row "--help tells -y and -n" 0 '' \
+  '"$fx" --help >help.txt' 'grep -q "^  -y " help.txt && grep -q "^  -n " help.txt'
+
+# Signals remove the temporary output and exit with 128 + the signal.
+row "SIGINT" 130 '' 'interrupt INT' '[ ! -e signalled.y4m ]'
+row "SIGTERM" 143 '' 'interrupt TERM' '[ ! -e signalled.y4m ]'
+row "SIGHUP" 129 '' 'interrupt HUP' '[ ! -e signalled.y4m ]'
+row "SIGPIPE" 141 '' 'interrupt PIPE' '[ ! -e signalled.y4m ]'
+row "a closed pipe ends the render quietly" 141 '' \
+  '"$fx" render film a.y4m -o - -q | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}' '[ ! -s row.err ]'
+
+# Long transitions in memory that does not grow with them: files are read in
+# lockstep, a piped A keeps a bounded window (the rest in a temporary file).
+if [ "${FXHOST_QEMU:-}" != 1 ]; then
+  make_clip testsrc2 400 setfield=tff long_a.y4m
+  make_clip smptebars 400 setfield=tff long_b.y4m
 fi
-grep -q "ffmpeg -i progressive.y4m" err.txt || { cat err.txt >&2; exit 1; }
-[ -z "$(ls refused.y4m* 2>/dev/null)" ] || { echo "FAIL: output left behind" >&2; exit 1; }
-echo "ok: progressive clip refused"
+heavy "a 15 s transition from files" 0 '' \
+  '/usr/bin/time -f "peak %M" -o rss.txt "$fx" render fly long_a.y4m long_b.y4m -o long.y4m \
+     --duration 15 -q' \
+  '[ "$(probe long.y4m)" = "352,288,tt,425" ] && [ "$(peak_kb rss.txt)" -lt 57344 ]'
+heavy "a 15 s transition from a pipe, the same frames" 0 '' \
+  'cat long_a.y4m | /usr/bin/time -f "peak %M" -o rss.txt "$fx" render fly - long_b.y4m -o - \
+     --duration 15 -q | cmp - long.y4m' \
+  '[ "$(peak_kb rss.txt)" -lt 57344 ] && rm long.y4m long_a.y4m'
+heavy "a piped A too short for the transition" 1 '^fxhost: standard input has 20 frames, too few' \
+  'cat a.y4m | "$fx" render fly - long_b.y4m -o short.y4m --duration 2 -q' '[ ! -e short.y4m ]'
+heavy "frames too large for memory" 1 '^fxhost: out of memory$' \
+  'header="YUV4MPEG2 W32766 H32766 F25:1 It C422\n"
+   printf "${header}FRAME\n" | "$fx" render fly - <(printf "$header") -o huge_out.y4m --duration 1f -q' \
+  '[ ! -e huge_out.y4m ] && rm long_b.y4m'
+row "an offset beyond 64 bits" 1 "bad offset '9223372036854775807f'.*at most 1073741823 frames" \
+  '"$fx" render fly a.y4m b.y4m -o o.y4m --offset 9223372036854775807f' '[ ! -e o.y4m ]'
 
-# A clip cut short fails with the frame named, and leaves no output.
-head -c 300000 a.y4m >cut.y4m  # inside the second frame
-if "$fxhost" render film cut.y4m -o cut_out.y4m -q 2>err.txt; then
-  echo "FAIL: cut clip accepted" >&2; exit 1
-fi
-grep -q "cut.y4m: frame 1: cut short" err.txt || { cat err.txt >&2; exit 1; }
-[ -z "$(ls cut_out.y4m* 2>/dev/null)" ] || { echo "FAIL: output left behind" >&2; exit 1; }
-echo "ok: cut clip refused"
+# A plug-in that refuses its open message: one message from every command.
+row "render: the open message refused" 1 '^fxhost: fx2_failopen failed to open' \
+  '"$fx" render "$failopen" a.y4m b.y4m -o refused.y4m --duration 8f -q' '[ ! -e refused.y4m ]'
+row "sheet: the open message refused" 1 '^fxhost: fx2_failopen failed to open' \
+  '"$fx" sheet "$failopen" -o refused.png' '[ ! -e refused.png ]'
+row "demo: the open message refused" 1 'fxhost demo: fx2_failopen failed to open' \
+  '"$fx" demo --plugins "$(dirname "$failopen")" -o demo' '[ -f demo/ramp.y4m ]'
 
-"$fxhost" sheet fly a.y4m b.y4m -o sheet.png --count 4
-[ "$(head -c 8 sheet.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || {
-  echo "FAIL: sheet is not a PNG" >&2; exit 1; }
-echo "ok: contact sheet"
+# Contact sheets.
+row "a sheet of a 2x6026 clip" 0 '' '"$fx" sheet fly tall.y4m -o tall.png' \
+  '[ "$(png_size tall.png)" = 34x1938 ]'
+row "a sheet of 64 tiles of a 2x400 clip" 0 '' '"$fx" sheet fly narrow.y4m -o narrow.png --count 64' \
+  '[ "$(png_size narrow.png)" = 46x15462 ]'
+row "a transition's sheet of one clip goes to the test picture" 0 '' \
+  '"$fx" sheet fly a.y4m -o one.png && "$fx" sheet fly a.y4m demo/ramp.y4m -o two.png' \
+  'cmp one.png two.png'
+row "a .jpg sheet is JPEG" 0 '' '"$fx" sheet fly -o sheet.jpg --count 4' \
+  '[ "$(head -c 3 sheet.jpg | od -An -tx1 | tr -d " \n")" = ffd8ff ]'
+row "a .png sheet is PNG" 0 '' '"$fx" sheet fly a.y4m b.y4m -o sheet.png --count 4' \
+  '[ "$(head -c 8 sheet.png | od -An -tx1 | tr -d " \n")" = 89504e470d0a1a0a ]'
+row "a sheet of an unknown picture type" 1 'sheet.gif: fxhost writes contact sheets as .png, .jpg' \
+  '"$fx" sheet fly -o sheet.gif' '[ ! -e sheet.gif ]'
+
+# Bad input.
+row "a plug-in folder with cut files" 1 'fx2_fly.so: unusable plug-in file: cut short at 5000' \
+  '"$fx" list --plugins cut_plugins' \
+  '[ "$(wc -l <row.out)" = 8 ] && grep -q "^fx2_swirl2 " row.out && grep -q "fx2_polar.so: unusable" row.err'
+row "a header line ending in CR" 1 'control character \(\\r at byte 70\)' \
+  '"$fx" render film cr.y4m -o cr_out.y4m' '! grep -q "$(printf "\r")" row.err'
+row "a cut clip names the frame" 1 'cut.y4m: frame 1: cut short' \
+  'head -c 300000 a.y4m >cut.y4m; "$fx" render film cut.y4m -o cut_out.y4m -q' '[ ! -e cut_out.y4m ]'
+
+# Conversion hints: each one, run, gives a clip fxhost takes, with the fields in order.
+row "a bottom-field-first B is reordered, not relabelled" 1 "fieldorder=tff" \
+  '"$fx" render fly a.y4m a_bff.y4m -o h.y4m $W' \
+  '! grep -q setfield row.err && run_hint && "$fx" render fly a.y4m a_bff.y4m.matched.y4m -o h.y4m $W'
+row "4:2:0 bottom field first keeps its order" 1 "interl=1" \
+  '"$fx" render film b420.y4m -o h420.y4m -q' \
+  '! grep -q setfield row.err && run_hint && [ "$(probe b420.y4m.422.y4m)" = "352,288,bb,20" ]'
+row "50p becomes 25i" 1 "interlace=scan=tff" '"$fx" render film p50.y4m -o h50.y4m -q' \
+  'run_hint && head -1 p50.y4m.422.y4m | grep -q " F25:1 It " &&
+   "$fx" render film p50.y4m.422.y4m -o h50.y4m -q'
+row "a progressive clip is refused with a hint" 1 'ffmpeg -i p50.y4m' \
+  '"$fx" render film p50.y4m -o refused.y4m -q' '[ -z "$(ls refused.y4m* 2>/dev/null)" ]'
+row "interlaced at 50 frames/s is warned about" 0 'warning: i50.y4m: 50 interlaced frames/s' \
+  '"$fx" render film i50.y4m -o i50_out.y4m -q'
+
+echo "$rows passed, 0 failed"

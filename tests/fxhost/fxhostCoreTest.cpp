@@ -1,7 +1,12 @@
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
+#include "fxhost/elfcheck.h"
 #include "fxhost/fields.h"
+#include "fxhost/framefeed.h"
 #include "fxhost/timeline.h"
 #include "fxhost/y4m.h"
 #include "imagelib/yuv8fastcopyline.h"
@@ -37,6 +42,8 @@ TEST(Y4mHeader, RefusesWhatItCannotRender)
         {"YUV4MPEG2 W8 H8 F25:0 It C422", "frame rate"},
         {"YUV4MPEG2 Wx H8 It C422", "bad width"},
         {"YUV4MPEG2 W8 H8 It C422 Q1", "unknown header field"},
+        {"YUV4MPEG2 W8 H8 It C422\r", "control character (\\r at byte 24)"},
+        {"YUV4MPEG2 W8 H8 It\x01 C422", "'YUV4MPEG2 W8 H8 It\\x01 C422'"},
     };
     for (const Case& c : cases) {
         Y4mInfo info;
@@ -151,9 +158,24 @@ TEST(Timeline, DurationAndOffsetInSecondsOrFrames)
         bool ok;
         int64_t frames;
     } cases[] = {
-        {"1", 25, 1, true, 25},       {"1.5", 25, 1, true, 38}, {"12f", 25, 1, true, 12},
-        {"1", 30000, 1001, true, 30}, {"0", 25, 1, true, 0},    {"-1", 25, 1, false, 0},
-        {"x", 25, 1, false, 0},       {"f", 25, 1, false, 0},   {"3g", 25, 1, false, 0},
+        {"1", 25, 1, true, 25},
+        {"1.5", 25, 1, true, 38},
+        {"12f", 25, 1, true, 12},
+        {"1", 30000, 1001, true, 30},
+        {"0", 25, 1, true, 0},
+        {"-1", 25, 1, false, 0},
+        {"x", 25, 1, false, 0},
+        {"f", 25, 1, false, 0},
+        {"3g", 25, 1, false, 0},
+        // Beyond what 32-bit field positions can number, or beyond 64 bits altogether.
+        {"1073741823f", 25, 1, true, 1073741823},
+        {"1073741824f", 25, 1, false, 0},
+        {"9223372036854775807f", 25, 1, false, 0},
+        {"99999999999999999999f", 25, 1, false, 0},
+        {"42949673", 25, 1, false, 0},
+        {"1e300", 25, 1, false, 0},
+        {"inf", 25, 1, false, 0},
+        {"nan", 25, 1, false, 0},
     };
     for (const Case& c : cases) {
         int64_t frames = -1;
@@ -172,4 +194,218 @@ TEST(Timeline, DurationAndOffsetInSecondsOrFrames)
     EXPECT_EQ(plan.offset, 50);
     EXPECT_FALSE(planTimeline("0f", "", 25, 1, &plan, &error));
     EXPECT_NE(error.find("at least one frame"), std::string::npos);
+}
+
+TEST(Timeline, FitsTheTransitionToKnownLengthsBeforeRendering)
+{
+    struct Case {
+        const char* offset;
+        int64_t framesA, framesB;
+        int64_t offsetFitted;  // -1: not known until A ends
+        const char* says;      // null: fits
+    } cases[] = {
+        {"", 30, 20, 20, nullptr},  // ends where A ends
+        {"", 9, 20, -1, "a.y4m has 9 frames, too few for a transition of 10 frames"},
+        {"", -1, 20, -1, nullptr},  // A is a stream: found at its end
+        {"5f", 30, -1, 5, nullptr},
+        {"25f", 30, -1, -1,
+         "a.y4m has 30 frames, too few for a transition of 10 frames at frame 25"},
+        {"", 30, 9, 20,
+         "b.y4m has 9 frames, too few for a transition of 10 frames (see --duration)"},
+    };
+    for (const Case& c : cases) {
+        Timeline plan;
+        std::string error;
+        ASSERT_TRUE(planTimeline("10f", c.offset, 25, 1, &plan, &error)) << error;
+        const bool fits = timelineFit(&plan, c.framesA, c.framesB, "a.y4m", "b.y4m", &error);
+        EXPECT_EQ(fits, c.says == nullptr) << c.offset << " " << c.framesA;
+        if (c.says) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(plan.offset, c.offsetFitted);
+        }
+    }
+}
+
+TEST(Y4mHeader, KeepsTheTagsItDoesNotUseForItsOutput)
+{
+    Y4mInfo info;
+    std::string error;
+    ASSERT_TRUE(
+        y4mParseHeader("YUV4MPEG2 W4 H2 It C422 XYSCSS=422 XCOLORRANGE=LIMITED", &info, &error));
+    EXPECT_EQ(info.tags, "XYSCSS=422 XCOLORRANGE=LIMITED");
+    char name[] = "/tmp/fxhost-test-XXXXXX";
+    FILE* f = fdopen(mkstemp(name), "w+b");
+    ASSERT_TRUE(y4mWriteHeader(f, &info));
+    rewind(f);
+    char line[128] = {};
+    ASSERT_TRUE(fgets(line, sizeof line, f));
+    EXPECT_STREQ(line, "YUV4MPEG2 W4 H2 F25:1 It A0:0 C422 XYSCSS=422 XCOLORRANGE=LIMITED\n");
+    fclose(f);
+    remove(name);
+}
+
+// The conversion a refused clip is told about keeps real field order and makes
+// real interlaced video; setfield only relabels, so it is offered only where the
+// label is missing or progressive frames stand for one instant.
+TEST(Y4mHeader, ConversionHintsKeepTheFields)
+{
+    struct Case {
+        const char* line;
+        const char* has;
+        const char* hasNot;
+    } cases[] = {
+        {"YUV4MPEG2 W720 H576 F25:1 Ib C420jpeg", "interl=1,format=yuv422p'", "setfield"},
+        {"YUV4MPEG2 W720 H576 F25:1 It C420mpeg2", "interl=1,format=yuv422p'", "setfield"},
+        {"YUV4MPEG2 W1280 H720 F50:1 Ip C420jpeg", "interlace=scan=tff'", "setfield"},
+        {"YUV4MPEG2 W720 H576 F30000:1001 Ip C422", "setfield=tff'", "interlace="},
+        {"YUV4MPEG2 W720 H576 F25:1 C422", "setfield=tff' ", "interlace="},
+        {"YUV4MPEG2 W721 H576 F25:1 Im C422", "setfield=bff if", "interlace="},
+    };
+    for (const Case& c : cases) {
+        const std::string hint = y4mConvertHint(c.line, "in.y4m");
+        EXPECT_NE(hint.find("ffmpeg -i in.y4m -vf 'scale=trunc(iw/2)*2:trunc(ih/2)*2"),
+                  std::string::npos)
+            << hint;
+        EXPECT_NE(hint.find(c.has), std::string::npos) << c.line << ": " << hint;
+        EXPECT_EQ(hint.find(c.hasNot), std::string::npos) << c.line << ": " << hint;
+    }
+}
+
+TEST(Y4mFile, CountsFramesOfRegularFilesOnly)
+{
+    const std::string header = "YUV4MPEG2 W4 H2 It C422\n", frame = std::string(16, 'x');
+    struct Case {
+        std::string content;
+        int result;
+        int64_t frames;
+        const char* says;
+    } cases[] = {
+        {header, 1, 0, nullptr},
+        {header + "FRAME\n" + frame + "FRAME\n" + frame + "FRAME\n" + frame, 1, 3, nullptr},
+        // Frame lines with parameters: stepped over one by one.
+        {header + "FRAME Ixyz\n" + frame + "FRAME\n" + frame, 1, 2, nullptr},
+        {header + "FRAME\n" + frame + "FRAME\n" + frame.substr(3), -1, 0, "frame 1: cut short"},
+        {header + "FRAME\n" + frame + "FRAMX\n" + frame, -1, 0, "frame 1: expected a FRAME"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeClip(c.content);
+        FrameSource source;
+        std::string error;
+        ASSERT_TRUE(y4mOpen(&source.reader, path, &error)) << error;
+        int64_t frames = -1;
+        EXPECT_EQ(y4mCountFrames(&source.reader, &frames, &error), c.result) << c.content;
+        if (c.result > 0) {
+            EXPECT_EQ(frames, c.frames);
+            std::vector<uint8_t> got;  // the reader is still at the first frame
+            for (int64_t i = 0; i < c.frames; ++i)
+                EXPECT_EQ(y4mReadFrame(&source.reader, &got, &error), 1) << error;
+            EXPECT_EQ(y4mReadFrame(&source.reader, &got, &error), 0);
+        } else {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+        y4mClose(&source.reader);
+        remove(path.c_str());
+    }
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], header.data(), header.size()), (ssize_t)header.size());
+    close(fds[1]);
+    Y4mReader stream;
+    stream.file = fdopen(fds[0], "rb");
+    stream.ownsFile = true;
+    stream.info.width = 4;
+    stream.info.height = 2;
+    int64_t frames = -1;
+    std::string error;
+    EXPECT_EQ(y4mCountFrames(&stream, &frames, &error), 0);
+    y4mClose(&stream);
+}
+
+// The window gives the stream back delayed by its capacity, oldest first, and
+// holds the last frames at the end, whether they sit in memory or in the file.
+TEST(FrameWindow, DelaysAStreamInMemoryAndInItsFile)
+{
+    const size_t frameBytes = 24;
+    const int64_t capacity = 5, frames = 13;
+    for (size_t budget : {(size_t)0, 2 * frameBytes + 5, 5 * frameBytes, 100 * frameBytes}) {
+        FrameWindow window;
+        std::string error;
+        ASSERT_TRUE(windowOpen(&window, frameBytes, capacity, budget, &error)) << error;
+        EXPECT_EQ(window.memorySlots, std::min<int64_t>(capacity, (int64_t)(budget / frameBytes)));
+        std::vector<uint8_t> frame;
+        int64_t out = 0;
+        for (int64_t i = 0; i < frames; ++i) {
+            frame.assign(frameBytes, (uint8_t)(i * 7 + 1));
+            const int got = windowPush(&window, &frame, &error);
+            ASSERT_GE(got, 0) << error;
+            EXPECT_EQ(got, i >= capacity ? 1 : 0);
+            if (got == 1) {
+                EXPECT_EQ(frame, std::vector<uint8_t>(frameBytes, (uint8_t)(out * 7 + 1)));
+                ++out;
+            }
+        }
+        for (; out < frames; ++out) {
+            ASSERT_EQ(windowPop(&window, &frame, &error), 1) << error;
+            EXPECT_EQ(frame, std::vector<uint8_t>(frameBytes, (uint8_t)(out * 7 + 1)));
+        }
+        EXPECT_EQ(windowPop(&window, &frame, &error), 0);
+        windowClose(&window);
+    }
+}
+
+// A minimal i386 shared object: the ELF header, one program header, one segment.
+static std::string elfImage(uint8_t elfClass, uint16_t type, uint16_t machine, uint32_t segmentEnd)
+{
+    Elf32_Ehdr h = {};
+    memcpy(h.e_ident, ELFMAG, SELFMAG);
+    h.e_ident[EI_CLASS] = elfClass;
+    h.e_ident[EI_DATA] = ELFDATA2LSB;
+    h.e_ident[EI_VERSION] = EV_CURRENT;
+    h.e_type = type;
+    h.e_machine = machine;
+    h.e_version = EV_CURRENT;
+    h.e_phoff = sizeof h;
+    h.e_ehsize = sizeof h;
+    h.e_phentsize = sizeof(Elf32_Phdr);
+    h.e_phnum = 1;
+    Elf32_Phdr p = {};
+    p.p_type = PT_LOAD;
+    p.p_offset = 0;
+    p.p_filesz = segmentEnd;
+    p.p_memsz = segmentEnd;
+    std::string image((const char*)&h, sizeof h);
+    image.append((const char*)&p, sizeof p);
+    image.resize(256, '\0');
+    return image;
+}
+
+TEST(PluginFile, OnlyCompleteI386SharedObjectsReachTheLoader)
+{
+    const std::string good = elfImage(ELFCLASS32, ET_DYN, EM_386, 256);
+    struct Case {
+        std::string content;
+        const char* says;  // null: accepted
+    } cases[] = {
+        {good, nullptr},
+        {good.substr(0, 200), "cut short at 200 bytes: segment 0 ends at byte 256"},
+        {good.substr(0, 60), "program headers lie beyond the end"},
+        {good.substr(0, 30), "cut short: 30 bytes, less than an ELF header"},
+        {"", "cut short: 0 bytes"},
+        {"#!/bin/sh\n", "no ELF header"},
+        {elfImage(ELFCLASS64, ET_DYN, EM_386, 256), "not an i386 library"},
+        {elfImage(ELFCLASS32, ET_DYN, EM_X86_64, 256), "not an i386 library"},
+        {elfImage(ELFCLASS32, ET_EXEC, EM_386, 256), "not a shared library"},
+        {elfImage(ELFCLASS32, ET_DYN, EM_386, 0xFFFFFFF0u), "segment 0 ends at byte 4294967280"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeClip(c.content);
+        std::string error;
+        EXPECT_EQ(elfCheckPlugin(path, &error), c.says == nullptr) << error;
+        if (c.says) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+        remove(path.c_str());
+    }
 }

@@ -1,0 +1,335 @@
+#include "fxhost/framefeed.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+
+enum { PHASE_A, PHASE_MIX, PHASE_B, PHASE_END, PHASE_EFFECT };
+
+const char kBareFrame[] = "FRAME\n";
+const int64_t kBareFrameLine = sizeof kBareFrame - 1;
+
+// Whether the bytes at `at` are a bare frame line.
+bool bareFrameAt(FILE* f, int64_t at)
+{
+    char line[kBareFrameLine];
+    return fseeko(f, (off_t)at, SEEK_SET) == 0 && fread(line, 1, sizeof line, f) == sizeof line &&
+           memcmp(line, kBareFrame, sizeof line) == 0;
+}
+
+// Steps over the frames from `start` to the end of a file of `size` bytes.
+int stepOverFrames(Y4mReader* reader, int64_t start, int64_t size, int64_t* frames,
+                   std::string* error)
+{
+    FILE* f = reader->file;
+    const int64_t frameBytes = (int64_t)y4mFrameBytes(&reader->info);
+    int64_t n = 0, at = start;
+    while (at < size) {
+        const std::string where = reader->name + ": frame " + std::to_string(n);
+        char line[16];
+        size_t got = 0;
+        int c = 0;
+        if (fseeko(f, (off_t)at, SEEK_SET) != 0)
+            break;
+        while (got < 4096 && (c = fgetc(f)) != EOF && c != '\n')
+            line[got < sizeof line ? got : sizeof line - 1] = (char)c, ++got;
+        if (c != '\n' || got < 5 || memcmp(line, "FRAME", 5) != 0 || (got > 5 && line[5] != ' ')) {
+            *error = where + ": expected a FRAME line";
+            return -1;
+        }
+        at = (int64_t)ftello(f) + frameBytes;
+        if (at > size) {
+            *error = where + ": cut short (" + std::to_string(size - (at - frameBytes)) + " of " +
+                     std::to_string(frameBytes) + " bytes)";
+            return -1;
+        }
+        ++n;
+    }
+    *frames = n;
+    return 1;
+}
+
+bool readFully(int fd, uint8_t* data, size_t bytes, int64_t at)
+{
+    while (bytes > 0) {
+        const ssize_t n = pread(fd, data, bytes, (off_t)at);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        bytes -= (size_t)n;
+        at += n;
+    }
+    return true;
+}
+
+bool writeFully(int fd, const uint8_t* data, size_t bytes, int64_t at)
+{
+    while (bytes > 0) {
+        const ssize_t n = pwrite(fd, data, bytes, (off_t)at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        bytes -= (size_t)n;
+        at += n;
+    }
+    return true;
+}
+
+std::string spillFailed(const char* what)
+{
+    return std::string("the window of frames before the transition: ") + what +
+           " its temporary file failed: " + strerror(errno) +
+           " (set TMPDIR to a folder with room, or give --offset)";
+}
+
+}  // namespace
+
+int y4mCountFrames(Y4mReader* reader, int64_t* frames, std::string* error)
+{
+    FILE* f = reader->file;
+    struct stat st;
+    if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    const off_t start = ftello(f);
+    if (start < 0)
+        return 0;
+    const int64_t size = (int64_t)st.st_size, step = (int64_t)y4mFrameBytes(&reader->info) + 6;
+    const int64_t rest = size - (int64_t)start;
+    int result;
+    if (rest >= 0 && rest % step == 0 &&
+        (rest == 0 || (bareFrameAt(f, start) && bareFrameAt(f, size - step)))) {
+        *frames = rest / step;
+        result = 1;
+    } else {
+        result = stepOverFrames(reader, start, size, frames, error);
+    }
+    if (fseeko(f, start, SEEK_SET) != 0) {
+        *error = reader->name + ": cannot seek: " + strerror(errno);
+        return -1;
+    }
+    return result;
+}
+
+bool frameSourceOpen(FrameSource* source, const std::string& path, std::string* error)
+{
+    source->frames = -1;
+    if (!y4mOpen(&source->reader, path, error))
+        return false;
+    if (y4mCountFrames(&source->reader, &source->frames, error) < 0) {
+        y4mClose(&source->reader);
+        return false;
+    }
+    return true;
+}
+
+void frameSourceClose(FrameSource* source) { y4mClose(&source->reader); }
+
+bool windowOpen(FrameWindow* window, size_t frameBytes, int64_t capacity, size_t memoryBudget,
+                std::string* error)
+{
+    windowClose(window);
+    window->frameBytes = frameBytes;
+    window->capacity = capacity;
+    window->memorySlots = (int64_t)(memoryBudget / frameBytes);
+    if (window->memorySlots > capacity)
+        window->memorySlots = capacity;
+    window->slots.assign((size_t)window->memorySlots, std::vector<uint8_t>());
+    window->pushed = window->held = 0;
+    if (capacity == window->memorySlots)
+        return true;
+    const char* tmp = getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/var/tmp") + "/fxhost-window-XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    window->spillFd = mkstemp(buffer.data());
+    if (window->spillFd < 0) {
+        *error = spillFailed("creating");
+        return false;
+    }
+    unlink(buffer.data());  // gone with the process, whatever ends it
+    window->spare.resize(frameBytes);
+    return true;
+}
+
+int windowPush(FrameWindow* window, std::vector<uint8_t>* frame, std::string* error)
+{
+    const int64_t slot = window->pushed % window->capacity;
+    const bool full = window->held == window->capacity;  // the oldest frame is in `slot`
+    if (slot < window->memorySlots) {
+        std::swap(*frame, window->slots[(size_t)slot]);
+    } else {
+        const int64_t at = (slot - window->memorySlots) * (int64_t)window->frameBytes;
+        if (full && !readFully(window->spillFd, window->spare.data(), window->frameBytes, at)) {
+            *error = spillFailed("reading");
+            return -1;
+        }
+        if (!writeFully(window->spillFd, frame->data(), window->frameBytes, at)) {
+            *error = spillFailed("writing");
+            return -1;
+        }
+        std::swap(*frame, window->spare);
+    }
+    ++window->pushed;
+    if (full)
+        return 1;
+    ++window->held;
+    return 0;
+}
+
+int windowPop(FrameWindow* window, std::vector<uint8_t>* frame, std::string* error)
+{
+    if (window->held == 0)
+        return 0;
+    const int64_t slot = (window->pushed - window->held) % window->capacity;
+    if (slot < window->memorySlots) {
+        std::swap(*frame, window->slots[(size_t)slot]);
+    } else {
+        frame->resize(window->frameBytes);
+        const int64_t at = (slot - window->memorySlots) * (int64_t)window->frameBytes;
+        if (!readFully(window->spillFd, frame->data(), window->frameBytes, at)) {
+            *error = spillFailed("reading");
+            return -1;
+        }
+    }
+    --window->held;
+    return 1;
+}
+
+void windowClose(FrameWindow* window)
+{
+    if (window->spillFd >= 0)
+        close(window->spillFd);
+    window->spillFd = -1;
+    window->slots.clear();
+    window->spare.clear();
+    window->held = window->pushed = 0;
+}
+
+bool feedStart(FrameFeed* feed, FrameSource* a, FrameSource* b, const Timeline* plan,
+               std::string* error)
+{
+    feed->a = a;
+    feed->b = b;
+    feed->plan = *plan;
+    feed->done = 0;
+    feed->windowed = false;
+    if (!b) {
+        feed->phase = PHASE_EFFECT;
+        return true;
+    }
+    feed->phase = PHASE_A;
+    feed->windowed = plan->offset < 0;
+    return !feed->windowed || windowOpen(&feed->window, y4mFrameBytes(&a->reader.info),
+                                         plan->duration, kWindowMemoryBudget, error);
+}
+
+int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
+{
+    *job = FrameJob();
+    const Timeline& plan = feed->plan;
+    int got;
+    switch (feed->phase) {
+    case PHASE_EFFECT:
+        if ((got = y4mReadFrame(&feed->a->reader, &feed->frameA, error)) <= 0)
+            return got;
+        if (2 * feed->done + 1 > INT32_MAX) {
+            *error = feed->a->reader.name + " is too long for the plug-in's 32-bit field positions";
+            return -1;
+        }
+        // The effect's span is the whole clip, whose length a stream does not tell in
+        // advance: the length is given as the largest span a message can carry.
+        *job = {&feed->frameA, nullptr, true, INT32_MAX, (int32_t)(2 * feed->done)};
+        ++feed->done;
+        return 1;
+    case PHASE_A:
+        if (!feed->windowed && feed->done < plan.offset) {
+            if ((got = y4mReadFrame(&feed->a->reader, &feed->frameA, error)) <= 0) {
+                if (got == 0)
+                    *error = timelineTooShort(&plan, feed->a->reader.name, feed->done, true);
+                return -1;
+            }
+            *job = {&feed->frameA, nullptr, false, 0, 0};
+            ++feed->done;
+            return 1;
+        }
+        // A stream with the transition at its end: A's frames come out of the window
+        // once it is full, and the last `duration` frames stay for the transition.
+        while (feed->windowed) {
+            if ((got = y4mReadFrame(&feed->a->reader, &feed->frameA, error)) < 0)
+                return -1;
+            if (got == 0) {
+                if (feed->window.held < plan.duration) {
+                    *error = timelineTooShort(&plan, feed->a->reader.name, feed->window.held, true);
+                    return -1;
+                }
+                break;
+            }
+            if ((got = windowPush(&feed->window, &feed->frameA, error)) != 0) {
+                if (got < 0)
+                    return -1;
+                *job = {&feed->frameA, nullptr, false, 0, 0};
+                return 1;
+            }
+        }
+        feed->phase = PHASE_MIX;
+        feed->done = 0;
+        // fall through
+    case PHASE_MIX:
+        if (feed->done < plan.duration) {
+            got = feed->windowed ? windowPop(&feed->window, &feed->frameA, error)
+                                 : y4mReadFrame(&feed->a->reader, &feed->frameA, error);
+            if (got == 0)
+                *error =
+                    timelineTooShort(&plan, feed->a->reader.name, feed->a->reader.frameIndex, true);
+            if (got <= 0)
+                return -1;
+            if ((got = y4mReadFrame(&feed->b->reader, &feed->frameB, error)) <= 0) {
+                if (got == 0)
+                    *error = timelineTooShort(&plan, feed->b->reader.name, feed->done, false);
+                return -1;
+            }
+            *job = {&feed->frameA, &feed->frameB, true, (int32_t)(2 * plan.duration),
+                    (int32_t)(2 * feed->done)};
+            ++feed->done;
+            return 1;
+        }
+        // An offset taken from A's length holds only while A ends there.
+        if (!feed->windowed && !plan.offsetGiven) {
+            if ((got = y4mReadFrame(&feed->a->reader, &feed->frameA, error)) < 0)
+                return -1;
+            if (got > 0) {
+                *error = feed->a->reader.name + " has more frames than its length of " +
+                         std::to_string(feed->a->frames) + " frames showed (did it grow?)";
+                return -1;
+            }
+        }
+        windowClose(&feed->window);
+        feed->phase = PHASE_B;
+        // fall through
+    case PHASE_B:
+        if ((got = y4mReadFrame(&feed->b->reader, &feed->frameB, error)) <= 0) {
+            feed->phase = PHASE_END;
+            return got;
+        }
+        *job = {&feed->frameB, nullptr, false, 0, 0};
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void feedEnd(FrameFeed* feed) { windowClose(&feed->window); }

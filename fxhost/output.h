@@ -1,0 +1,53 @@
+// Outputs that are never left half-written and never damage what they replace.
+// A regular file is written beside its final name and renamed into place once
+// everything succeeded; symbolic links are followed to the file they name and
+// kept. Character devices, FIFOs, sockets and standard output ("-",
+// /dev/stdout) are written directly. An output that is also an input is refused
+// before anything is written, and an existing file is replaced only as the
+// overwrite rule says.
+#pragma once
+#include <stddef.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+// -y, -n, or neither: ask on a terminal, refuse otherwise.
+enum Overwrite { OVERWRITE_ASK, OVERWRITE_YES, OVERWRITE_NO };
+
+struct OutputRules {
+    Overwrite overwrite = OVERWRITE_ASK;
+    std::vector<std::string> inputs;  // files the output must not be ("-": standard input)
+};
+
+struct OutputFile {
+    std::string path;      // as given, for messages
+    std::string tempPath;  // beside the file it replaces; empty when written directly
+    std::string target;    // the file the temporary replaces
+    FILE* file = nullptr;
+    bool ownsFile = false;
+    int slot = -1;  // where the temporary is registered for removal on a signal
+};
+
+bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rules,
+                std::string* error);
+// The message for a failed write to the output, from errno; returns false.
+bool outputWriteFailed(const OutputFile* out, std::string* error);
+// Flushes and closes the output; a temporary then replaces the file it stands
+// for. Fails with a message when any write failed.
+bool outputCommit(OutputFile* out, std::string* error);
+// Closes the output and removes the temporary.
+void outputAbandon(OutputFile* out);
+
+// Whether an existing `what` may be replaced under the rule: -y yes, -n no, and
+// otherwise a question on the terminal (never when standard input is a clip).
+bool outputMayReplace(const std::string& what, Overwrite overwrite, bool stdinIsInput,
+                      std::string* error);
+
+// On SIGINT, SIGTERM, SIGHUP and SIGPIPE: removes the temporaries of outputs not
+// yet committed and exits with 128 + the signal number. A signal ignored when the
+// program started (nohup, a background job) stays ignored.
+void outputCatchSignals();
+// Removes the temporaries of outputs not yet committed: for an exit on an
+// unexpected failure.
+void outputRemoveTemporaries();
