@@ -5,8 +5,10 @@
 #
 #   bench/frei0r_speed.sh [BUILD [FRAMES]]     (default: build, 100 frames)
 #
-# Each job runs three times; the table shows the median. "melt, no effect" is
-# melt reading and writing the same clips with nothing applied, its overhead.
+# Each job runs three times; the table shows the run with the median wall time, as
+# frames per second of wall time and of CPU time (user + system, all threads; the
+# steadier figure on a busy machine). "melt, no effect" is melt reading and
+# writing the same clips with nothing applied: its own share.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -16,18 +18,24 @@ export FREI0R_PATH=$build/lib/frei0r-1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seconds() {  # command... → wall seconds of the median of three runs
-  local times=() t
+# command... -> "wall cpu": the seconds of the run with the median wall time, and
+# its CPU seconds (user + system, all threads).
+seconds() {
+  local runs=() t
   for _ in 1 2 3; do
-    /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null 2>&1
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1
     t=$(tail -1 "$work/time")
-    times+=("$t")
+    runs+=("$t")
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 2p
+  printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p | awk '{ printf "%s %.2f", $1, $2 + $3 }'
 }
-fps() { awk -v f="$frames" -v s="$1" 'BEGIN { printf "%.1f", (s > 0 ? f / s : 0) }'; }
+# "wall cpu" -> "fps by wall time / fps by CPU time"
+fps() {
+  awk -v f="$frames" -v t="$1" 'BEGIN { split(t, s, " ");
+    printf "%.1f / %.1f", (s[1] > 0 ? f / s[1] : 0), (s[2] > 0 ? f / s[2] : 0) }'
+}
 
-printf '| size | job | melt fps | fxhost fps |\n|---|---|---|---|\n'
+printf '| size | job | melt fps (wall / CPU) | fxhost fps (wall / CPU) |\n|---|---|---|---|\n'
 for size in 720x576 1920x1080; do
   w=${size%x*} h=${size#*x}
   for c in a:testsrc2 b:smptebars; do
@@ -43,6 +51,8 @@ for size in 720x576 1920x1080; do
   out=(-consumer "avformat:$work/out.y4m" f=yuv4mpegpipe pix_fmt=yuv422p an=1 real_time=0)
   mix=(-mix "$frames" -mixer)
   fp=(progress="0=0;$frames=1" frames="$frames" "field order=top first")
+  # melt's timeline: A and B mixed over all their frames, like fxhost with
+  # --duration FRAMES --offset 0.
 
   t=$(seconds "${melt[@]}" "$work/a.y4m" "${out[@]}")
   printf '| %s | melt, no effect | %s | |\n' "$size" "$(fps "$t")"

@@ -13,13 +13,7 @@
 set(FIELDFX_I386_LIBDIR lib32)
 set(FIELDFX_I386_PLUGINDIR ${FIELDFX_I386_LIBDIR}/fieldfx)
 
-if(DEFINED FIELDFX_PLUGINS)
-  set(fieldfx_install_plugins ${FIELDFX_PLUGINS})
-else()
-  set(fieldfx_install_plugins fx2_fly fx2_swap1 fx2_swap2 fx2_swirl2 fx2_raster fx2_polar
-      fx2_swirl1 fx2_bouncer fx2_pcube fx1_film)
-endif()
-foreach(plugin ${fieldfx_install_plugins})
+foreach(plugin ${FIELDFX_PLUGINS})
   if(TARGET ${plugin})
     set_target_properties(${plugin} PROPERTIES INSTALL_RPATH "$ORIGIN/..")
     install(TARGETS ${plugin} LIBRARY DESTINATION ${FIELDFX_I386_PLUGINDIR})

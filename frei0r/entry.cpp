@@ -32,7 +32,7 @@ struct Instance {
 };
 
 struct PluginTexts {
-    const OperatorSpec* spec;
+    const CatalogueOperator* op;
     char name[64];
     Frei0rParamList params;
 };
@@ -41,15 +41,17 @@ const PluginTexts* texts(void)
 {
     static const PluginTexts t = [] {
         PluginTexts built;
-        built.spec = operatorSpec(frei0rPlugin.operatorName);
+        built.op = frei0rOperator(frei0rPlugin.operatorName);
         snprintf(built.name, sizeof built.name, "fieldfx_%s", frei0rPlugin.operatorName);
-        frei0rParamList(built.spec, &built.params);
+        built.params.count = 0;
+        if (built.op != nullptr)
+            frei0rParamList(built.op, &built.params);
         return built;
     }();
     return &t;
 }
 
-bool isTransition(void) { return texts()->spec->inputs == 2; }
+bool isTransition(void) { return texts()->op->operatorClass == OPCLASS_TRANSITION; }
 
 void freeInstance(Instance* instance)
 {
@@ -125,7 +127,7 @@ void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t*
 
 extern "C" {
 
-int f0r_init(void) { return texts()->spec != nullptr ? 1 : 0; }
+int f0r_init(void) { return texts()->op != nullptr ? 1 : 0; }
 
 void f0r_deinit(void) { }
 
@@ -134,13 +136,13 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info)
     const PluginTexts* t = texts();
     info->name = t->name;
     info->author = "fieldfx";
-    info->plugin_type = t->spec->inputs == 2 ? F0R_PLUGIN_TYPE_MIXER2 : F0R_PLUGIN_TYPE_FILTER;
+    info->plugin_type = isTransition() ? F0R_PLUGIN_TYPE_MIXER2 : F0R_PLUGIN_TYPE_FILTER;
     info->color_model = F0R_COLOR_MODEL_RGBA8888;
     info->frei0r_version = FREI0R_MAJOR_VERSION;
     info->major_version = 1;
     info->minor_version = 0;
     info->num_params = t->params.count;
-    info->explanation = t->spec->explanation;
+    info->explanation = t->op->description;
 }
 
 void f0r_get_param_info(f0r_param_info_t* info, int index)
@@ -163,7 +165,7 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height)
         return nullptr;
     instance->width = (int32_t)width;
     instance->height = (int32_t)height;
-    frei0rDefaults(texts()->spec, &instance->settings);
+    frei0rDefaults(texts()->op, &instance->settings);
     const size_t bytes = (size_t)yuv8ImageSize(instance->width, instance->height);
     for (uint8_t*& picture : instance->pictures)
         if ((picture = (uint8_t*)malloc(bytes)) == nullptr) {
@@ -192,7 +194,7 @@ void f0r_set_param_value(f0r_instance_t handle, f0r_param_t value, int index)
     const PluginTexts* t = texts();
     if (instance == nullptr || index < 0 || index >= t->params.count)
         return;
-    frei0rSetParam(&t->params.params[index], t->spec, &instance->settings, value);
+    frei0rSetParam(&t->params.params[index], &instance->settings, value);
 }
 
 void f0r_get_param_value(f0r_instance_t handle, f0r_param_t value, int index)
@@ -201,7 +203,7 @@ void f0r_get_param_value(f0r_instance_t handle, f0r_param_t value, int index)
     const PluginTexts* t = texts();
     if (instance == nullptr || index < 0 || index >= t->params.count)
         return;
-    frei0rGetParam(&t->params.params[index], t->spec, &instance->settings, value);
+    frei0rGetParam(&t->params.params[index], &instance->settings, value);
 }
 
 // A transition without its second input passes the first one through.

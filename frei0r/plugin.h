@@ -37,8 +37,7 @@ struct Frei0rPlugin {
 extern const Frei0rPlugin frei0rPlugin;
 
 // The kinds, one unit each; a plug-in links the one it names.
-extern const Frei0rKind frei0rPlainWipe;       // raster, polar, swirl1
-extern const Frei0rKind frei0rCompressedWipe;  // fly, swap1, swap2, swirl2
+extern const Frei0rKind frei0rWipe;  // the matte wipes
 extern const Frei0rKind frei0rBouncer;
 extern const Frei0rKind frei0rCube;
 extern const Frei0rKind frei0rFilm;

@@ -1,46 +1,44 @@
 // A matte wipe over the pattern linked into the plug-in, as the operator renders
 // it: input 0 copied into the picture first for the pre-filled variant.
-#include "frei0r/wipe.h"
+#include <mutex>
 
+#include "frei0r/plugin.h"
 #include "imagelib/yuv8fastcopyfulllinedim.h"
 #include "matte/alpha.h"
 #include "matte/pattern.h"
 
-std::mutex* wipeLock(void)
+// The engine keeps its field matte, and the pattern code its decoded grid, in
+// module statics: every use of them holds this lock. The grid is decoded while any
+// instance is open.
+static std::mutex wipeLock;
+static int32_t openInstances = 0;
+
+static int32_t wipeOpen(void** state)
 {
-    static std::mutex lock;
-    return &lock;
+    std::lock_guard<std::mutex> hold(wipeLock);
+    *state = nullptr;
+    if (openInstances == 0 && patternDecode() == nullptr)
+        return 1;
+    ++openInstances;
+    return 0;
 }
 
-int32_t wipeRender(void*, const Frei0rPicture* p, const int32_t* values)
+static void wipeClose(void*)
 {
-    std::lock_guard<std::mutex> hold(*wipeLock());
+    std::lock_guard<std::mutex> hold(wipeLock);
+    if (--openInstances == 0) {
+        patternRelease();
+        alphaRelease();
+    }
+}
+
+static int32_t wipePicture(void*, const Frei0rPicture* p, const int32_t* values)
+{
+    std::lock_guard<std::mutex> hold(wipeLock);
     if (patternVariant == MATTE_PREFILLED)
         yuv8fastcopyregion(&p->input0, &p->out, &p->region);
     return alphaWipe(0, p->span, p->position, &p->input1, &p->input0, &p->out, &p->region,
                      values[0]);
 }
 
-int32_t* wipeOpenInstances(void)
-{
-    static int32_t count = 0;
-    return &count;
-}
-
-static int32_t plainOpen(void** state)
-{
-    std::lock_guard<std::mutex> hold(*wipeLock());
-    *state = nullptr;
-    ++*wipeOpenInstances();
-    return 0;
-}
-
-// The last instance to close empties the matte cache.
-static void plainClose(void*)
-{
-    std::lock_guard<std::mutex> hold(*wipeLock());
-    if (--*wipeOpenInstances() == 0)
-        alphaRelease();
-}
-
-const Frei0rKind frei0rPlainWipe = {plainOpen, plainClose, wipeRender};
+const Frei0rKind frei0rWipe = {wipeOpen, wipeClose, wipePicture};

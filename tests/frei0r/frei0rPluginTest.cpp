@@ -8,6 +8,7 @@
 
 #include "frei0r/frame.h"
 #include "frei0rTestHost.h"
+#include "operator/catalogue.h"
 
 namespace {
 
@@ -81,36 +82,54 @@ Frame fieldOf(const Frame& frame, int32_t width, int32_t height, int32_t first)
     return field;
 }
 
-TEST_F(Frei0rPlugins, EachTellsItsTypeNameAndParametersInPlainWords)
+// The frei0r-level parameters, then the operator's listed ones with the
+// catalogue's keys and descriptions; the plug-in's explanation is the catalogue's.
+TEST_F(Frei0rPlugins, EachTellsItsTypeNameAndParametersFromTheCatalogue)
 {
-    for (const char* name : kFrei0rOperators) {
+    for (int32_t c = 0; c < catalogueCount(); ++c) {
+        const CatalogueOperator* op = catalogueOperator(c);
+        const std::string name = strchr(op->plugin, '_') + 1;
         SCOPED_TRACE(name);
         const Frei0rModule* m = module(name);
-        const bool film = strcmp(name, "film") == 0;
-        EXPECT_EQ(std::string("fieldfx_") + name, m->info.name);
-        EXPECT_EQ(film ? F0R_PLUGIN_TYPE_FILTER : F0R_PLUGIN_TYPE_MIXER2, m->info.plugin_type);
+        ASSERT_NE(nullptr, m);
+        const bool transition = op->operatorClass == OPCLASS_TRANSITION;
+        EXPECT_EQ("fieldfx_" + name, m->info.name);
+        EXPECT_EQ(transition ? F0R_PLUGIN_TYPE_MIXER2 : F0R_PLUGIN_TYPE_FILTER,
+                  m->info.plugin_type);
         EXPECT_EQ(F0R_COLOR_MODEL_RGBA8888, m->info.color_model);
         EXPECT_EQ(FREI0R_MAJOR_VERSION, m->info.frei0r_version);
-        EXPECT_GT(strlen(m->info.explanation), 40u);
+        EXPECT_STREQ(op->description, m->info.explanation);
 
-        std::vector<std::string> expected;
-        if (!film)
+        std::vector<std::string> expected, descriptions;
+        if (transition)
             expected = {"progress/1", "field order/4", "frames/1"};
         else
-            expected = {"field order/4", "tone/4", "wear/1", "spare/1", "weave/1"};
-        if (strcmp(name, "pcube") == 0)
-            expected.push_back("turn/4");
-        else if (!film && strcmp(name, "bouncer") != 0)
-            expected.push_back("direction/4");
+            expected = {"field order/4"};
+        descriptions.resize(expected.size());
+        for (int32_t i = 0; i < op->paramCount; ++i) {
+            const CatalogueParam* p = &op->params[i];
+            if (!p->listed)
+                continue;
+            expected.push_back(
+                std::string(p->key) + "/" +
+                std::to_string(p->type == PARAM_CHOICE ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE));
+            descriptions.push_back(p->description);
+        }
         std::vector<std::string> got;
         for (int i = 0; i < m->info.num_params; ++i) {
             f0r_param_info_t p = {};
             m->getParamInfo(&p, i);
             got.push_back(std::string(p.name) + "/" + std::to_string(p.type));
-            EXPECT_GT(strlen(p.explanation), 20u) << p.name;
+            EXPECT_GT(strlen(p.explanation), 40u) << p.name;
+            if ((size_t)i < descriptions.size() && !descriptions[i].empty()) {
+                EXPECT_EQ(0,
+                          strncmp(p.explanation, descriptions[i].c_str(), descriptions[i].size()))
+                    << p.explanation;
+            }
         }
         EXPECT_EQ(expected, got);
     }
+    EXPECT_EQ(10, catalogueCount());
 }
 
 TEST_F(Frei0rPlugins, NewInstancesHoldTheDefaults)
