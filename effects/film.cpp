@@ -10,13 +10,6 @@
 
 #include <stdlib.h>
 
-// Kept between renders, shared by every use of the operator; zero at load.
-static int32_t lastWidth;
-static int32_t scratchesSeeded;
-static int32_t hairsSeeded;
-static int32_t scratchColumns[FILM_TABLE_SIZE];
-static ImagePoint hairAnchors[FILM_TABLE_SIZE];
-
 namespace {
 
 struct ToneItem {
@@ -236,7 +229,7 @@ inline Yuv8Pixel speckPixel(int32_t shade)
     return p;
 }
 
-void drawSpeck(const ImageView* work, const ImageRegion* region, int32_t len)
+void drawSpeck(FilmContext* context, const ImageView* work, const ImageRegion* region, int32_t len)
 {
     const int32_t w = region->w, h = region->h;
     // Regions not more than twice as wide and high as the speck leave no start
@@ -244,11 +237,11 @@ void drawSpeck(const ImageView* work, const ImageRegion* region, int32_t len)
     // across the region's edge.
     if (w - 2 * len <= 0 || h - 2 * len <= 0)
         return;
-    ImagePoint p = filmRandomPoint(w - 2 * len, h - 2 * len);
-    const Yuv8Pixel pixel = speckPixel(filmRandom(100));
+    ImagePoint p = filmRandomPoint(context, w - 2 * len, h - 2 * len);
+    const Yuv8Pixel pixel = speckPixel(filmRandom(context, 100));
     for (int32_t i = 0; i < len; ++i) {
         yuv8CropPutPixel(work, regionIndex(work, region, p.x + len, p.y + len), &pixel);
-        filmWander(&p, w, h);
+        filmWander(context, &p, w, h);
     }
 }
 
@@ -270,38 +263,58 @@ void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t w
     settings->weaveAmount = (int16_t)(uint16_t)weave;
 }
 
-int32_t filmRandom(int32_t n)
+// A xorshift generator of 32 bits; its top 31 bits are the number drawn. Any seed
+// works: 0, which xorshift cannot leave, becomes 1.
+void filmSeed(FilmContext* context, uint32_t seed)
+{
+    context->ownGenerator = 1;
+    context->generatorState = seed != 0 ? seed : 1;
+}
+
+static int32_t nextRandom(FilmContext* context)
+{
+    if (!context->ownGenerator)
+        return rand();
+    uint32_t x = context->generatorState;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    context->generatorState = x;
+    return (int32_t)(x >> 1);
+}
+
+int32_t filmRandom(FilmContext* context, int32_t n)
 {
     if (n == 0)
         return 0;
-    return rand() % n;
+    return nextRandom(context) % n;
 }
 
-ImagePoint filmRandomPoint(int32_t w, int32_t h)
+ImagePoint filmRandomPoint(FilmContext* context, int32_t w, int32_t h)
 {
     ImagePoint p;
-    p.x = filmRandom(w);
-    p.y = filmRandom(h);
+    p.x = filmRandom(context, w);
+    p.y = filmRandom(context, h);
     return p;
 }
 
-void filmWander(ImagePoint* point, int32_t w, int32_t h)
+void filmWander(FilmContext* context, ImagePoint* point, int32_t w, int32_t h)
 {
     static const int8_t stepX[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
     static const int8_t stepY[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-    const int32_t k = filmRandom(8);
+    const int32_t k = filmRandom(context, 8);
     point->x = clampTo(point->x + stepX[k], 0, w - 1);
     point->y = clampTo(point->y + stepY[k], 0, h - 1);
 }
 
 int32_t filmPercent(int32_t a, int32_t b) { return a * b / 100; }
 
-void filmWeave(int32_t amount, const ImageView* source, const ImageView* work,
+void filmWeave(FilmContext* context, int32_t amount, const ImageView* source, const ImageView* work,
                const ImageRegion* region)
 {
     const int32_t m = amount / 20;
-    const int32_t dx = filmRandom(m);
-    const int32_t dy = filmRandom(m);
+    const int32_t dx = filmRandom(context, m);
+    const int32_t dy = filmRandom(context, m);
     if (dx == 0 && dy == 0) {
         // Unshifted, every region pixel and every pair it touches is overwritten
         // by the same source pixel as the black fill and the line copies would
@@ -320,12 +333,12 @@ void filmWeave(int32_t amount, const ImageView* source, const ImageView* work,
         yuv8copyhline(source, work, region, 0, y, w - dx, 0, y + dy, w);
 }
 
-void filmTone(int32_t desaturation, int32_t tint, int32_t spare, const ImageView* work,
-              const ImageRegion* region)
+void filmTone(FilmContext* context, int32_t desaturation, int32_t tint, int32_t spare,
+              const ImageView* work, const ImageRegion* region)
 {
     // The spare amount has no visible effect: one number is drawn below it per
     // field and not used.
-    filmRandom(spare);
+    filmRandom(context, spare);
 
     ToneSettings s;
     s.d = desaturation;
@@ -347,107 +360,89 @@ void filmTone(int32_t desaturation, int32_t tint, int32_t spare, const ImageView
     }
 }
 
-void filmSpecks(int32_t amount, const ImageView* work, const ImageRegion* region)
+void filmSpecks(FilmContext* context, int32_t amount, const ImageView* work,
+                const ImageRegion* region)
 {
     // An empty region gets no damage and draws no numbers for it.
     if (regionIsEmpty(region))
         return;
-    const int32_t n = filmRandom(amount / 2);
+    const int32_t n = filmRandom(context, amount / 2);
     for (int32_t i = 1; i < n; ++i)
-        drawSpeck(work, region, filmRandom(15));
+        drawSpeck(context, work, region, filmRandom(context, 15));
 }
 
-void filmHairs(int32_t amount, const ImageView* work, const ImageRegion* region)
+void filmHairs(FilmContext* context, int32_t amount, const ImageView* work,
+               const ImageRegion* region)
 {
     if (regionIsEmpty(region))
         return;
     const int32_t w = region->w, h = region->h;
     const int32_t n = tableCount(amount / 5);
-    if (!hairsSeeded) {
-        hairsSeeded = 1;
+    if (!context->hairsSeeded) {
+        context->hairsSeeded = 1;
         for (int32_t i = 0; i < n; ++i)
-            hairAnchors[i] = filmRandomPoint(w, h);
+            context->hairAnchors[i] = filmRandomPoint(context, w, h);
     }
     // Entries that a larger amount brings into use after seeding are not seeded:
     // they start from where they were (the corner, from load).
     for (int32_t i = 0; i < n; ++i) {
-        ImagePoint* anchor = &hairAnchors[i];
-        anchor->x = clampTo(anchor->x + filmRandom(6) - 3, 0, w - 1);
+        ImagePoint* anchor = &context->hairAnchors[i];
+        anchor->x = clampTo(anchor->x + filmRandom(context, 6) - 3, 0, w - 1);
         // Only the width resets the table, so an anchor seeded in a taller region
         // is held on the region's last line.
         anchor->y = clampTo(anchor->y, 0, h - 1);
         ImagePoint p = *anchor;
-        if (filmRandom(100) == 99)
-            *anchor = filmRandomPoint(w, h);
-        const int32_t len = filmRandom(15);
+        if (filmRandom(context, 100) == 99)
+            *anchor = filmRandomPoint(context, w, h);
+        const int32_t len = filmRandom(context, 15);
         for (int32_t j = 0; j < len; ++j) {
             yuv8PutPixel(work, regionIndex(work, region, p.x, p.y), &yuv8Colors[YUV8_BLACK]);
-            filmWander(&p, w, h);
+            filmWander(context, &p, w, h);
         }
     }
 }
 
-void filmScratches(int32_t amount, const ImageView* work, const ImageRegion* region)
+void filmScratches(FilmContext* context, int32_t amount, const ImageView* work,
+                   const ImageRegion* region)
 {
     if (regionIsEmpty(region))
         return;
     const int32_t w = region->w, h = region->h;
     const int32_t n = tableCount(amount / 10);
-    if (!scratchesSeeded) {
-        scratchesSeeded = 1;
+    if (!context->scratchesSeeded) {
+        context->scratchesSeeded = 1;
         for (int32_t i = 0; i < n; ++i)
-            scratchColumns[i] = filmRandom(w);
+            context->scratchColumns[i] = filmRandom(context, w);
     }
     for (int32_t i = 0; i < n; ++i) {
-        int32_t c = scratchColumns[i] + filmRandom(6) - 3;
-        if (filmRandom(100) >= 97)
-            c = filmRandom(w);
+        int32_t c = context->scratchColumns[i] + filmRandom(context, 6) - 3;
+        if (filmRandom(context, 100) >= 97)
+            c = filmRandom(context, w);
         if (c < 0 || c >= w)
-            c = filmRandom(w);
-        scratchColumns[i] = c;
+            c = filmRandom(context, w);
+        context->scratchColumns[i] = c;
         for (int32_t y = 0; y < h; ++y)
             yuv8PutPixel(work, regionIndex(work, region, c, y), &yuv8Colors[YUV8_BLACK]);
     }
 }
 
-void filmRender(const ImageView* source, const ImageView* work, const ImageRegion* region,
-                const FilmSettings* settings, int32_t parity)
+void filmRender(FilmContext* context, const ImageView* source, const ImageView* work,
+                const ImageRegion* region, const FilmSettings* settings, int32_t parity)
 {
-    if (work->width != lastWidth) {
-        lastWidth = work->width;
-        scratchesSeeded = 0;
-        hairsSeeded = 0;
+    if (work->width != context->lastWidth) {
+        context->lastWidth = work->width;
+        context->scratchesSeeded = 0;
+        context->hairsSeeded = 0;
     }
     const bool damageField = (parity & 1) == 0;
     if (damageField)
-        filmWeave(settings->weaveAmount, source, work, region);
+        filmWeave(context, settings->weaveAmount, source, work, region);
     else
         yuv8fastcopyregion(source, work, region);
-    filmTone(settings->desaturation, settings->tint, settings->spareAmount, work, region);
+    filmTone(context, settings->desaturation, settings->tint, settings->spareAmount, work, region);
     if (damageField) {
-        filmSpecks(settings->speckAmount, work, region);
-        filmHairs(settings->hairAmount, work, region);
+        filmSpecks(context, settings->speckAmount, work, region);
+        filmHairs(context, settings->hairAmount, work, region);
     }
-    filmScratches(settings->scratchAmount, work, region);
-}
-
-void filmStateRefs(FilmStateRefs* refs)
-{
-    refs->lastWidth = &lastWidth;
-    refs->scratchesSeeded = &scratchesSeeded;
-    refs->hairsSeeded = &hairsSeeded;
-    refs->scratchColumns = scratchColumns;
-    refs->hairAnchors = hairAnchors;
-}
-
-void filmResetState()
-{
-    lastWidth = 0;
-    scratchesSeeded = 0;
-    hairsSeeded = 0;
-    for (int32_t i = 0; i < FILM_TABLE_SIZE; ++i) {
-        scratchColumns[i] = 0;
-        hairAnchors[i].x = 0;
-        hairAnchors[i].y = 0;
-    }
+    filmScratches(context, settings->scratchAmount, work, region);
 }

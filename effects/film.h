@@ -2,9 +2,15 @@
 // turns the picture grey and tints it warm, a weave pass shifts and stretches it
 // by a few pixels, and three damage passes draw specks, hairs and scratches.
 //
-// All randomness comes from the C library's rand, reduced by the remainder; the
-// effect never seeds the generator. The scratch and hair tables persist between
-// renders and are seeded afresh only after the field width changes.
+// What the effect keeps between renders is held in a FilmContext that every
+// routine with state is given: the scratch and hair tables, which persist between
+// renders and are seeded afresh only after the field width changes, and where the
+// random numbers come from. A zero-initialised context draws them from the C
+// library's rand, reduced by the remainder, and never seeds it: that is the
+// operator's context (one static context in the operator object). A context
+// started with filmSeed has a generator of its own instead, so that several
+// contexts run side by side without touching each other (the frei0r plug-in's
+// instances).
 #pragma once
 #include <stdint.h>
 
@@ -29,42 +35,49 @@ struct FilmSettings {
 void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t wear, int32_t spare,
                             int32_t weave);
 
+enum { FILM_TABLE_SIZE = 256 };
+
+struct FilmContext {
+    int32_t lastWidth;        // the field width the tables were seeded for
+    int32_t scratchesSeeded;  // 0 until the scratch columns are seeded
+    int32_t hairsSeeded;      // 0 until the hair anchors are seeded
+    int32_t scratchColumns[FILM_TABLE_SIZE];
+    ImagePoint hairAnchors[FILM_TABLE_SIZE];
+    int32_t ownGenerator;  // 0: the C library's rand; 1: generatorState
+    uint32_t generatorState;
+};
+
+// Gives the context a generator of its own, started from seed: filmRandom then
+// draws from it (values 0 to 2^31 - 1, like rand's) instead of rand.
+void filmSeed(FilmContext* context, uint32_t seed);
+
 // Renders one field into the region of work from the region of source (both views
 // of the field's size). The field parity picks the pass set: 0 (the top field) runs
 // weave, tone, specks, hairs and scratches; 1 copies the region and runs tone and
 // scratches only.
-void filmRender(const ImageView* source, const ImageView* work, const ImageRegion* region,
-                const FilmSettings* settings, int32_t parity);
+void filmRender(FilmContext* context, const ImageView* source, const ImageView* work,
+                const ImageRegion* region, const FilmSettings* settings, int32_t parity);
 
 // The passes. Coordinates count from the region's corner; nothing outside the
 // region is written apart from the chroma a region pixel shares with its neighbour.
-void filmWeave(int32_t amount, const ImageView* source, const ImageView* work,
+void filmWeave(FilmContext* context, int32_t amount, const ImageView* source, const ImageView* work,
                const ImageRegion* region);
-void filmTone(int32_t desaturation, int32_t tint, int32_t spare, const ImageView* work,
-              const ImageRegion* region);
-void filmSpecks(int32_t amount, const ImageView* work, const ImageRegion* region);
-void filmHairs(int32_t amount, const ImageView* work, const ImageRegion* region);
-void filmScratches(int32_t amount, const ImageView* work, const ImageRegion* region);
+void filmTone(FilmContext* context, int32_t desaturation, int32_t tint, int32_t spare,
+              const ImageView* work, const ImageRegion* region);
+void filmSpecks(FilmContext* context, int32_t amount, const ImageView* work,
+                const ImageRegion* region);
+void filmHairs(FilmContext* context, int32_t amount, const ImageView* work,
+               const ImageRegion* region);
+void filmScratches(FilmContext* context, int32_t amount, const ImageView* work,
+                   const ImageRegion* region);
 
-// rand() % n, or 0 without drawing when n is 0.
-int32_t filmRandom(int32_t n);
+// The context's next number % n (rand() % n for the operator's), or 0 without
+// drawing when n is 0.
+int32_t filmRandom(FilmContext* context, int32_t n);
 // x = filmRandom(w), drawn first, then y = filmRandom(h).
-ImagePoint filmRandomPoint(int32_t w, int32_t h);
+ImagePoint filmRandomPoint(FilmContext* context, int32_t w, int32_t h);
 // One random step to one of the eight neighbours, then x clamped to 0..w-1 and y
 // to 0..h-1.
-void filmWander(ImagePoint* point, int32_t w, int32_t h);
+void filmWander(FilmContext* context, ImagePoint* point, int32_t w, int32_t h);
 // (a x b) / 100, truncated toward zero.
 int32_t filmPercent(int32_t a, int32_t b);
-
-// The persistent state, for tests only (the operator never calls these).
-enum { FILM_TABLE_SIZE = 256 };
-struct FilmStateRefs {
-    int32_t* lastWidth;
-    int32_t* scratchesSeeded;
-    int32_t* hairsSeeded;
-    int32_t* scratchColumns;  // FILM_TABLE_SIZE entries
-    ImagePoint* hairAnchors;  // FILM_TABLE_SIZE entries
-};
-void filmStateRefs(FilmStateRefs* refs);
-// Back to the state at load: everything zero.
-void filmResetState();

@@ -1,27 +1,31 @@
-// Film over one picture; a whole frame counts as a top field.
+// Film over one picture (a whole frame counts as a top field), with a context of
+// the instance's own: its scratch and hair tables and its random numbers, from a
+// generator seeded once, when the instance is made.
 #include "effects/film.h"
 
-#include <mutex>
+#include <stdlib.h>
 
 #include "frei0r/plugin.h"
 
-// Film's tables and the C library's generator are shared by the whole process.
-static std::mutex filmLock;
+enum : uint32_t { FILM_SEED = 1 };
 
 static int32_t filmOpen(void** state)
 {
-    *state = nullptr;
+    FilmContext* context = (FilmContext*)calloc(1, sizeof(FilmContext));
+    *state = context;
+    if (context == nullptr)
+        return 1;
+    filmSeed(context, FILM_SEED);
     return 0;
 }
 
-static void filmClose(void*) { }
+static void filmClose(void* state) { free(state); }
 
-static int32_t filmPicture(void*, const Frei0rPicture* p, const int32_t* values)
+static int32_t filmPicture(void* state, const Frei0rPicture* p, const int32_t* values)
 {
     FilmSettings settings;
     filmSettingsFromParams(&settings, (uint32_t)values[0], values[1], values[2], values[3]);
-    std::lock_guard<std::mutex> hold(filmLock);
-    filmRender(&p->input0, &p->out, &p->region, &settings, p->parity);
+    filmRender((FilmContext*)state, &p->input0, &p->out, &p->region, &settings, p->parity);
     return 0;
 }
 

@@ -18,12 +18,6 @@
 #include "imagelib/yuv8fastcopyline.h"
 #include "matte/pattern.h"
 
-// The field matte, width x height bytes, is kept until the field's width or height
-// changes: fields of equal area but another shape need a matte of their own.
-static uint8_t* alphaMatte = nullptr;
-static int32_t alphaWidth = 0;  // the size it was built for; 0 x 0 when empty
-static int32_t alphaHeight = 0;
-
 // Grid level i in row order; indices past the last row wrap into the last row.
 static inline uint32_t gridLevel(const uint8_t* grid, uint32_t i)
 {
@@ -158,22 +152,23 @@ static void buildMatte(uint8_t* matte, const uint8_t* grid, int32_t width, int32
     }
 }
 
-void alphaRelease(void)
+void alphaRelease(MatteContext* context)
 {
-    if (alphaMatte != nullptr)
-        free(alphaMatte);
-    alphaMatte = nullptr;
-    alphaWidth = 0;
-    alphaHeight = 0;
+    if (context->matte != nullptr)
+        free(context->matte);
+    context->matte = nullptr;
+    context->width = 0;
+    context->height = 0;
 }
 
-// The matte for out's size: the cached one when width and height both match, else
-// a new one.
-static const uint8_t* fieldMatte(const uint8_t* grid, const ImageView* out)
+// The matte for out's size: the context's cached one when width and height both
+// match (fields of equal area but another shape need a matte of their own), else a
+// new one, kept in the context.
+static const uint8_t* fieldMatte(MatteContext* context, const uint8_t* grid, const ImageView* out)
 {
-    if (alphaMatte != nullptr && out->width == alphaWidth && out->height == alphaHeight)
-        return alphaMatte;
-    alphaRelease();
+    if (context->matte != nullptr && out->width == context->width && out->height == context->height)
+        return context->matte;
+    alphaRelease(context);
     uint8_t* matte = (uint8_t*)malloc((size_t)out->width * (size_t)out->height);
     uint32_t* scratch = (uint32_t*)malloc(sizeof(uint32_t) * buildScratchWords(out->width));
     if (matte == nullptr || scratch == nullptr) {
@@ -185,9 +180,9 @@ static const uint8_t* fieldMatte(const uint8_t* grid, const ImageView* out)
     }
     buildMatte(matte, grid, out->width, out->height, scratch);
     free(scratch);
-    alphaMatte = matte;
-    alphaWidth = out->width;
-    alphaHeight = out->height;
+    context->matte = matte;
+    context->width = out->width;
+    context->height = out->height;
     return matte;
 }
 
@@ -336,16 +331,17 @@ void wipeSpan(const WipeStep* s, int32_t kStart, int32_t kEnd)
 
 }  // namespace
 
-YUV8_SIMD_ENTRY int32_t alphaWipeGrid(int32_t start, int32_t length, int32_t position,
-                                      const ImageView* incoming, const ImageView* outgoing,
-                                      const ImageView* out, const ImageRegion* region,
-                                      int32_t direction, const uint8_t* grid, int32_t variant)
+YUV8_SIMD_ENTRY int32_t alphaWipeGrid(MatteContext* context, int32_t start, int32_t length,
+                                      int32_t position, const ImageView* incoming,
+                                      const ImageView* outgoing, const ImageView* out,
+                                      const ImageRegion* region, int32_t direction,
+                                      const uint8_t* grid, int32_t variant)
 {
     if (grid == nullptr || length <= start)
         return 1;
     int32_t span = length - start;
     int32_t band = 255 / span;
-    const uint8_t* matte = fieldMatte(grid, out);
+    const uint8_t* matte = fieldMatte(context, grid, out);
     if (matte == nullptr)
         return 1;
 
@@ -388,18 +384,10 @@ YUV8_SIMD_ENTRY int32_t alphaWipeGrid(int32_t start, int32_t length, int32_t pos
     return 0;
 }
 
-int32_t alphaWipe(int32_t start, int32_t length, int32_t position, const ImageView* incoming,
-                  const ImageView* outgoing, const ImageView* out, const ImageRegion* region,
-                  int32_t direction)
+int32_t alphaWipe(MatteContext* context, int32_t start, int32_t length, int32_t position,
+                  const ImageView* incoming, const ImageView* outgoing, const ImageView* out,
+                  const ImageRegion* region, int32_t direction)
 {
-    return alphaWipeGrid(start, length, position, incoming, outgoing, out, region, direction,
-                         patternGrid(), patternVariant);
-}
-
-const uint8_t* alphaCachedMatte(void) { return alphaMatte; }
-
-void alphaCachedSize(int32_t* width, int32_t* height)
-{
-    *width = alphaWidth;
-    *height = alphaHeight;
+    return alphaWipeGrid(context, start, length, position, incoming, outgoing, out, region,
+                         direction, patternGrid(context), patternVariant);
 }

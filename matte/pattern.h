@@ -38,20 +38,32 @@ struct CompressedPattern {
     const uint8_t* stream;
 };
 
+// What a matte wipe keeps between fields, in a record that the pattern code and
+// the engine (matte/alpha.h) are given: the pattern's grid once decoded, and the
+// field matte built for the last field size. A zero-initialised context is empty.
+// An operator object keeps one static context; a frei0r instance has its own.
+struct MatteContext {
+    uint8_t* decoded;  // compressed patterns: the decoded grid, or null
+    uint8_t* matte;    // the field matte, width x height levels, or null
+    int32_t width;     // the size the matte was built for; 0 x 0 when empty
+    int32_t height;
+};
+
 // Defined by the pattern code.
-// The grid the engine reads: the plain grid, or the decoded one (null while none
-// is decoded, and the engine then fails the field).
-const uint8_t* patternGrid(void);
+// The grid the engine reads: the plain grid, or the context's decoded one (null
+// while none is decoded, and the engine then fails the field).
+const uint8_t* patternGrid(const MatteContext* context);
 // The open message. A compressed pattern allocates a buffer of the decoded size
-// and, when that succeeds, frees the current grid (if any) and decodes the stream
-// into the buffer. Only a decode that succeeds and yields the whole grid makes the
-// buffer current; otherwise the buffer is freed and no grid is current, so the
-// renders fail until the next open. When the allocation fails the current grid
-// stays as it was. Returns the current grid (possibly null). A plain pattern has
-// nothing to do and returns its grid.
-const uint8_t* patternDecode(void);
-// The close message: frees the decoded grid, if any (nothing for a plain grid).
-void patternRelease(void);
+// and, when that succeeds, frees the context's grid (if any) and decodes the
+// stream into the buffer. Only a decode that succeeds and yields the whole grid
+// makes the buffer the context's grid; otherwise the buffer is freed and the
+// context has no grid, so the renders fail until the next open. When the
+// allocation fails the grid stays as it was. Returns the context's grid (possibly
+// null). A plain pattern has nothing to do and returns its grid.
+const uint8_t* patternDecode(MatteContext* context);
+// The close message: frees the context's decoded grid, if any (nothing for a plain
+// grid).
+void patternRelease(MatteContext* context);
 
 // Defined by the binding unit of the plug-in's pattern.
 extern const int32_t patternVariant;

@@ -3,8 +3,8 @@
 // nothing to do.
 #include "matte/pattern.h"
 
-const uint8_t* patternGrid(void) { return patternPlainGrid; }
+const uint8_t* patternGrid(const MatteContext*) { return patternPlainGrid; }
 
-const uint8_t* patternDecode(void) { return patternPlainGrid; }
+const uint8_t* patternDecode(MatteContext*) { return patternPlainGrid; }
 
-void patternRelease(void) { }
+void patternRelease(MatteContext*) { }

@@ -13,6 +13,12 @@
 
 static const char unitName[] = "main";
 
+// The operator's Film state: one context, zero at load (so the C library's rand
+// gives the random numbers), kept between renders and never released. It has a
+// name of its own, not a static one, so that the operator's tests can start it
+// afresh.
+FilmContext filmOperatorContext;
+
 // The effect ignores the span, so every length renders. A tone value outside the
 // item list keeps the colours, like item 0 (filmSettingsFromParams).
 static int32_t renderField(const OperatorMessage* message)
@@ -38,7 +44,7 @@ static int32_t renderField(const OperatorMessage* message)
 
     FilmSettings settings;
     filmSettingsFromParams(&settings, (uint32_t)tone.value, wear.value, spare.value, weave.value);
-    filmRender(&source, &workView, &region, &settings, message->field & 1);
+    filmRender(&filmOperatorContext, &source, &workView, &region, &settings, message->field & 1);
 
     yuv8PutBack(&workView, input0);
     free(work);

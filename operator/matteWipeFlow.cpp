@@ -5,6 +5,10 @@
 #include "matte/pattern.h"
 #include "operator/transitionFlow.h"
 
+// The wipe's state: the decoded grid and the field matte, one context for the
+// operator object, empty at load.
+static MatteContext context;
+
 int32_t matteWipeRender(const OperatorMessage* message, int32_t direction)
 {
     TransitionFields t;
@@ -12,8 +16,8 @@ int32_t matteWipeRender(const OperatorMessage* message, int32_t direction)
         return -1;
     if (patternVariant == MATTE_PREFILLED)
         yuv8fastcopyregion(&t.view0, &t.out, &t.region);
-    int32_t result = alphaWipe(0, message->length, message->position, &t.view1, &t.view0, &t.out,
-                               &t.region, direction);
+    int32_t result = alphaWipe(&context, 0, message->length, message->position, &t.view1, &t.view0,
+                               &t.out, &t.region, direction);
     return transitionEnd(&t, result);
 }
 
@@ -21,11 +25,11 @@ int32_t wipeAction(const OperatorMessage* message, const ChoiceParam* direction)
 {
     switch (message->type) {
     case OPMSG_OPEN:
-        patternDecode();
+        patternDecode(&context);
         return 0;
     case OPMSG_CLOSE:
-        patternRelease();
-        alphaRelease();
+        patternRelease(&context);
+        alphaRelease(&context);
         return 0;
     case OPMSG_RENDER:
         return matteWipeRender(message, direction->value);

@@ -52,9 +52,9 @@ void BM_FilmRender(benchmark::State& state)
     filmSettingsFromParams(&settings, (uint32_t)state.range(0), (int32_t)state.range(1), 30,
                            (int32_t)state.range(2));
     srand(1);
-    filmResetState();
+    FilmContext film = {};
     for (auto _ : state) {
-        filmRender(&f.sourceView, &f.workView, &f.region, &settings, 0);
+        filmRender(&film, &f.sourceView, &f.workView, &f.region, &settings, 0);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)f.source.size());
@@ -64,8 +64,10 @@ void BM_FilmRender(benchmark::State& state)
 void BM_FilmTone(benchmark::State& state)
 {
     FilmField f;
+    FilmContext film = {};
     for (auto _ : state) {
-        filmTone((int32_t)state.range(0), (int32_t)state.range(1), 30, &f.sourceView, &f.region);
+        filmTone(&film, (int32_t)state.range(0), (int32_t)state.range(1), 30, &f.sourceView,
+                 &f.region);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)f.source.size());

@@ -10,6 +10,9 @@
 #include "matte/alpha.h"
 #include "matte/pattern.h"
 
+// The tests' wipe state, as an operator object keeps one.
+static MatteContext wipeState;
+
 namespace {
 
 const int32_t kWidth = 720, kHeight = 288;
@@ -46,13 +49,13 @@ void BM_AlphaWipeField(benchmark::State& state)
     ImageRegion r;
     yuv8RegionInit(&r, &f);
     int32_t position = (int32_t)state.range(0);
-    alphaWipe(0, 25, position, &iv, &ov, &wv, &r, 0);  // builds the matte
+    alphaWipe(&wipeState, 0, 25, position, &iv, &ov, &wv, &r, 0);  // builds the matte
     for (auto _ : state) {
-        benchmark::DoNotOptimize(alphaWipe(0, 25, position, &iv, &ov, &wv, &r, 0));
+        benchmark::DoNotOptimize(alphaWipe(&wipeState, 0, 25, position, &iv, &ov, &wv, &r, 0));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)out.size());
-    alphaRelease();
+    alphaRelease(&wipeState);
 }
 
 // Building the matte for a new field size.
@@ -65,10 +68,10 @@ void BM_AlphaBuildMatte(benchmark::State& state)
     ImageRegion r;
     yuv8RegionInit(&r, &f);
     for (auto _ : state) {
-        alphaRelease();
-        benchmark::DoNotOptimize(alphaWipe(0, 25, 12, &iv, &ov, &wv, &r, 0));
+        alphaRelease(&wipeState);
+        benchmark::DoNotOptimize(alphaWipe(&wipeState, 0, 25, 12, &iv, &ov, &wv, &r, 0));
     }
-    alphaRelease();
+    alphaRelease(&wipeState);
 }
 
 }  // namespace

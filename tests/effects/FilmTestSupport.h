@@ -60,6 +60,17 @@ template <typename Pred> Draws replayWhere(Pred pred)
     return replayFrom(0);
 }
 
+// The context the tests run Film with: zero-initialised, so that the numbers come
+// from the C library's rand (seeded by the tests), as in the operator.
+inline FilmContext* testFilm()
+{
+    static FilmContext context;
+    return &context;
+}
+
+// Back to the state of a new context: tables empty and unseeded.
+inline void resetTestFilm() { *testFilm() = FilmContext(); }
+
 inline FilmSettings makeSettings(uint32_t tone, int32_t wear, int32_t spare, int32_t weave)
 {
     FilmSettings s;

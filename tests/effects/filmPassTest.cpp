@@ -33,13 +33,6 @@ void fillPicture(TestPicture* p, Yuv v)
         }
 }
 
-FilmStateRefs stateRefs()
-{
-    FilmStateRefs r;
-    filmStateRefs(&r);
-    return r;
-}
-
 }  // namespace
 
 // ---- helpers ----
@@ -47,15 +40,38 @@ FilmStateRefs stateRefs()
 TEST(FilmRandom, DrawsOnlyForNonZeroBoundsAndPointsXFirst)
 {
     Draws d = replayFrom(11);
-    EXPECT_EQ(filmRandom(0), 0);
-    EXPECT_EQ(filmRandom(10), d.values[0] % 10);
-    ImagePoint p = filmRandomPoint(7, 5);
+    EXPECT_EQ(filmRandom(testFilm(), 0), 0);
+    EXPECT_EQ(filmRandom(testFilm(), 10), d.values[0] % 10);
+    ImagePoint p = filmRandomPoint(testFilm(), 7, 5);
     EXPECT_EQ(p.x, d.values[1] % 7);
     EXPECT_EQ(p.y, d.values[2] % 5);
-    p = filmRandomPoint(0, 9);
+    p = filmRandomPoint(testFilm(), 0, 9);
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.y, d.values[3] % 9);
     EXPECT_EQ(drawnSince(d), 4);
+}
+
+// A context of its own (the frei0r plug-ins' instances): the same seed gives the
+// same numbers, every one in rand's range, and rand is left alone.
+TEST(FilmRandom, ASeededContextDrawsFromAGeneratorOfItsOwn)
+{
+    FilmContext a = {}, b = {}, zero = {};
+    filmSeed(&a, 42);
+    filmSeed(&b, 42);
+    filmSeed(&zero, 0);
+    Draws d = replayFrom(9);
+    std::set<int32_t> steps, fromZero;
+    for (int i = 0; i < 200; ++i) {
+        const int32_t n = filmRandom(&a, 1 << 30);
+        EXPECT_EQ(n, filmRandom(&b, 1 << 30));
+        EXPECT_GE(n, 0);
+        steps.insert(filmRandom(&a, 8));
+        filmRandom(&b, 8);
+        fromZero.insert(filmRandom(&zero, 1000));
+    }
+    EXPECT_EQ(steps.size(), 8u);
+    EXPECT_GT(fromZero.size(), 100u);
+    EXPECT_EQ(drawnSince(d), 0);
 }
 
 TEST(FilmPercent, TruncatesTowardZero)
@@ -77,7 +93,7 @@ TEST(FilmWander, TakesTheDrawnStepAndClamps)
     std::set<int> seen;
     for (int i = 0; i < 64; ++i) {
         ImagePoint p = {10, 10};
-        filmWander(&p, 100, 100);
+        filmWander(testFilm(), &p, 100, 100);
         const int k = d.values[i] % 8;
         seen.insert(k);
         EXPECT_EQ(p.x, 10 + stepX[k]) << "k " << k;
@@ -93,7 +109,7 @@ TEST(FilmWander, TakesTheDrawnStepAndClamps)
         const int k = d.values[i] % 8;
         const int ex = std::min(4, std::max(0, corners[i % 4].x + stepX[k]));
         const int ey = std::min(2, std::max(0, corners[i % 4].y + stepY[k]));
-        filmWander(&p, 5, 3);
+        filmWander(testFilm(), &p, 5, 3);
         EXPECT_EQ(p.x, ex);
         EXPECT_EQ(p.y, ey);
     }
@@ -145,7 +161,7 @@ TEST(FilmTone, WhiteUnderTheStrongestTintInEveryPixel)
     fillPicture(&p, {235, 128, 128});
     ImageRegion r = makeRegion(32, 4, 0, 0, 32, 4);
     ImageView v = p.view();
-    filmTone(100, 90, 0, &v, &r);
+    filmTone(testFilm(), 100, 90, 0, &v, &r);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 32; ++x)
             ASSERT_EQ(pixelAt(p, x, y), (Yuv{154, 60, 186})) << x << ", " << y;
@@ -157,7 +173,7 @@ TEST(FilmTone, ItemZeroChangesOnlyByTruncation)
     fillPicture(&p, {128, 128, 128});
     ImageRegion r = makeRegion(16, 2, 0, 0, 16, 2);
     ImageView v = p.view();
-    filmTone(0, 0, 0, &v, &r);
+    filmTone(testFilm(), 0, 0, 0, &v, &r);
     EXPECT_EQ(pixelAt(p, 5, 1), (Yuv{127, 128, 128}));
 }
 
@@ -178,7 +194,7 @@ TEST(FilmTone, MatchesTheOnePixelAtATimeToning)
             TestPicture expected = p;
             referenceTone(tone[0], tone[1], p, &expected, r);
             ImageView v = p.view();
-            filmTone(tone[0], tone[1], 0, &v, &r);
+            filmTone(testFilm(), tone[0], tone[1], 0, &v, &r);
             EXPECT_EQ(p.bytes, expected.bytes)
                 << g.width << "x" << g.height << " d " << tone[0] << " t " << tone[1];
         }
@@ -201,7 +217,7 @@ TEST(FilmTone, MatchesTheOnePixelAtATimeToningForEveryChroma)
         TestPicture expected = p, toned = p;
         referenceTone(tone[0], tone[1], p, &expected, r);
         ImageView v = toned.view();
-        filmTone(tone[0], tone[1], 0, &v, &r);
+        filmTone(testFilm(), tone[0], tone[1], 0, &v, &r);
         EXPECT_EQ(toned.bytes, expected.bytes) << "d " << tone[0] << " t " << tone[1];
     }
 }
@@ -213,14 +229,14 @@ TEST(FilmTone, SpareAmountDrawsOneNumberAndChangesNothing)
     TestPicture withoutSpare = original;
     ImageView v = withoutSpare.view();
     Draws d = replayFrom(21);
-    filmTone(100, 30, 0, &v, &r);
+    filmTone(testFilm(), 100, 30, 0, &v, &r);
     EXPECT_EQ(drawnSince(d), 0);
 
     for (int spare : {1, 30, 100}) {
         TestPicture withSpare = original;
         v = withSpare.view();
         d = replayFrom(21);
-        filmTone(100, 30, spare, &v, &r);
+        filmTone(testFilm(), 100, 30, spare, &v, &r);
         EXPECT_EQ(drawnSince(d), 1) << spare;
         EXPECT_EQ(withSpare.bytes, withoutSpare.bytes) << spare;
     }
@@ -243,7 +259,7 @@ TEST(FilmWeave, ShiftsDownAndStretchesFromTheLeftEdge)
         TestPicture before = work;
         ImageRegion r = makeRegion(48, 16, x0, y0, W, H);
         ImageView sv = s.view(), wv = work.view();
-        filmWeave(c.amount, &sv, &wv, &r);
+        filmWeave(testFilm(), c.amount, &sv, &wv, &r);
         EXPECT_EQ(drawnSince(d), 2);
 
         for (int32_t v = 0; v < H; ++v)
@@ -289,7 +305,7 @@ TEST(FilmWeave, EqualsTheBlackFillAndLineCopiesByteForByte)
                 TestPicture expected = work;
                 ImageRegion r = makeRegion(g.w, g.h, g.x, g.y, g.cw, g.ch);
                 ImageView sv = s.view(), wv = work.view(), ev = expected.view();
-                filmWeave(100, &sv, &wv, &r);
+                filmWeave(testFilm(), 100, &sv, &wv, &r);
                 yuv8FillRegionBlack(&ev, &r);
                 for (int32_t y = dy; y < r.h; ++y)
                     yuv8copyhline(&sv, &ev, &r, 0, y, r.w - dx, 0, y + dy, r.w);
@@ -310,7 +326,7 @@ TEST(FilmWeave, AmountsBelowFortyCopyTheRegionExactly)
         ImageView sv = s.view(), wv = work.view(), ev = expected.view();
         yuv8fastcopyregion(&sv, &ev, &r);
         Draws d = replayFrom(31);
-        filmWeave(c.amount, &sv, &wv, &r);
+        filmWeave(testFilm(), c.amount, &sv, &wv, &r);
         EXPECT_EQ(drawnSince(d), c.draws) << c.amount;
         EXPECT_EQ(work.bytes, expected.bytes) << c.amount;
     }
@@ -324,14 +340,14 @@ TEST(FilmSpecks, LightAndDarkUnderEveryTone)
     // every luma is the toned grey, black (16) or the light speck's 170, and each
     // speck pixel carries neutral chroma.
     for (uint32_t item = 0; item < 5; ++item) {
-        filmResetState();
+        resetTestFilm();
         FilmSettings s = makeSettings(item, 100, 0, 0);
         TestPicture grey = makePicture(64, 40, 1);
         fillPicture(&grey, {128, 128, 128});
         TestPicture toned = grey;
         ImageRegion r = makeRegion(64, 40, 0, 0, 64, 40);
         ImageView tv = toned.view();
-        filmTone(s.desaturation, s.tint, 0, &tv, &r);
+        filmTone(testFilm(), s.desaturation, s.tint, 0, &tv, &r);
         const int tonedY = toned.luma(0, 0);
         ASSERT_NE(tonedY, 16);
         ASSERT_NE(tonedY, 170);
@@ -341,7 +357,7 @@ TEST(FilmSpecks, LightAndDarkUnderEveryTone)
         for (int field = 0; field < 40; field += 2) {
             TestPicture work = makePicture(64, 40, 2);
             ImageView sv = grey.view(), wv = work.view();
-            filmRender(&sv, &wv, &r, &s, field & 1);
+            filmRender(testFilm(), &sv, &wv, &r, &s, field & 1);
             for (int32_t y = 0; y < 40; ++y)
                 for (int32_t x = 0; x < 64; ++x) {
                     const Yuv p = pixelAt(work, x, y);
@@ -395,7 +411,7 @@ TEST(FilmSpecks, StayInsideSmallRegionsAndOffTheEdgeOfLargeOnes)
             ImageRegion r = makeRegion(48, 40, 7, 5, c.w, c.h);
             ImageView wv = work.view();
             Draws d = replayFrom(seed);
-            filmSpecks(100, &wv, &r);
+            filmSpecks(testFilm(), 100, &wv, &r);
             Draws expected = d;
             ASSERT_EQ((size_t)drawnSince(d), speckDraws(&expected, 100, c.w, c.h)) << seed;
             for (int32_t y = 0; y < 40; ++y)
@@ -420,16 +436,16 @@ TEST(FilmScratches, LeavingTheRegionPlacesTheScratchAnew)
                  {0, [](int v) { return v % 6 < 3; }},
                  {1, [](int v) { return v % 6 == 0; }}};
     for (const Case& c : cases) {
-        filmResetState();
-        FilmStateRefs st = stateRefs();
-        *st.scratchesSeeded = 1;
+        resetTestFilm();
+        FilmContext& st = *testFilm();
+        st.scratchesSeeded = 1;
         st.scratchColumns[0] = c.start;
         Draws d = replayWhere(
             [&](const std::vector<int>& v) { return c.drift(v[0]) && v[1] % 100 < 97; });
         TestPicture work = makePicture(32, 8, 3);
         ImageRegion r = makeRegion(32, 8, 2, 1, W, H);
         ImageView wv = work.view();
-        filmScratches(10, &wv, &r);
+        filmScratches(testFilm(), 10, &wv, &r);
         const int column = d.values[2] % W;
         EXPECT_EQ(st.scratchColumns[0], column) << c.start;
         EXPECT_EQ(drawnSince(d), 3);
@@ -440,8 +456,8 @@ TEST(FilmScratches, LeavingTheRegionPlacesTheScratchAnew)
 
 TEST(FilmScratches, DriftJumpAndSeeding)
 {
-    filmResetState();
-    FilmStateRefs st = stateRefs();
+    resetTestFilm();
+    FilmContext& st = *testFilm();
     TestPicture work = makePicture(64, 8, 3);
     ImageRegion r = makeRegion(64, 8, 0, 0, 64, 8);
     ImageView wv = work.view();
@@ -451,7 +467,7 @@ TEST(FilmScratches, DriftJumpAndSeeding)
         return v[0] % 64 >= 3 && v[0] % 64 < 61 && v[1] % 64 >= 3 && v[1] % 64 < 61 &&
                v[3] % 100 < 97 && v[5] % 100 >= 97;
     });
-    filmScratches(20, &wv, &r);
+    filmScratches(testFilm(), 20, &wv, &r);
     EXPECT_EQ(st.scratchColumns[0], d.values[0] % 64 + d.values[2] % 6 - 3);
     EXPECT_EQ(st.scratchColumns[1], d.values[6] % 64);
     EXPECT_EQ(drawnSince(d), 7);
@@ -468,16 +484,16 @@ TEST(FilmHairs, AnchorIsHeldAtTheRegionEdge)
                  {{W - 1, 2}, [](int v) { return v % 6 >= 4; }, {W - 1, 2}},
                  {{1, 0}, [](int v) { return v % 6 == 0; }, {0, 0}}};
     for (const Case& c : cases) {
-        filmResetState();
-        FilmStateRefs st = stateRefs();
-        *st.hairsSeeded = 1;
+        resetTestFilm();
+        FilmContext& st = *testFilm();
+        st.hairsSeeded = 1;
         st.hairAnchors[0] = c.start;
         Draws d = replayWhere(
             [&](const std::vector<int>& v) { return c.drift(v[0]) && v[1] % 100 != 99; });
         TestPicture work = makePicture(32, 8, 3);
         ImageRegion r = makeRegion(32, 8, 2, 1, W, H);
         ImageView wv = work.view();
-        filmHairs(5, &wv, &r);
+        filmHairs(testFilm(), 5, &wv, &r);
         EXPECT_EQ(st.hairAnchors[0].x, c.expected.x);
         EXPECT_EQ(st.hairAnchors[0].y, c.expected.y);
         EXPECT_EQ(drawnSince(d), 3 + d.values[2] % 15);
@@ -489,9 +505,9 @@ TEST(FilmHairs, AnchorIsHeldAtTheRegionEdge)
 
 TEST(FilmHairs, OneInAHundredJumpsAfterThisFieldsHair)
 {
-    filmResetState();
-    FilmStateRefs st = stateRefs();
-    *st.hairsSeeded = 1;
+    resetTestFilm();
+    FilmContext& st = *testFilm();
+    st.hairsSeeded = 1;
     st.hairAnchors[0] = {10, 3};
     Draws d = replayWhere([](const std::vector<int>& v) {
         return v[0] % 6 == 3 && v[1] % 100 == 99 && v[4] % 15 > 0;
@@ -499,7 +515,7 @@ TEST(FilmHairs, OneInAHundredJumpsAfterThisFieldsHair)
     TestPicture work = makePicture(32, 8, 3);
     ImageRegion r = makeRegion(32, 8, 0, 0, 32, 8);
     ImageView wv = work.view();
-    filmHairs(5, &wv, &r);
+    filmHairs(testFilm(), 5, &wv, &r);
     EXPECT_EQ(st.hairAnchors[0].x, d.values[2] % 32);
     EXPECT_EQ(st.hairAnchors[0].y, d.values[3] % 8);
     EXPECT_EQ(pixelAt(work, 10, 3), (Yuv{16, 128, 128}));  // drawn at the old place
@@ -511,16 +527,16 @@ TEST(FilmHairs, AnchorFromATallerRegionStaysInside)
     // Only the width resets the tables: an anchor seeded on line 50 of a taller
     // region is held on the last line of a 10-line one, and no hair pixel leaves it.
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        filmResetState();
-        FilmStateRefs st = stateRefs();
-        *st.hairsSeeded = 1;
+        resetTestFilm();
+        FilmContext& st = *testFilm();
+        st.hairsSeeded = 1;
         st.hairAnchors[0] = {5, 50};
         TestPicture work = makePicture(40, 40, seed);
         TestPicture before = work;
         ImageRegion r = makeRegion(40, 40, 4, 6, 30, 10);
         ImageView wv = work.view();
         Draws d = replayFrom(seed);
-        filmHairs(5, &wv, &r);
+        filmHairs(testFilm(), 5, &wv, &r);
         if (d.values[1] % 100 != 99) {  // no jump
             EXPECT_EQ(st.hairAnchors[0].y, 9);
         }
@@ -535,15 +551,15 @@ TEST(FilmHairs, AnchorFromATallerRegionStaysInside)
 
 TEST(FilmDamage, WearBeyondTheRangeUsesTheWholeTablesOnly)
 {
-    filmResetState();
-    FilmStateRefs st = stateRefs();
+    resetTestFilm();
+    FilmContext& st = *testFilm();
     TestPicture s = makePicture(64, 40, 1), work = makePicture(64, 40, 2);
     ImageRegion r = makeRegion(64, 40, 0, 0, 64, 40);
     ImageView sv = s.view(), wv = work.view();
     FilmSettings settings = makeSettings(0, 32767, 0, 0);
     srand(9);
     for (int field = 0; field < 2; ++field) {
-        filmRender(&sv, &wv, &r, &settings, field & 1);
+        filmRender(testFilm(), &sv, &wv, &r, &settings, field & 1);
     }
     for (int i = 0; i < FILM_TABLE_SIZE; ++i) {
         EXPECT_TRUE(st.scratchColumns[i] >= 0 && st.scratchColumns[i] < 64) << i;

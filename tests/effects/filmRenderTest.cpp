@@ -174,11 +174,10 @@ struct Size {
 
 void expectSameState(const Model& m, const char* name, int field)
 {
-    FilmStateRefs st;
-    filmStateRefs(&st);
-    EXPECT_EQ(*st.lastWidth, m.lastWidth) << name << " field " << field;
-    EXPECT_EQ(*st.scratchesSeeded != 0, m.scratchesSeeded) << name << " field " << field;
-    EXPECT_EQ(*st.hairsSeeded != 0, m.hairsSeeded) << name << " field " << field;
+    const FilmContext& st = *testFilm();
+    EXPECT_EQ(st.lastWidth, m.lastWidth) << name << " field " << field;
+    EXPECT_EQ(st.scratchesSeeded != 0, m.scratchesSeeded) << name << " field " << field;
+    EXPECT_EQ(st.hairsSeeded != 0, m.hairsSeeded) << name << " field " << field;
     for (int i = 0; i < FILM_TABLE_SIZE; ++i) {
         ASSERT_EQ(st.scratchColumns[i], m.scratch[i]) << name << " field " << field << " #" << i;
         ASSERT_EQ(st.hairAnchors[i].x, m.hair[i].x) << name << " field " << field << " #" << i;
@@ -205,7 +204,7 @@ std::vector<FieldPlan> planFields(const FilmSettings& settings, const Size* size
 // own seed, and compares draws, pictures and state after every field.
 void renderBesideModel(const char* name, const std::vector<FieldPlan>& plan, unsigned seed)
 {
-    filmResetState();
+    resetTestFilm();
     Model model;
     for (size_t i = 0; i < plan.size(); ++i) {
         const Size& z = plan[i].size;
@@ -221,7 +220,7 @@ void renderBesideModel(const char* name, const std::vector<FieldPlan>& plan, uns
 
         Draws d = replayFrom(seed + field);
         ImageView sv = source.view(), wv = work.view();
-        filmRender(&sv, &wv, &r, &plan[i].settings, plan[i].field & 1);
+        filmRender(testFilm(), &sv, &wv, &r, &plan[i].settings, plan[i].field & 1);
         ASSERT_EQ(drawnSince(d), (int)modelDraws.used) << name << " field " << field;
         ASSERT_EQ(work.bytes, expected.bytes) << name << " field " << field;
         expectSameState(model, name, field);
@@ -284,13 +283,13 @@ TEST(FilmRender, EdgeCaseDrawCountsWithoutDamage)
     } cases[] = {{0, 0, 0, 0, 0},    {0, 30, 0, 0, 1},   {0, 0, 39, 0, 2},
                  {0, 30, 100, 0, 3}, {0, 30, 100, 1, 1}, {9, 0, 0, 1, 0}};
     for (const Case& c : cases) {
-        filmResetState();
+        resetTestFilm();
         TestPicture s = makePicture(48, 40, 1), work = makePicture(48, 40, 2);
         ImageRegion r = makeRegion(48, 40, 0, 0, 48, 40);
         ImageView sv = s.view(), wv = work.view();
         FilmSettings settings = makeSettings(0, c.wear, c.spare, c.weave);
         Draws d = replayFrom(77);
-        filmRender(&sv, &wv, &r, &settings, c.field & 1);
+        filmRender(testFilm(), &sv, &wv, &r, &settings, c.field & 1);
         EXPECT_EQ(drawnSince(d), c.draws) << "wear " << c.wear << " spare " << c.spare << " weave "
                                           << c.weave << " field " << c.field;
     }
@@ -298,16 +297,15 @@ TEST(FilmRender, EdgeCaseDrawCountsWithoutDamage)
 
 TEST(FilmRender, OddFieldsAreTheTonedCopyWithScratchesOnly)
 {
-    filmResetState();
-    FilmStateRefs st;
-    filmStateRefs(&st);
+    resetTestFilm();
+    const FilmContext& st = *testFilm();
     const int W = 48, H = 40;
     TestPicture source = makePicture(W, H, 1), work = makePicture(W, H, 2);
     ImageRegion r = makeRegion(W, H, 0, 0, W, H);
     ImageView sv = source.view(), wv = work.view();
     FilmSettings settings = makeSettings(3, 100, 0, 100);
     srand(3);
-    filmRender(&sv, &wv, &r, &settings, 0);  // seeds hairs and scratches
+    filmRender(testFilm(), &sv, &wv, &r, &settings, 0);  // seeds hairs and scratches
 
     ImagePoint anchors[FILM_TABLE_SIZE];
     int32_t columns[FILM_TABLE_SIZE];
@@ -315,7 +313,7 @@ TEST(FilmRender, OddFieldsAreTheTonedCopyWithScratchesOnly)
     std::copy(st.scratchColumns, st.scratchColumns + FILM_TABLE_SIZE, columns);
 
     Draws d = replayFrom(8);
-    filmRender(&sv, &wv, &r, &settings, 1);
+    filmRender(testFilm(), &sv, &wv, &r, &settings, 1);
 
     // Draws: the ten scratches only.
     Draws expectedDraws = d;

@@ -62,6 +62,7 @@ TEST_P(Frei0rThreads, InstancesInTwoThreadsRenderAsTheyDoAlone)
     frei0rUnload(&m);
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, Frei0rThreads, ::testing::Values("fly", "raster", "pcube"));
+INSTANTIATE_TEST_SUITE_P(Plugins, Frei0rThreads,
+                         ::testing::Values("fly", "raster", "film", "pcube"));
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "matte/pattern.h"
 #include "tests/support/TestPicture.h"
 
+// The tests' wipe state, as an operator object keeps one.
+static MatteContext wipeState;
+
 namespace {
 
 // Grids live in vectors of exactly 64980 bytes, so the sanitizer sees any read
@@ -50,17 +53,12 @@ uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32
 
 uint8_t at(const Grid& g, int32_t x, int32_t y) { return g[y * MATTE_GRID_WIDTH + x]; }
 
-std::pair<int32_t, int32_t> cachedSize()
-{
-    int32_t w, h;
-    alphaCachedSize(&w, &h);
-    return {w, h};
-}
+std::pair<int32_t, int32_t> cachedSize() { return {wipeState.width, wipeState.height}; }
 
 class AlphaTest : public ::testing::Test {
 protected:
-    void SetUp() override { alphaRelease(); }
-    void TearDown() override { alphaRelease(); }
+    void SetUp() override { alphaRelease(&wipeState); }
+    void TearDown() override { alphaRelease(&wipeState); }
 };
 
 // Three pictures of one size: incoming luma 200, outgoing 40, so every out pixel
@@ -82,7 +80,7 @@ struct Wipe {
     int32_t run(int32_t start, int32_t length, int32_t position, int32_t direction,
                 const Grid& grid, int32_t variant = MATTE_PLAIN)
     {
-        return alphaWipeGrid(start, length, position, &in, &og, &ov, &region, direction,
+        return alphaWipeGrid(&wipeState, start, length, position, &in, &og, &ov, &region, direction,
                              grid.data(), variant);
     }
 };
@@ -92,7 +90,7 @@ struct Wipe {
 // This program links no pattern unit: it stands in for one, without a grid, so
 // alphaWipe fails and everything else goes through alphaWipeGrid.
 const int32_t patternVariant = MATTE_PLAIN;
-const uint8_t* patternGrid(void) { return nullptr; }
+const uint8_t* patternGrid(const MatteContext*) { return nullptr; }
 
 TEST_F(AlphaTest, ScalesTheGridWithTheWorkedFractions)
 {
@@ -132,13 +130,13 @@ TEST_F(AlphaTest, BuildsEveryUsualFieldSizeInsideTheGrid)
     for (const auto& s : sizes) {
         Wipe w(s[0], s[1]);
         ASSERT_EQ(w.run(0, 25, 10, 0, g), 0);
-        const uint8_t* matte = alphaCachedMatte();
+        const uint8_t* matte = wipeState.matte;
         ASSERT_NE(matte, nullptr);
         EXPECT_EQ(cachedSize(), std::make_pair(s[0], s[1]));
         for (int32_t y = 0; y < s[1]; y += 7)
             for (int32_t x = 0; x < s[0]; x += 5)
                 ASSERT_EQ(matte[y * s[0] + x], alphaScaledLevel(g.data(), s[0], s[1], x, y));
-        alphaRelease();
+        alphaRelease(&wipeState);
     }
 }
 
@@ -167,7 +165,7 @@ TEST_F(AlphaTest, ThresholdBandAndRoles)
 {
     Grid g = columnGrid();
     for (const ThresholdCase& c : kThresholds) {
-        alphaRelease();
+        alphaRelease(&wipeState);
         Wipe w(285, 228);
         ASSERT_EQ(w.run(c.start, c.length, c.position, c.direction, g), 0) << c.what;
         uint8_t low = c.lowIsIncoming ? 200 : 40, high = c.lowIsIncoming ? 40 : 200;
@@ -199,11 +197,12 @@ TEST_F(AlphaTest, RefusesASpanNotAboveStartAndAMissingGrid)
     TestPicture before = w.out;
     EXPECT_EQ(w.run(0, 0, 0, 0, g), 1);
     EXPECT_EQ(w.run(10, 5, 3, 0, g), 1);
-    EXPECT_EQ(alphaWipeGrid(0, 25, 10, &w.in, &w.og, &w.ov, &w.region, 0, nullptr, MATTE_DECODED),
+    EXPECT_EQ(alphaWipeGrid(&wipeState, 0, 25, 10, &w.in, &w.og, &w.ov, &w.region, 0, nullptr,
+                            MATTE_DECODED),
               1);
-    EXPECT_EQ(alphaWipe(0, 25, 10, &w.in, &w.og, &w.ov, &w.region, 0), 1);
+    EXPECT_EQ(alphaWipe(&wipeState, 0, 25, 10, &w.in, &w.og, &w.ov, &w.region, 0), 1);
     EXPECT_EQ(w.out.bytes, before.bytes);
-    EXPECT_EQ(alphaCachedMatte(), nullptr);
+    EXPECT_EQ(wipeState.matte, nullptr);
     EXPECT_EQ(cachedSize(), std::make_pair(0, 0));
 }
 
@@ -220,14 +219,16 @@ TEST_F(AlphaTest, AFailedAllocationFailsTheFieldAndEmptiesTheCache)
     Grid g = columnGrid();
     Wipe w(285, 228);
     ASSERT_EQ(w.run(0, 25, 10, 0, g), 0);
-    ASSERT_NE(alphaCachedMatte(), nullptr);
+    ASSERT_NE(wipeState.matte, nullptr);
 
     // 10000 x 10000 needs 100 MB; the views' pixels are never reached.
     TestPicture before = w.out;
     ImageView huge = {w.out.bytes.data(), 10000, 10000};
     ImageRegion region = makeRegion(10000, 10000, 0, 0, 0, 0);
-    EXPECT_EQ(alphaWipeGrid(0, 25, 10, &huge, &huge, &huge, &region, 0, g.data(), MATTE_PLAIN), 1);
-    EXPECT_EQ(alphaCachedMatte(), nullptr);
+    EXPECT_EQ(alphaWipeGrid(&wipeState, 0, 25, 10, &huge, &huge, &huge, &region, 0, g.data(),
+                            MATTE_PLAIN),
+              1);
+    EXPECT_EQ(wipeState.matte, nullptr);
     EXPECT_EQ(cachedSize(), std::make_pair(0, 0));
     EXPECT_EQ(w.out.bytes, before.bytes);
 
@@ -243,23 +244,44 @@ TEST_F(AlphaTest, KeepsTheMatteForTheSameSizeUntilReleased)
     Grid second = hashGrid(4);
     Wipe w(285, 228);
     ASSERT_EQ(w.run(0, 25, 10, 0, first), 0);
-    const uint8_t* matte = alphaCachedMatte();
+    const uint8_t* matte = wipeState.matte;
     TestPicture firstOut = w.out;
 
     // Another field of the same size: the cached matte is used, not the grid given.
     Wipe again(285, 228);
     ASSERT_EQ(again.run(0, 25, 10, 0, second), 0);
-    EXPECT_EQ(alphaCachedMatte(), matte);
+    EXPECT_EQ(wipeState.matte, matte);
     EXPECT_EQ(again.out.bytes, firstOut.bytes);
 
     // After a release the next field builds its matte from its grid.
-    alphaRelease();
-    EXPECT_EQ(alphaCachedMatte(), nullptr);
+    alphaRelease(&wipeState);
+    EXPECT_EQ(wipeState.matte, nullptr);
     EXPECT_EQ(cachedSize(), std::make_pair(0, 0));
     Wipe rebuilt(285, 228);
     ASSERT_EQ(rebuilt.run(0, 25, 10, 0, second), 0);
-    EXPECT_EQ(alphaCachedMatte()[1000], second[1000]);
+    EXPECT_EQ(wipeState.matte[1000], second[1000]);
     EXPECT_NE(rebuilt.out.bytes, firstOut.bytes);
+}
+
+// Each context keeps its own matte: a field in one leaves the other's alone.
+TEST_F(AlphaTest, ContextsKeepTheirOwnMattes)
+{
+    Grid g = hashGrid(6);
+    MatteContext other = {};
+    Wipe small(64, 32), large(96, 48);
+    ASSERT_EQ(small.run(0, 25, 10, 0, g), 0);
+    const uint8_t* matte = wipeState.matte;
+    ASSERT_EQ(alphaWipeGrid(&other, 0, 25, 10, &large.in, &large.og, &large.ov, &large.region, 0,
+                            g.data(), MATTE_PLAIN),
+              0);
+    EXPECT_EQ(wipeState.matte, matte);
+    EXPECT_EQ(cachedSize(), std::make_pair(64, 32));
+    EXPECT_NE(other.matte, nullptr);
+    EXPECT_EQ(other.width, 96);
+    EXPECT_EQ(other.height, 48);
+    alphaRelease(&other);
+    EXPECT_EQ(other.matte, nullptr);
+    EXPECT_EQ(wipeState.matte, matte);
 }
 
 // Fields of equal area but another shape each get their own matte: every field
@@ -272,7 +294,7 @@ TEST_F(AlphaTest, AFieldOfAnotherShapeAndTheSameAreaGetsItsOwnMatte)
         Wipe cached(s[0], s[1]);
         ASSERT_EQ(cached.run(0, 25, 10, 0, g), 0);
         EXPECT_EQ(cachedSize(), std::make_pair(s[0], s[1]));
-        alphaRelease();
+        alphaRelease(&wipeState);
         Wipe fresh(s[0], s[1]);
         ASSERT_EQ(fresh.run(0, 25, 10, 0, g), 0);
         EXPECT_EQ(cached.out.bytes, fresh.out.bytes) << s[0] << "x" << s[1];
@@ -283,7 +305,7 @@ TEST_F(AlphaTest, WritesOnlyTheRegion)
 {
     Grid g = hashGrid(6);
     for (int32_t variant : {MATTE_PLAIN, MATTE_PREFILLED}) {
-        alphaRelease();
+        alphaRelease(&wipeState);
         Wipe w(64, 12);
         w.region = makeRegion(64, 12, 11, 3, 30, 5);  // columns 11..40, rows 3..7
         TestPicture before = w.out;
@@ -314,7 +336,7 @@ TEST_F(AlphaTest, ALargerRegionLaterFindsEveryLevelBuilt)
     ASSERT_EQ(small.run(0, 25, 12, 0, g), 0);
     Wipe whole(96, 40);
     ASSERT_EQ(whole.run(0, 25, 12, 0, g), 0);
-    alphaRelease();
+    alphaRelease(&wipeState);
     Wipe fresh(96, 40);
     ASSERT_EQ(fresh.run(0, 25, 12, 0, g), 0);
     EXPECT_EQ(whole.out.bytes, fresh.out.bytes);
@@ -332,13 +354,16 @@ TEST_F(AlphaTest, PreFilledVariantKeepsTheLeftPixelsChroma)
 
     TestPicture plain = makeFilledPicture(285, 228, 0);
     ImageView pv = plain.view();
-    ASSERT_EQ(alphaWipeGrid(0, 25, 10, &in, &og, &pv, &region, 0, g.data(), MATTE_PLAIN), 0);
+    ASSERT_EQ(
+        alphaWipeGrid(&wipeState, 0, 25, 10, &in, &og, &pv, &region, 0, g.data(), MATTE_PLAIN), 0);
 
     // The render flow of the pre-filled variant copies input 0 first.
     TestPicture prefilled = makeFilledPicture(285, 228, 0);
     ImageView fv = prefilled.view();
     yuv8fastcopyregion(&og, &fv, &region);
-    ASSERT_EQ(alphaWipeGrid(0, 25, 10, &in, &og, &fv, &region, 0, g.data(), MATTE_PREFILLED), 0);
+    ASSERT_EQ(
+        alphaWipeGrid(&wipeState, 0, 25, 10, &in, &og, &fv, &region, 0, g.data(), MATTE_PREFILLED),
+        0);
 
     EXPECT_TRUE(
         std::equal(plain.bytes.begin(), plain.bytes.begin() + 285 * 228, prefilled.bytes.begin()));
@@ -362,11 +387,12 @@ TEST_F(AlphaTest, PreFilledAndPlainAgreeInLumaOnPictures)
     ImageView pv = plain.view(), fv = prefilled.view();
     for (int32_t position = 0; position <= 25; position += 5) {
         yuv8fastcopyregion(&og, &fv, &region);
-        ASSERT_EQ(
-            alphaWipeGrid(0, 25, position, &in, &og, &pv, &region, 0, g.data(), MATTE_DECODED), 0);
-        ASSERT_EQ(
-            alphaWipeGrid(0, 25, position, &in, &og, &fv, &region, 0, g.data(), MATTE_PREFILLED),
-            0);
+        ASSERT_EQ(alphaWipeGrid(&wipeState, 0, 25, position, &in, &og, &pv, &region, 0, g.data(),
+                                MATTE_DECODED),
+                  0);
+        ASSERT_EQ(alphaWipeGrid(&wipeState, 0, 25, position, &in, &og, &fv, &region, 0, g.data(),
+                                MATTE_PREFILLED),
+                  0);
         ASSERT_TRUE(std::equal(plain.bytes.begin(), plain.bytes.begin() + 720 * 288,
                                prefilled.bytes.begin()))
             << position;
@@ -427,7 +453,7 @@ TEST_F(AlphaTest, MatchesThePixelByPixelDefinition)
         for (int32_t variant : {MATTE_PLAIN, MATTE_DECODED, MATTE_PREFILLED})
             for (int32_t direction : {0, 1})
                 for (const TimingCase& c : timings) {
-                    alphaRelease();
+                    alphaRelease(&wipeState);
                     Grid g = hashGrid(31 + (uint32_t)p.w);
                     // Smooth the grid so that runs and single pixels both occur.
                     for (size_t i = 1; i < g.size(); i++)
@@ -439,13 +465,13 @@ TEST_F(AlphaTest, MatchesThePixelByPixelDefinition)
                     ImageView in = incoming.view(), og = outgoing.view(), ov = out.view();
                     ImageView ev = expected.view();
                     ImageRegion r = makeRegion(p.w, p.h, p.cx, p.cy, p.cw, p.ch);
-                    ASSERT_EQ(alphaWipeGrid(c.start, c.length, c.position, &in, &og, &ov, &r,
-                                            direction, g.data(), variant),
+                    ASSERT_EQ(alphaWipeGrid(&wipeState, c.start, c.length, c.position, &in, &og,
+                                            &ov, &r, direction, g.data(), variant),
                               0);
                     const int32_t span = c.length - c.start;
                     const int32_t t =
                         direction == 0 ? 255 * c.position / span : 255 * (span - c.position) / span;
-                    referenceRender(alphaCachedMatte(), t, 255 / span, direction == 0 ? &in : &og,
+                    referenceRender(wipeState.matte, t, 255 / span, direction == 0 ? &in : &og,
                                     direction == 0 ? &og : &in, &ev, &r,
                                     variant != MATTE_PREFILLED);
                     ASSERT_EQ(out.bytes, expected.bytes)
@@ -465,10 +491,10 @@ TEST_F(AlphaTest, BuildsTheScaledLevelOfEveryPixel)
                                 {285, 228}, {1, 300},   {5000, 3}, {3, 5000}};
     Grid g = hashGrid(12);
     for (const auto& s : sizes) {
-        alphaRelease();
+        alphaRelease(&wipeState);
         Wipe w(s[0], s[1]);
         ASSERT_EQ(w.run(0, 25, 10, 0, g), 0);
-        const uint8_t* matte = alphaCachedMatte();
+        const uint8_t* matte = wipeState.matte;
         for (int32_t y = 0; y < s[1]; y++)
             for (int32_t x = 0; x < s[0]; x++)
                 ASSERT_EQ(matte[y * s[0] + x], alphaScaledLevel(g.data(), s[0], s[1], x, y))

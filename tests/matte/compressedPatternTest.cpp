@@ -12,6 +12,9 @@
 #include "matte/pattern.h"
 #include "tests/support/TestPicture.h"
 
+// The tests' wipe state, as an operator object keeps one.
+static MatteContext wipeState;
+
 // The binding: the stream the code decodes, set by each test.
 static CompressedPattern boundPattern = {MATTE_GRID_SIZE, 0, nullptr};
 const CompressedPattern* const patternStream = &boundPattern;
@@ -50,7 +53,7 @@ bool engineRenders(void)
     TestPicture out = makeFilledPicture(64, 8, 7), before = out;
     ImageView av = a.view(), bv = b.view(), ov = out.view();
     ImageRegion r = makeRegion(64, 8, 0, 0, 64, 8);
-    const int32_t result = alphaWipe(0, 25, 10, &av, &bv, &ov, &r, 0);
+    const int32_t result = alphaWipe(&wipeState, 0, 25, 10, &av, &bv, &ov, &r, 0);
     EXPECT_EQ(result == 0, out.bytes != before.bytes);
     return result == 0;
 }
@@ -59,8 +62,8 @@ class CompressedPattern_ : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        patternRelease();
-        alphaRelease();
+        patternRelease(&wipeState);
+        alphaRelease(&wipeState);
     }
 };
 
@@ -69,9 +72,9 @@ TEST_F(CompressedPattern_, AStreamOfTheWholeGridBecomesTheCurrentGrid)
     const std::vector<uint8_t> whole = grid(MATTE_GRID_SIZE);
     const std::vector<uint8_t> stream = compressed(whole);
     bind(stream);
-    const uint8_t* decoded = patternDecode();
+    const uint8_t* decoded = patternDecode(&wipeState);
     ASSERT_NE(decoded, nullptr);
-    EXPECT_EQ(patternGrid(), decoded);
+    EXPECT_EQ(patternGrid(&wipeState), decoded);
     EXPECT_EQ(std::vector<uint8_t>(decoded, decoded + MATTE_GRID_SIZE), whole);
     EXPECT_TRUE(engineRenders());
 }
@@ -104,18 +107,18 @@ TEST_F(CompressedPattern_, AFailedDecodeLeavesNoGridAndTheFieldFails)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bind(good);
-        ASSERT_NE(patternDecode(), nullptr);
+        ASSERT_NE(patternDecode(&wipeState), nullptr);
         ASSERT_TRUE(engineRenders());  // and keeps its matte for this size
 
         bind(c.stream);
-        EXPECT_EQ(patternDecode(), nullptr);
-        EXPECT_EQ(patternGrid(), nullptr);
+        EXPECT_EQ(patternDecode(&wipeState), nullptr);
+        EXPECT_EQ(patternGrid(&wipeState), nullptr);
         EXPECT_FALSE(engineRenders());
-        patternRelease();  // close: nothing left to free
-        EXPECT_EQ(patternGrid(), nullptr);
+        patternRelease(&wipeState);  // close: nothing left to free
+        EXPECT_EQ(patternGrid(&wipeState), nullptr);
     }
     bind(good);
-    EXPECT_NE(patternDecode(), nullptr);
+    EXPECT_NE(patternDecode(&wipeState), nullptr);
     EXPECT_TRUE(engineRenders());
 }
 

@@ -7,6 +7,9 @@
 #include "effects/film.h"
 #include "tests/operator/OperatorHarness.h"
 
+// The operator's Film state (operator/film_main.cpp).
+extern FilmContext filmOperatorContext;
+
 namespace {
 
 struct Records {
@@ -84,9 +87,9 @@ std::vector<uint8_t> expectedOutput(RenderBench& b, const FilmSettings& settings
     ImageView source = field.view(), out = work.view();
     ImageRegion region;
     yuv8RegionInit(&region, &target);
-    filmResetState();
+    FilmContext film = {};
     srand(seed);
-    filmRender(&source, &out, &region, &settings, message.field & 1);
+    filmRender(&film, &source, &out, &region, &settings, message.field & 1);
     yuv8PutBack(&out, &target);
     return field.bytes;
 }
@@ -102,7 +105,7 @@ TEST_F(OPERATOR_SUITE(Render), RendersTheEffectWithTheRecordsOfEachRender)
         SCOPED_TRACE(parity);
         RenderBench b;
         b.host.putResult = -8;
-        filmResetState();
+        filmOperatorContext = FilmContext();
         srand(77);
         EXPECT_EQ(b.render(0, 7, parity | 6), -8);
         EXPECT_EQ(describeCalls(&b.host), "get0@7 put0");
@@ -120,7 +123,7 @@ TEST_F(OPERATOR_SUITE(Render), ToneOutsideTheItemsKeepsTheColours)
     for (int32_t i = 0; i < 2; ++i) {
         setRecords(tones[i], 30, 30, 0);
         RenderBench b;
-        filmResetState();
+        filmOperatorContext = FilmContext();
         srand(3);
         EXPECT_EQ(b.render(25, 7), 0);
         outputs[i] = b.picture0.bytes;

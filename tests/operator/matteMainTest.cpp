@@ -32,7 +32,11 @@ std::vector<uint8_t> expectedOutput(RenderBench& b, int32_t length, int32_t posi
     yuv8RegionInit(&region, &target);
     if (FIELDFX_MATTE_PREFILLED)
         yuv8fastcopyregion(&in0, &out, &region);
-    EXPECT_EQ(alphaWipe(0, length, position, &in1, &in0, &out, &region, direction), 0);
+    MatteContext engine = {};
+    patternDecode(&engine);
+    EXPECT_EQ(alphaWipe(&engine, 0, length, position, &in1, &in0, &out, &region, direction), 0);
+    patternRelease(&engine);
+    alphaRelease(&engine);
     yuv8PutBack(&out, &target);
     return field.bytes;
 }
