@@ -1,10 +1,8 @@
-// The cube: its turn item picks the routine, with the perspective strength the
-// operator uses.
+// The cube: its turn item picks the turn, rendered with the operator's
+// perspective strength.
 #include "transitions/pcube.h"
 
 #include "frei0r/plugin.h"
-
-enum : int32_t { CUBE_STRENGTH = 200 };
 
 static int32_t cubeOpen(void** state)
 {
@@ -20,7 +18,7 @@ static int32_t cubePicture(void*, const Frei0rPicture* p, const int32_t* values)
 {
     ImageView incoming = p->input1, out = p->out;
     pcubeTurn(pcubeTurnFor((uint32_t)values[0] & 3), 0, p->span, p->position, &incoming, &p->input0,
-              &out, &p->region, CUBE_STRENGTH);
+              &out, &p->region, PCUBE_STRENGTH);
     return 0;
 }
 

@@ -4,8 +4,6 @@
 #include "operator/transitionFlow.h"
 #include "transitions/pcube.h"
 
-enum : int32_t { PCUBE_STRENGTH = 200 };
-
 // The record direction: its items are up, right, down, left.
 #define OPERATOR_DECLARATION "operator/pcube.def"
 #include "operator/defineOperator.h"

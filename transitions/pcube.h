@@ -35,8 +35,11 @@ int32_t pcubeTurnAngle(int32_t start, int32_t length, int32_t position, int32_t*
 // half = extent / 2, sign +1 or -1. 0 <= result <= 2 x half.
 int32_t pcubeEdgePosition(int32_t angle, int32_t extent, int32_t sign);
 
+// The perspective strength, in per mille, that the cube renders with.
+enum : int32_t { PCUBE_STRENGTH = 200 };
+
 // One field of a turn; strength is the perspective strength in per mille (the
-// render flow passes 200). A zero span shows the incoming picture.
+// render flows pass PCUBE_STRENGTH). A zero span shows the incoming picture.
 void pcubeTurn(const PcubeTurn* turn, int32_t start, int32_t length, int32_t position,
                ImageView* incoming, const ImageView* outgoing, ImageView* out,
                const ImageRegion* region, int32_t strength);
