@@ -38,7 +38,9 @@ const char kUsage[] =
     "fxhost-demo)\n"
     "\n"
     "options:\n"
-    "  --plugins DIR      where plug-ins are found (default: the build's plugins folder)\n"
+    "  --plugins DIR      where plug-ins are found (default: $FXHOST_PLUGIN_DIR, which an\n"
+    "                     installed fxhost sets to its lib32/fieldfx, else the build's\n"
+    "                     plugins folder)\n"
     "  --set NAME=VALUE   a parameter, e.g. --set direction=reverse, --set wear=60\n"
     "  --duration D       transition length: seconds (1.5) or frames (12f); default 1 second\n"
     "  --offset O         where the transition starts in A; default: it ends where A ends\n"
@@ -47,7 +49,9 @@ const char kUsage[] =
     "  -o PATH            output file ('-' for standard output)\n"
     "  -y                 overwrite an existing output without asking\n"
     "  -n                 never overwrite an existing output\n"
-    "  -q                 no progress on standard error\n"
+    "  -q                 quiet: no progress and no summary on standard error\n"
+    "  --progress         a progress line per second even when standard error is not a\n"
+    "                     terminal (on a terminal the line is always shown, live)\n"
     "\n"
     "Clips are YUV4MPEG2, 4:2:2 8-bit, interlaced (It or Ib), '-' for a pipe. PLUGIN is a\n"
     "path, a file name (fx2_fly.so) or a short name (fly).\n"
@@ -65,13 +69,21 @@ const char kUsage[] =
     "Exit status: 0 done, 1 failed (with a message, and no output left behind),\n"
     "2 no command given, 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE).\n";
 
+// The launcher of an installed fxhost names the plug-ins installed beside it; a
+// build's fxhost finds the build's own.
+std::string defaultPluginDir()
+{
+    const char* dir = getenv("FXHOST_PLUGIN_DIR");
+    return dir && *dir ? dir : FXHOST_PLUGIN_DIR;
+}
+
 struct Options {
-    std::string command, pluginDir = FXHOST_PLUGIN_DIR, output;
+    std::string command, pluginDir = defaultPluginDir(), output;
     std::vector<std::string> positional, settings;
     RenderJob job;
     int32_t count = 8;
     Overwrite overwrite = OVERWRITE_ASK;
-    bool quiet = false;
+    bool quiet = false, progress = false;
 };
 
 int fail(const std::string& message)
@@ -131,6 +143,8 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error)
             o->overwrite = rule;
         } else if (a == "-q" || a == "--quiet") {
             o->quiet = true;
+        } else if (a == "--progress") {
+            o->progress = true;
         } else if (a.size() > 1 && a[0] == '-') {
             *error = "unknown option " + a + " (see fxhost --help)";
             return false;
@@ -208,7 +222,7 @@ int commandRender(Options* o)
     o->job.inputB = o->positional.size() == 3 ? o->positional[2] : "";
     o->job.output = o->output;
     o->job.overwrite = o->overwrite;
-    o->job.progress = !o->quiet && isatty(2);
+    o->job.progress = progressModeFor(o->quiet, o->progress, isatty(2));
     const bool ok = renderClip(&p, &o->job, &error);
     pluginClose(&p);
     return ok ? 0 : fail(error);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "fxhost/elfcheck.h"
+#include "fxhost/suggest.h"
 #include "fxhost/texts.h"
 
 // Without 64-bit offsets readdir fails with EOVERFLOW where directory offsets
@@ -126,8 +127,15 @@ bool pluginPath(const std::string& dir, const std::string& nameOrPath, std::stri
             return true;
         }
     }
-    *path = dir + "/" + nameOrPath;  // reported as missing by pluginOpen
-    return true;
+    // No match: name the nearest plug-ins by their short names.
+    std::vector<std::string> names;
+    for (const std::string& f : files) {
+        const std::string base = baseName(f);
+        names.push_back(base.size() > 4 ? base.substr(4) : base);
+    }
+    *error =
+        nameOrPath + ": no such plug-in" + suggestText(nameOrPath, names) + " (see 'fxhost list')";
+    return false;
 }
 
 bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error)

@@ -177,6 +177,7 @@ struct Renderer {
     OutputFile out;
     int64_t framesWritten = 0;
     std::vector<uint8_t> field0, field1;
+    Progress progress;
 };
 
 bool writeFrame(Renderer* r, const std::vector<uint8_t>& frame, std::string* error)
@@ -184,8 +185,7 @@ bool writeFrame(Renderer* r, const std::vector<uint8_t>& frame, std::string* err
     if (!y4mWriteFrame(r->out.file, &r->info, frame.data()))
         return outputWriteFailed(&r->out, error);
     ++r->framesWritten;
-    if (r->job->progress && r->framesWritten % 5 == 0)
-        fprintf(stderr, "\rfxhost: %lld frames", (long long)r->framesWritten);
+    progressUpdate(&r->progress, r->framesWritten);
     return true;
 }
 
@@ -286,16 +286,25 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
         ok = renderStart(r->plugin, error);
     }
     if (ok) {
+        // The output's length when the clips' lengths are known: A up to the
+        // offset and then all of B, or all of A for an effect.
+        int64_t total = a->frames;
+        if (b)
+            total = plan.offset >= 0 && b->frames >= 0 ? plan.offset + b->frames : -1;
+        progressStart(&r->progress, job->progress, total,
+                      (double)a->reader.info.rateNum / a->reader.info.rateDen);
         ok = (y4mWriteHeader(r->out.file, &r->info) || outputWriteFailed(&r->out, error)) &&
              feedStart(&feed, a, b, &plan, error) && runJobs(r, &feed, error);
         feedEnd(&feed);
         renderStop(r->plugin);
     }
-    if (job->progress && r->framesWritten >= 5)
-        fprintf(stderr, "\n");
-    if (ok)
-        return outputCommit(&r->out, error);
-    outputAbandon(&r->out);
+    if (ok && outputCommit(&r->out, error)) {
+        progressFinish(&r->progress, r->framesWritten);
+        return true;
+    }
+    progressAbandon(&r->progress);
+    if (!ok)
+        outputAbandon(&r->out);
     return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include "fxhost/output.h"
 #include "fxhost/plugin.h"
+#include "fxhost/progress.h"
 #include "fxhost/timeline.h"
 #include "fxhost/y4m.h"
 
@@ -41,7 +42,7 @@ struct RenderJob {
     std::string duration, offset;
     ClipRect clip;
     Overwrite overwrite = OVERWRITE_ASK;
-    bool progress = false;
+    ProgressMode progress = PROGRESS_OFF;
 };
 
 // Streams the clips through the plug-in into the output, in memory that does not

@@ -7,6 +7,8 @@
 #include "fxhost/elfcheck.h"
 #include "fxhost/fields.h"
 #include "fxhost/framefeed.h"
+#include "fxhost/progress.h"
+#include "fxhost/suggest.h"
 #include "fxhost/timeline.h"
 #include "fxhost/y4m.h"
 #include "imagelib/yuv8fastcopyline.h"
@@ -408,4 +410,40 @@ TEST(PluginFile, OnlyCompleteI386SharedObjectsReachTheLoader)
         }
         remove(path.c_str());
     }
+}
+
+TEST(Progress, LinesAndSummaryShowFramesRateSpeedAndTimeLeft)
+{
+    Progress p;
+    p.total = 250;
+    p.frameRate = 25;
+    EXPECT_EQ(progressLine(&p, 120, 2.0), "frame 120/250 (48%)  60 fps  2.40x  0:02 left");
+    p.total = -1;  // a stream of unknown length: no share and no time left
+    EXPECT_EQ(progressLine(&p, 120, 2.0), "frame 120  60 fps  2.40x");
+    EXPECT_EQ(progressSummary(&p, 250, 4.0), "250 frames in 4.00 s, 62 fps, 2.50x real time");
+    EXPECT_EQ(progressLine(&p, 0, 0.0), "frame 0  0 fps  0.00x");
+
+    EXPECT_EQ(progressModeFor(true, true, true), PROGRESS_OFF);
+    EXPECT_EQ(progressModeFor(false, false, true), PROGRESS_LIVE);
+    EXPECT_EQ(progressModeFor(false, true, false), PROGRESS_LINES);
+    EXPECT_EQ(progressModeFor(false, false, false), PROGRESS_QUIET);
+}
+
+TEST(Suggest, NamesTheNearestPlugins)
+{
+    const std::vector<std::string> names = {"fly",   "swap1",  "swap2",   "swirl2", "raster",
+                                            "polar", "swirl1", "bouncer", "pcube",  "film"};
+    const struct {
+        const char* typed;
+        const char* text;
+    } cases[] = {
+        {"cube", " (did you mean pcube?)"},
+        {"swirl", " (did you mean swirl2 or swirl1?)"},
+        {"FILM", " (did you mean film?)"},
+        {"bounce", " (did you mean bouncer?)"},
+        {"xyzzy", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(suggestText(c.typed, names), c.text) << c.typed;
 }
