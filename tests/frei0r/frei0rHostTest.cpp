@@ -63,12 +63,18 @@ protected:
                                                const std::string& fieldOrder)
     {
         const std::string out = kWork + "/" + plugin + ".rgb";
-        run(std::string(MELT) + " -silent -profile " + kWork + "/profile " + kWork + "/a.mkv " +
-            kWork + "/b.mkv -mix 10 -mixer frei0r.fieldfx_" + plugin +
-            " progress=\"0=0;10=1\" frames=10 \"field order=" + fieldOrder +
-            "\" -consumer avformat:" + out +
-            " f=rawvideo vcodec=rawvideo pix_fmt=rgb24 an=1 real_time=0");
-        return readFile(out);
+        // melt now and then exits at once with status 0 and no frame written, with
+        // any mixer (its own luma too): such a run is tried again, a few times.
+        std::vector<uint8_t> frames;
+        for (int attempt = 0; attempt < 8 && frames.empty(); ++attempt) {
+            run(std::string(MELT) + " -silent -profile " + kWork + "/profile " + kWork + "/a.mkv " +
+                kWork + "/b.mkv -mix 10 -mixer frei0r.fieldfx_" + plugin +
+                " progress=\"0=0;10=1\" frames=10 \"field order=" + fieldOrder +
+                "\" -consumer avformat:" + out +
+                " f=rawvideo vcodec=rawvideo pix_fmt=rgb24 an=1 real_time=0");
+            frames = readFile(out);
+        }
+        return frames;
     }
 
     static std::vector<uint8_t> clipA, clipB;
