@@ -229,6 +229,13 @@ TEST_F(CubeFixture, FirstFaceFillsTheRegionAtTheFarEnd)
                 setUp(64, 208, 8, 3, (int16_t)across, (int16_t)along);
             else
                 setUp(224, 40, 8, 3, (int16_t)along, (int16_t)across);
+            // Region coordinates along the turn and across it.
+            auto alongTurn = [&](int32_t x, int32_t y) {
+                return t.vertical ? y - region.y0 : x - region.x0;
+            };
+            auto acrossTurn = [&](int32_t x, int32_t y) {
+                return t.vertical ? x - region.x0 : y - region.y0;
+            };
             // Copies: the perspective pass overwrites the incoming picture's region.
             TestPicture firstFace = t.incomingFirst ? incoming : outgoing;
             TestPicture secondFace = t.incomingFirst ? outgoing : incoming;
@@ -239,10 +246,8 @@ TEST_F(CubeFixture, FirstFaceFillsTheRegionAtTheFarEnd)
                 // last dropped; the perspective pass leaves it alone (e1 = 0).
                 EXPECT_TRUE(regionIsMapped(out, region,
                                            [&](int32_t x, int32_t y) {
-                                               const int32_t k =
-                                                   t.vertical ? y - region.y0 : x - region.x0;
-                                               const int32_t c =
-                                                   t.vertical ? x - region.x0 : y - region.y0;
+                                               const int32_t k = alongTurn(x, y),
+                                                             c = acrossTurn(x, y);
                                                return at(t, first, k == 0 ? 0 : k - 1, c);
                                            }))
                     << t.name << " even";
@@ -252,10 +257,8 @@ TEST_F(CubeFixture, FirstFaceFillsTheRegionAtTheFarEnd)
                 const int32_t s = pcubeShrink(across - 1, 199), l = (across - s) / 2;
                 EXPECT_TRUE(regionIsMapped(out, region,
                                            [&](int32_t x, int32_t y) {
-                                               const int32_t k =
-                                                   t.vertical ? y - region.y0 : x - region.x0;
-                                               const int32_t c =
-                                                   t.vertical ? x - region.x0 : y - region.y0;
+                                               const int32_t k = alongTurn(x, y),
+                                                             c = acrossTurn(x, y);
                                                if (k < along - 1)
                                                    return at(t, first, k, c);
                                                return at(t, second, 0, l + c * (s + 1) / across);
