@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,7 +15,10 @@
 #include "fxhost/plugin.h"
 #include "fxhost/render.h"
 #include "fxhost/sheet.h"
+#include "fxhost/suggest.h"
 #include "fxhost/testpictures.h"
+#include "fxhost/texts.h"
+#include "fxhost/timeline.h"
 
 #ifndef FXHOST_PLUGIN_DIR
 #define FXHOST_PLUGIN_DIR "plugins"
@@ -22,39 +26,114 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: fxhost COMMAND [options]\n"
-    "\n"
-    "commands:\n"
-    "  list                         the plug-ins, with kind and parameters\n"
-    "  info PLUGIN                  one plug-in's identification and parameters\n"
-    "  render PLUGIN A.y4m [B.y4m] -o OUT.y4m\n"
-    "                               a transition from clip A to clip B, or Film over A\n"
-    "  sheet PLUGIN [A.y4m [B.y4m]] -o SHEET.png\n"
-    "                               a contact sheet of the plug-in at evenly spaced positions\n"
-    "                               (.png, .jpg, .bmp or .tga; a transition given one clip\n"
-    "                               goes to the built-in test picture)\n"
-    "  demo [-o DIR]                every plug-in on built-in test clips (default DIR "
-    "fxhost-demo)\n"
-    "\n"
-    "options:\n"
-    "  --plugins DIR      where plug-ins are found (default: $FXHOST_PLUGIN_DIR, which an\n"
-    "                     installed fxhost sets to its lib32/fieldfx, else the build's\n"
-    "                     plugins folder)\n"
-    "  --set NAME=VALUE   a parameter, e.g. --set direction=reverse, --set wear=60\n"
-    "  --duration D       transition length: seconds (1.5) or frames (12f); default 1 second\n"
-    "  --offset O         where the transition starts in A; default: it ends where A ends\n"
-    "  --clip X,Y,W,H     render only this rectangle of the frame\n"
-    "  --count N          tiles on a contact sheet (default 8)\n"
-    "  -o PATH            output file ('-' for standard output)\n"
-    "  -y                 overwrite an existing output without asking\n"
-    "  -n                 never overwrite an existing output\n"
-    "  -q                 quiet: no progress and no summary on standard error\n"
-    "  --progress         a progress line per second even when standard error is not a\n"
-    "                     terminal (on a terminal the line is always shown, live)\n"
-    "\n"
+// The commands and the options, each declared once; the parser, the help texts
+// and the checks of what a command takes are derived from these tables.
+enum Command { CMD_LIST, CMD_INFO, CMD_RENDER, CMD_SHEET, CMD_DEMO, CMD_COUNT };
+
+struct CommandSpec {
+    const char* name;
+    const char* words;  // what follows the command, for the usage line
+    int minWords, maxWords;
+    const char* wordsWanted;  // the message for a wrong number of words
+    const char* summary;      // a line for the command list
+    const char* help;         // more, for the command's own help
+};
+
+const CommandSpec kCommands[CMD_COUNT] = {
+    {"list", "", 0, 0, "list takes no plug-in or clip",
+     "the plug-ins, their kind and their parameters",
+     "Lists the plug-ins found, each with its kind (transition or effect) and each\n"
+     "parameter with its default and the values it takes.\n"},
+    {"info", "PLUGIN", 1, 1, "info takes one plug-in",
+     "what one plug-in does, its version line and its parameters",
+     "Describes a plug-in in plain words: what it looks like, its version line, and\n"
+     "every parameter with its meaning, its default and the values it takes.\n"},
+    {"render", "PLUGIN A.y4m [B.y4m] -o OUT.y4m", 2, 3,
+     "render takes a plug-in and one or two input clips",
+     "a transition from clip A to clip B, or an effect over A",
+     "A transition: the output plays A up to the offset, then the transition from A\n"
+     "to B for the duration, then the rest of B. An effect: the output is A with the\n"
+     "effect applied from the offset for the duration (by default all of A), the\n"
+     "other frames untouched.\n"},
+    {"sheet", "PLUGIN [A.y4m [B.y4m]] -o SHEET.png", 1, 3,
+     "sheet takes a plug-in and up to two clips",
+     "a contact sheet of the plug-in at evenly spaced positions",
+     "Tiles the plug-in's output at evenly spaced positions of a transition (or at\n"
+     "consecutive fields of an effect) into one picture, each tile labelled with its\n"
+     "frame and field. .png, .jpg, .bmp or .tga; without clips the built-in test\n"
+     "pictures are used, and a transition given one clip goes to the test picture.\n"},
+    {"demo", "[-o DIR]", 0, 0, "demo takes no clips (name its folder with -o)",
+     "every plug-in on built-in test clips (default DIR fxhost-demo)",
+     "Renders every plug-in on built-in test clips into a folder, a clip and a\n"
+     "contact sheet each, and prints a table of rendering speed.\n"},
+};
+
+enum OptionId {
+    OPT_PLUGINS,
+    OPT_OUTPUT,
+    OPT_SET,
+    OPT_DURATION,
+    OPT_OFFSET,
+    OPT_CLIP,
+    OPT_COUNT,
+    OPT_YES,
+    OPT_NO,
+    OPT_QUIET,
+    OPT_PROGRESS,
+    OPT_HELP,
+    OPT_COUNT_OF
+};
+
+#define FOR(c) (1u << (c))
+const unsigned kAllCommands = (1u << CMD_COUNT) - 1;
+const unsigned kWriters = FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_DEMO);
+
+struct OptionSpec {
+    const char* longName;   // "--duration"
+    const char* shortName;  // "-o", or null
+    const char* value;      // the value's name, or null for a switch
+    unsigned commands;      // the commands that take it
+    bool repeatable;        // may be given more than once (each adds a value)
+    const char* help;
+};
+
+const OptionSpec kOptions[OPT_COUNT_OF] = {
+    {"--plugins", nullptr, "DIR", kAllCommands, false,
+     "where plug-ins are found (default: $FXHOST_PLUGIN_DIR, which an installed fxhost "
+     "sets to its lib32/fieldfx, else the build's plugins folder)"},
+    {"--output", "-o", "PATH", kWriters, false,
+     "the output: a file, or '-' for standard output (for demo, a folder)"},
+    {"--set", nullptr, "NAME=VALUE", FOR(CMD_RENDER) | FOR(CMD_SHEET), true,
+     "a parameter, e.g. --set direction=reverse, --set wear=60 (see fxhost info PLUGIN)"},
+    {"--duration", nullptr, "TIME", FOR(CMD_RENDER), false,
+     "how long the transition or effect lasts; default 1 second for a transition, the "
+     "rest of the clip for an effect"},
+    {"--offset", nullptr, "TIME", FOR(CMD_RENDER), false,
+     "where it starts in A; default: a transition ends where A ends, an effect starts "
+     "at A's first frame"},
+    {"--clip", nullptr, "X,Y,W,H", FOR(CMD_RENDER), false,
+     "render only this rectangle of the frame, in pixels"},
+    {"--count", nullptr, "N", FOR(CMD_SHEET), false,
+     "tiles on a contact sheet, 1 to 64 (default 8)"},
+    {"--overwrite", "-y", nullptr, kWriters, false, "overwrite an existing output without asking"},
+    {"--no-overwrite", "-n", nullptr, kWriters, false, "never overwrite an existing output"},
+    {"--quiet", "-q", nullptr, FOR(CMD_RENDER), false,
+     "no progress and no summary on standard error"},
+    {"--progress", nullptr, nullptr, FOR(CMD_RENDER), false,
+     "a progress line per second even when standard error is not a terminal (on a "
+     "terminal the line is always shown, live)"},
+    {"--help", "-h", nullptr, kAllCommands, false,
+     "this help, or a command's (fxhost render --help)"},
+};
+
+const char kTimes[] =
+    "Times: seconds (1.5), frames (12f) or [HH:]MM:SS[.frac] (01:30, 0:00:02.5).\n";
+
+const char kNotes[] =
     "Clips are YUV4MPEG2, 4:2:2 8-bit, interlaced (It or Ib), '-' for a pipe. PLUGIN is a\n"
-    "path, a file name (fx2_fly.so) or a short name (fly).\n"
+    "path, a file name (fx2_fly.so) or a short name (fly). Options may come before or\n"
+    "after the command, as --name VALUE or --name=VALUE; words after -- are never\n"
+    "options.\n"
     "\n"
     "Outputs: an existing file is replaced only with -y, or when you answer yes on a\n"
     "terminal; -n refuses at once. A file is written under a temporary name beside it\n"
@@ -64,10 +143,67 @@ const char kUsage[] =
     "\n"
     "A transition that ends where a piped clip A ends keeps A's last frames in memory\n"
     "up to a fixed budget and the rest in a temporary file in $TMPDIR (else /var/tmp);\n"
-    "give --offset, or A as a file, to avoid it.\n"
-    "\n"
-    "Exit status: 0 done, 1 failed (with a message, and no output left behind),\n"
-    "2 no command given, 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE).\n";
+    "give --offset, or A as a file, to avoid it.\n";
+
+const char kExitStatus[] =
+    "Exit status: 0 done; 1 failed (with a message, and no output left behind); 2 a\n"
+    "usage error (an unknown command or option, an option the command does not take\n"
+    "or given twice, a missing or malformed value, too few or too many words);\n"
+    "128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE).\n";
+
+const int kUsageError = 2;
+
+std::string optionNames(const OptionSpec* o)
+{
+    std::string s = o->shortName ? std::string(o->shortName) + ", " : "    ";
+    s += o->longName;
+    if (o->value)
+        s += std::string(" ") + o->value;
+    return s;
+}
+
+// The options a set of commands takes, one per entry, help wrapped beside them.
+std::string optionsHelp(unsigned commands)
+{
+    std::string s;
+    for (const OptionSpec& o : kOptions) {
+        if (!(o.commands & commands))
+            continue;
+        const std::string names = "  " + optionNames(&o);
+        const std::string indent(26, ' ');
+        std::string help = hostTextWrapped(o.help, indent);
+        if (names.size() < indent.size())
+            help.replace(0, names.size(), names);
+        else
+            help = names + "\n" + help;
+        s += help;
+    }
+    return s;
+}
+
+// The usage line and the commands; all of it with the options and notes.
+std::string generalHelp(bool brief)
+{
+    std::string s = "usage: fxhost COMMAND [options]\n\ncommands:\n";
+    for (const CommandSpec& c : kCommands) {
+        const std::string use = std::string("  ") + c.name + (*c.words ? " " : "") + c.words;
+        s += use +
+             (use.size() < 24 ? std::string(24 - use.size(), ' ') : "\n" + std::string(24, ' ')) +
+             c.summary + "\n";
+    }
+    if (brief)
+        return s + "\n'fxhost --help' tells the options, 'fxhost COMMAND --help' more of each.\n";
+    return s + "\n'fxhost COMMAND --help' tells more of each.\n\noptions:\n" +
+           optionsHelp(kAllCommands) + "\n" + kTimes + kNotes + "\n" + kExitStatus;
+}
+
+std::string commandHelp(int command)
+{
+    const CommandSpec& c = kCommands[command];
+    return std::string("usage: fxhost ") + c.name + (*c.words ? " " : "") + c.words +
+           " [options]\n\n" + c.help + "\noptions:\n" + optionsHelp(FOR(command)) + "\n" +
+           (kOptions[OPT_DURATION].commands & FOR(command) ? kTimes : "") + kExitStatus;
+}
 
 // The launcher of an installed fxhost names the plug-ins installed beside it; a
 // build's fxhost finds the build's own.
@@ -78,12 +214,14 @@ std::string defaultPluginDir()
 }
 
 struct Options {
-    std::string command, pluginDir = defaultPluginDir(), output;
+    int command = -1;
+    std::string commandWord;  // as written, for an unknown command
+    std::string pluginDir = defaultPluginDir(), output;
     std::vector<std::string> positional, settings;
     RenderJob job;
     int32_t count = 8;
     Overwrite overwrite = OVERWRITE_ASK;
-    bool quiet = false, progress = false;
+    bool quiet = false, progress = false, help = false;
 };
 
 int fail(const std::string& message)
@@ -92,75 +230,197 @@ int fail(const std::string& message)
     return 1;
 }
 
-bool parseOptions(int argc, char** argv, Options* o, std::string* error)
+int usageError(const Options* o, const std::string& message)
 {
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= argc) {
-                *error = a + " needs a value";
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--plugins") {
-            if (!value(&o->pluginDir))
-                return false;
-        } else if (a == "-o" || a == "--output") {
-            if (!value(&o->output))
-                return false;
-        } else if (a == "--set") {
-            if (!value(&v))
-                return false;
-            o->settings.push_back(v);
-        } else if (a == "--duration") {
-            if (!value(&o->job.duration))
-                return false;
-        } else if (a == "--offset") {
-            if (!value(&o->job.offset))
-                return false;
-        } else if (a == "--clip") {
-            if (!value(&v) || !parseClipRect(v, &o->job.clip, error))
-                return false;
-        } else if (a == "--count") {
-            if (!value(&v))
-                return false;
-            char* end;
-            const long count = strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || count < 1 || count > 64) {
-                *error = "--count takes 1 to 64 tiles, not '" + v + "'";
-                return false;
-            }
-            o->count = (int32_t)count;
-        } else if (a == "-y" || a == "-n") {
-            const Overwrite rule = a == "-y" ? OVERWRITE_YES : OVERWRITE_NO;
-            if (o->overwrite != OVERWRITE_ASK && o->overwrite != rule) {
-                *error = "give -y or -n, not both";
-                return false;
-            }
-            o->overwrite = rule;
-        } else if (a == "-q" || a == "--quiet") {
-            o->quiet = true;
-        } else if (a == "--progress") {
-            o->progress = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            *error = "unknown option " + a + " (see fxhost --help)";
+    fprintf(stderr, "fxhost: %s (see fxhost %s--help)\n", message.c_str(),
+            o->command >= 0 ? (std::string(kCommands[o->command].name) + " ").c_str() : "");
+    return kUsageError;
+}
+
+const OptionSpec* findOption(const std::string& name)
+{
+    for (const OptionSpec& o : kOptions)
+        if (name == o.longName || (o.shortName && name == o.shortName))
+            return &o;
+    return nullptr;
+}
+
+// A value checked for its form, before any file is read.
+bool checkValue(Options* o, OptionId id, const std::string& name, const std::string& v,
+                std::string* error)
+{
+    TimeText time;
+    switch (id) {
+    case OPT_PLUGINS:
+        o->pluginDir = v;
+        return true;
+    case OPT_OUTPUT:
+        o->output = v;
+        return true;
+    case OPT_SET:
+        if (v.find('=') == std::string::npos || v[0] == '=') {
+            *error = name + " takes NAME=VALUE, not '" + v + "'";
             return false;
-        } else {
-            o->positional.push_back(a);
         }
+        o->settings.push_back(v);
+        return true;
+    case OPT_DURATION:
+    case OPT_OFFSET:
+        if (!parseTime(v, &time)) {
+            *error = name + " takes a time: " + kTimeForms + ", not '" + v + "'";
+            return false;
+        }
+        (id == OPT_DURATION ? o->job.duration : o->job.offset) = v;
+        return true;
+    case OPT_CLIP:
+        return parseClipRect(v, &o->job.clip, error);
+    case OPT_COUNT: {
+        char* end;
+        const long count = strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || count < 1 || count > 64) {
+            *error = name + " takes 1 to 64 tiles, not '" + v + "'";
+            return false;
+        }
+        o->count = (int32_t)count;
+        return true;
     }
-    return true;
+    case OPT_YES:
+    case OPT_NO: {
+        const Overwrite rule = id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;
+        if (o->overwrite != OVERWRITE_ASK && o->overwrite != rule) {
+            *error = "give -y or -n, not both";
+            return false;
+        }
+        o->overwrite = rule;
+        return true;
+    }
+    case OPT_QUIET:
+        o->quiet = true;
+        return true;
+    case OPT_PROGRESS:
+        o->progress = true;
+        return true;
+    case OPT_HELP:
+        o->help = true;
+        return true;
+    case OPT_COUNT_OF:
+        break;
+    }
+    return false;
+}
+
+// Options come before or after the command, as --name VALUE or --name=VALUE
+// (short ones as -o VALUE); "--" ends them. The first word is the command. Returns
+// 0, or the usage error's exit status after its message; --help anywhere asks for
+// help and skips the checks.
+int parseOptions(int argc, char** argv, Options* o)
+{
+    struct Given {
+        const OptionSpec* spec;
+        std::string name, value;
+    };
+    std::vector<Given> given;
+    std::vector<std::string> words;
+    std::string error;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            words.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        const size_t eq = a.compare(0, 2, "--") == 0 ? a.find('=') : std::string::npos;
+        const std::string name = a.substr(0, eq);
+        const OptionSpec* spec = findOption(name);
+        if (!spec) {
+            std::vector<std::string> known;
+            for (const OptionSpec& k : kOptions)
+                known.push_back(k.longName);
+            error = "unknown option " + name + suggestText(name, known);
+            break;
+        }
+        Given g = {spec, name, ""};
+        if (spec->value && eq != std::string::npos) {
+            g.value = a.substr(eq + 1);
+        } else if (spec->value) {
+            if (i + 1 >= argc) {
+                error = name + " needs a value (" + spec->value + ")";
+                break;
+            }
+            g.value = argv[++i];
+        } else if (eq != std::string::npos) {
+            error = name + " takes no value";
+            break;
+        }
+        if (spec == &kOptions[OPT_HELP])
+            o->help = true;
+        given.push_back(g);
+    }
+    if (!words.empty()) {
+        o->commandWord = words[0];
+        for (int c = 0; c < CMD_COUNT; ++c)
+            if (words[0] == kCommands[c].name)
+                o->command = c;
+        if (words[0] == "help" && o->command < 0) {  // fxhost help [COMMAND]
+            o->help = true;
+            words.erase(words.begin());
+            if (!words.empty())
+                o->commandWord = words[0];
+            for (int c = 0; c < CMD_COUNT && !words.empty(); ++c)
+                if (words[0] == kCommands[c].name)
+                    o->command = c;
+        }
+        o->positional.assign(words.begin() + (o->command >= 0 && !words.empty() ? 1 : 0),
+                             words.end());
+    }
+    if (o->help && (o->command >= 0 || words.empty()))
+        return 0;
+    if (!error.empty())
+        return usageError(o, error);
+    if (words.empty()) {
+        fputs(generalHelp(true).c_str(), stderr);
+        return kUsageError;
+    }
+    if (o->command < 0) {
+        std::vector<std::string> known;
+        for (const CommandSpec& c : kCommands)
+            known.push_back(c.name);
+        return usageError(o, "unknown command '" + o->commandWord + "'" +
+                                 suggestText(o->commandWord, known));
+    }
+    const CommandSpec& c = kCommands[o->command];
+    const int n = (int)o->positional.size();
+    if (n < c.minWords || n > c.maxWords) {
+        std::string extra;
+        if (n > c.maxWords)
+            extra = "; '" + o->positional[c.maxWords] + "' is one word too many";
+        return usageError(o, c.wordsWanted + extra);
+    }
+    for (size_t i = 0; i < given.size(); ++i) {
+        const OptionSpec* spec = given[i].spec;
+        if (!(spec->commands & FOR(o->command)))
+            return usageError(o, std::string(c.name) + " does not take " + given[i].name);
+        for (size_t j = 0; j < i && spec->value && !spec->repeatable; ++j)
+            if (given[j].spec == spec)
+                return usageError(o, given[i].name + " given twice ('" + given[j].value +
+                                         "' and '" + given[i].value + "')");
+        if (!checkValue(o, (OptionId)(spec - kOptions), given[i].name, given[i].value, &error))
+            return usageError(o, error);
+    }
+    if ((kOptions[OPT_OUTPUT].commands & FOR(o->command)) && o->command != CMD_DEMO &&
+        o->output.empty())
+        return usageError(o, std::string(c.name) + " needs an output: -o " +
+                                 (o->command == CMD_RENDER ? "OUT.y4m (or -o - for standard output)"
+                                                           : "PICTURE.png"));
+    return 0;
 }
 
 bool openPlugin(const Options* o, Plugin* plugin, std::string* error)
 {
-    if (o->positional.empty()) {
-        *error = o->command + " needs a plug-in (see fxhost list)";
-        return false;
-    }
     std::string path;
     if (!pluginPath(o->pluginDir, o->positional[0], &path, error) ||
         !pluginOpen(plugin, path, error))
@@ -187,11 +447,19 @@ int commandList(const Options* o)
             status = 1;
             continue;
         }
-        std::string params;
-        for (const PluginParam& param : p.params)
-            params += " " + paramKey(&param) + "=" + paramValueText(&param);
-        printf("%-12s %-10s%s\n", p.name.c_str(), p.operatorClass == 0 ? "transition" : "effect",
-               params.c_str());
+        // The name and kind, then a parameter a line: default and allowed values.
+        std::string line = p.name + std::string(13 - std::min<size_t>(p.name.size(), 12), ' ') +
+                           (p.operatorClass == 0 ? "transition  " : "effect      ");
+        if (p.params.empty())
+            line += "(no parameters)\n";
+        for (const PluginParam& param : p.params) {
+            const std::string setting = paramKey(&param) + "=" + paramValueText(&param);
+            line += setting + std::string(setting.size() < 19 ? 19 - setting.size() : 1, ' ') +
+                    paramRangeText(&param) + "\n";
+            if (&param != &p.params.back())
+                line += std::string(25, ' ');
+        }
+        fputs(line.c_str(), stdout);
         pluginClose(&p);
     }
     return status;
@@ -214,10 +482,6 @@ int commandRender(Options* o)
     std::string error;
     if (!openPlugin(o, &p, &error))
         return fail(error);
-    if (o->positional.size() < 2 || o->positional.size() > 3)
-        return fail("render takes a plug-in and one or two input clips");
-    if (o->output.empty())
-        return fail("render needs an output: -o OUT.y4m (or -o - for standard output)");
     o->job.inputA = o->positional[1];
     o->job.inputB = o->positional.size() == 3 ? o->positional[2] : "";
     o->job.output = o->output;
@@ -257,8 +521,6 @@ int commandSheet(Options* o)
     std::string error;
     if (!openPlugin(o, &p, &error))
         return fail(error);
-    if (o->output.empty())
-        return fail("sheet needs an output: -o SHEET.png");
     SheetJob job;
     job.count = o->count;
     job.output = o->output;
@@ -296,34 +558,33 @@ int commandSheet(Options* o)
 
 int run(int argc, char** argv)
 {
-    if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h") ||
-        !strcmp(argv[1], "help")) {
-        fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
-    }
-    if (!strcmp(argv[1], "--version")) {
+    if (argc == 2 && !strcmp(argv[1], "--version")) {
         puts("fxhost 1.0");
         return 0;
     }
     Options o;
-    o.command = argv[1];
+    if (const int status = parseOptions(argc, argv, &o))
+        return status;
+    if (o.help) {
+        fputs((o.command >= 0 ? commandHelp(o.command) : generalHelp(false)).c_str(), stdout);
+        return 0;
+    }
     std::string error;
-    if (!parseOptions(argc, argv, &o, &error))
-        return fail(error);
-    if (o.command == "list")
+    switch (o.command) {
+    case CMD_LIST:
         return commandList(&o);
-    if (o.command == "info")
+    case CMD_INFO:
         return commandInfo(&o);
-    if (o.command == "render")
+    case CMD_RENDER:
         return commandRender(&o);
-    if (o.command == "sheet")
+    case CMD_SHEET:
         return commandSheet(&o);
-    if (o.command == "demo") {
+    case CMD_DEMO:
         if (!runDemo(o.pluginDir, o.output.empty() ? "fxhost-demo" : o.output, o.overwrite, &error))
             return fail(error);
         return 0;
     }
-    return fail("unknown command '" + o.command + "' (see fxhost --help)");
+    return fail("no command");
 }
 
 }  // namespace

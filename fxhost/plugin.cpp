@@ -225,6 +225,17 @@ std::string paramValueText(const PluginParam* param)
     return v < param->itemIds.size() ? textOf(param->itemIds[v], true) : std::to_string(v);
 }
 
+std::string paramRangeText(const PluginParam* param)
+{
+    if (param->number)
+        return std::to_string(param->number->minimum) + " to " +
+               std::to_string(param->number->maximum);
+    std::string items;
+    for (size_t i = 0; i < param->itemIds.size(); ++i)
+        items += (i ? ", " : "") + textOf(param->itemIds[i], true);
+    return items;
+}
+
 bool pluginSet(Plugin* plugin, const std::string& assignment, std::string* error)
 {
     const size_t eq = assignment.find('=');
@@ -249,16 +260,13 @@ bool pluginSet(Plugin* plugin, const std::string& assignment, std::string* error
             p.number->value = (int32_t)v;
             return true;
         }
-        std::string items;
         for (size_t i = 0; i < p.itemIds.size(); ++i) {
-            const std::string item = textOf(p.itemIds[i], true);
-            if (item == value || std::to_string(i) == value) {
+            if (textOf(p.itemIds[i], true) == value || std::to_string(i) == value) {
                 p.choice->value = (int32_t)i;
                 return true;
             }
-            items += (i ? ", " : "") + item;
         }
-        *error = key + " is one of " + items + ", not '" + value + "'";
+        *error = key + " is one of " + paramRangeText(&p) + ", not '" + value + "'";
         return false;
     }
     *error = plugin->name + " has no parameter '" + key + "'" +
@@ -278,15 +286,7 @@ std::string pluginDescribe(const Plugin* plugin)
         s += "  no parameters\n";
     for (const PluginParam& p : plugin->params) {
         s += "  " + paramKey(&p) + " (" + textOf(p.labelId, false) + ") = " + paramValueText(&p);
-        if (p.number) {
-            s += ", " + std::to_string(p.number->minimum) + " to " +
-                 std::to_string(p.number->maximum);
-        } else {
-            s += ", one of:";
-            for (size_t i = 0; i < p.itemIds.size(); ++i)
-                s += " " + textOf(p.itemIds[i], true);
-        }
-        s += "\n";
+        s += (p.number ? ", " : ", one of: ") + paramRangeText(&p) + "\n";
         const HostText* label = hostText(p.labelId);
         if (label && label->description)
             s += hostTextWrapped(label->description, "    ");

@@ -46,6 +46,8 @@ int32_t pluginMessage(const Plugin* plugin, uint16_t type, int32_t field, int32_
 // The parameter's command-line name, and the value's ("reverse", "60").
 std::string paramKey(const PluginParam* param);
 std::string paramValueText(const PluginParam* param);
+// The values it takes: "0 to 100", or its items "forward, reverse".
+std::string paramRangeText(const PluginParam* param);
 // Sets "name=value" (value by item name or index for a choice, 0..100 for a
 // number). Fails with a message naming what is wrong and what is allowed.
 bool pluginSet(Plugin* plugin, const std::string& assignment, std::string* error);

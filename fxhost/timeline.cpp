@@ -4,28 +4,96 @@
 #include <math.h>
 #include <stdlib.h>
 
-bool parseFrameCount(const std::string& text, int32_t rateNum, int32_t rateDen, int64_t* frames)
+#include <algorithm>
+#include <vector>
+
+const char kTimeForms[] = "seconds (1.5), frames (12f) or [HH:]MM:SS[.frac]";
+
+namespace {
+
+bool allDigits(const std::string& s, size_t from, size_t to)
 {
-    if (text.empty() || rateNum <= 0 || rateDen <= 0)
-        return false;
-    char* end;
-    errno = 0;
-    if (text.back() == 'f') {
-        const long long v = strtoll(text.c_str(), &end, 10);
-        if (end != text.c_str() + text.size() - 1 || end == text.c_str() || errno == ERANGE ||
-            v < 0 || v > kMaxTimelineFrames)
+    for (size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9')
             return false;
-        *frames = v;
+    return to > from;
+}
+
+// Whole digits as a number, saturated at INT64_MAX (range is checked later).
+int64_t digitsValue(const std::string& s)
+{
+    int64_t v = 0;
+    for (char c : s)
+        v = v > (INT64_MAX - 9) / 10 ? INT64_MAX : v * 10 + (c - '0');
+    return v;
+}
+
+}  // namespace
+
+bool parseTime(const std::string& text, TimeText* time)
+{
+    if (text.size() > 1 && text.back() == 'f') {
+        if (!allDigits(text, 0, text.size() - 1))
+            return false;
+        *time = {true, digitsValue(text.substr(0, text.size() - 1)), 0};
         return true;
     }
-    const double seconds = strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !(seconds >= 0))
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        const size_t colon = text.find(':', at);
+        parts.push_back(
+            text.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+        if (colon == std::string::npos)
+            break;
+        at = colon + 1;
+    }
+    if (parts.size() > 3)
         return false;
-    const double v = seconds * rateNum / rateDen;  // NaN and infinity fail the test below
-    if (!(v < kMaxTimelineFrames + 0.5))
+    // The seconds: digits with an optional fraction; after a colon one or two
+    // digits below 60.
+    const std::string& last = parts.back();
+    const size_t dot = std::min(last.find('.'), last.size());
+    const bool clock = parts.size() > 1;
+    if (!(allDigits(last, 0, dot) || (!clock && dot == 0 && last.size() > 1)) ||
+        (dot < last.size() && dot + 1 < last.size() && !allDigits(last, dot + 1, last.size())) ||
+        (clock && (dot > 2 || digitsValue(last.substr(0, dot)) >= 60)))
+        return false;
+    double seconds = (double)digitsValue(last.substr(0, dot));
+    if (dot + 1 < last.size())
+        seconds += strtod(last.c_str() + dot, nullptr);
+    // Hours (any number of digits) and minutes (one or two, below 60).
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const bool minutes = i + 2 == parts.size();
+        if (!allDigits(parts[i], 0, parts[i].size()) ||
+            (minutes && (parts[i].size() > 2 || digitsValue(parts[i]) >= 60)))
+            return false;
+        seconds += (double)digitsValue(parts[i]) * (minutes ? 60 : 3600);
+    }
+    *time = {false, 0, seconds};
+    return true;
+}
+
+bool timeToFrames(const TimeText* time, int32_t rateNum, int32_t rateDen, int64_t* frames)
+{
+    if (rateNum <= 0 || rateDen <= 0)
+        return false;
+    if (time->inFrames) {
+        if (time->frames > kMaxTimelineFrames)
+            return false;
+        *frames = time->frames;
+        return true;
+    }
+    const double v = time->seconds * rateNum / rateDen;
+    if (!(v >= 0 && v < kMaxTimelineFrames + 0.5))
         return false;
     *frames = (int64_t)llround(v);
     return true;
+}
+
+bool parseFrameCount(const std::string& text, int32_t rateNum, int32_t rateDen, int64_t* frames)
+{
+    TimeText time;
+    return parseTime(text, &time) && timeToFrames(&time, rateNum, rateDen, frames);
 }
 
 bool planTimeline(const std::string& duration, const std::string& offset, int32_t rateNum,
@@ -34,14 +102,13 @@ bool planTimeline(const std::string& duration, const std::string& offset, int32_
     const std::string range = "; at most " + std::to_string(kMaxTimelineFrames) + " frames";
     const std::string d = duration.empty() ? "1" : duration;
     if (!parseFrameCount(d, rateNum, rateDen, &plan->duration) || plan->duration < 1) {
-        *error = "bad duration '" + d +
-                 "': give seconds (1.5) or frames (12f), at least one frame" + range;
+        *error = "bad duration '" + d + "': give " + kTimeForms + ", at least one frame" + range;
         return false;
     }
     plan->offset = -1;
     plan->offsetGiven = !offset.empty();
     if (plan->offsetGiven && !parseFrameCount(offset, rateNum, rateDen, &plan->offset)) {
-        *error = "bad offset '" + offset + "': give seconds (2.5) or frames (60f)" + range;
+        *error = "bad offset '" + offset + "': give " + kTimeForms + range;
         return false;
     }
     return true;

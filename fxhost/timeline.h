@@ -19,9 +19,25 @@ struct Timeline {
     bool offsetGiven = false;
 };
 
-// Parses "1.5" (seconds) or "12f" (frames) into frames at the given rate; false
-// when malformed, negative or beyond kMaxTimelineFrames.
+// A time as written on the command line: whole frames ("12f"), or seconds as a
+// decimal number ("1.5") or clock time ("[HH:]MM:SS[.frac]", minutes and seconds
+// below 60). Signs, exponents, spaces and other units are not times.
+struct TimeText {
+    bool inFrames = false;
+    int64_t frames = 0;  // when inFrames; INT64_MAX for more than 64 bits hold
+    double seconds = 0;  // otherwise
+};
+
+// The form alone, before any clip's rate is known: false when malformed.
+bool parseTime(const std::string& text, TimeText* time);
+// A time in frames at the given rate, seconds rounded to the nearest frame; false
+// beyond kMaxTimelineFrames.
+bool timeToFrames(const TimeText* time, int32_t rateNum, int32_t rateDen, int64_t* frames);
+// Both: false when malformed, negative or beyond kMaxTimelineFrames.
 bool parseFrameCount(const std::string& text, int32_t rateNum, int32_t rateDen, int64_t* frames);
+
+// What a time may look like, for messages.
+extern const char kTimeForms[];
 
 // Builds the timeline from the --duration and --offset texts (empty for the
 // defaults: one second, ending where A ends). Fails with a message.

@@ -180,7 +180,7 @@ row "an existing output without -y" 1 'exists.y4m already exists; give -y to ove
   '"$fx" render fly a.y4m b.y4m -o exists.y4m $W' 'cmp exists.y4m a.y4m'
 row "an existing output with -n" 1 'exists.y4m already exists; not overwritten \(-n\)' \
   '"$fx" render fly a.y4m b.y4m -o exists.y4m -n $W' 'cmp exists.y4m a.y4m'
-row "-y and -n together" 1 'give -y or -n, not both' \
+row "-y and -n together" 2 'give -y or -n, not both' \
   '"$fx" render fly a.y4m b.y4m -o exists.y4m -y -n $W' 'cmp exists.y4m a.y4m'
 row "a terminal answers no" 1 '' \
   'printf "n\n" | script -qec "$fx render fly a.y4m b.y4m -o exists.y4m $W" /dev/null >tty.txt' \
@@ -191,7 +191,41 @@ row "a terminal answers yes" 0 '' \
 row "an existing output with -y" 0 '' \
   'cp a.y4m exists.y4m && "$fx" render fly a.y4m b.y4m -o exists.y4m -y $W' 'cmp exists.y4m wipe.y4m'
 row "--help tells -y and -n" 0 '' \
-  '"$fx" --help >help.txt' 'grep -q "^  -y " help.txt && grep -q "^  -n " help.txt'
+  '"$fx" --help >help.txt' 'grep -q "^  -y, " help.txt && grep -q "^  -n, " help.txt'
+
+# The command line: options anywhere, --name=value, help per command, usage
+# errors (exit 2) refused before anything is read or written.
+row "options before the command, as --name=value" 0 '' \
+  '"$fx" --duration=8f -q --set=direction=reverse render fly a.y4m b.y4m --output=cli.y4m' \
+  'cmp cli.y4m wipe.y4m'
+row "a clock time is the same length in frames" 0 '' \
+  '"$fx" render fly a.y4m b.y4m -o clock.y4m --duration 00:00.32 --set direction=reverse -q' \
+  'cmp clock.y4m wipe.y4m'
+row "every command has its help" 0 '' \
+  'for c in list info render sheet demo; do
+     "$fx" $c --help | grep -q "^usage: fxhost $c" || exit 1
+     "$fx" help $c | grep -q "^usage: fxhost $c" || exit 1
+   done' '! "$fx" render --help | grep -q -- "--count"'
+row "the help tells the exit status" 0 '' '"$fx" --help' 'grep -q "1 failed" row.out && grep -q "usage error" row.out'
+row "list gives each parameter's values" 0 '' '"$fx" list' \
+  'grep -Eq "direction=forward +forward, reverse$" row.out && grep -Eq "^ +wear=30 +0 to 100$" row.out'
+row "no command" 2 '^usage: fxhost COMMAND' '"$fx"'
+row "an unknown command" 2 "unknown command 'rendr' \(did you mean render\?\)" '"$fx" rendr'
+row "an unknown option" 2 'unknown option --durration \(did you mean --duration\?\)' \
+  '"$fx" render fly a.y4m b.y4m -o u.y4m --durration 8f' '[ ! -e u.y4m ]'
+row "an option the command does not take" 2 'render does not take --count' \
+  '"$fx" render fly a.y4m b.y4m -o u.y4m --count 3' '[ ! -e u.y4m ]'
+row "an output given twice" 2 "-o given twice \('u.y4m' and 'v.y4m'\)" \
+  '"$fx" render fly a.y4m b.y4m -o u.y4m -o v.y4m $W' '[ ! -e u.y4m ] && [ ! -e v.y4m ]'
+row "a word after list" 2 "list takes no plug-in or clip; 'fly' is one word too many" '"$fx" list fly'
+row "a word too many after info" 2 "'b.y4m' is one word too many" '"$fx" info fly b.y4m'
+row "a malformed time" 2 "--offset takes a time: .*not '1:75'" \
+  '"$fx" render fly a.y4m b.y4m -o u.y4m --offset 1:75' '[ ! -e u.y4m ]'
+row "an option without its value" 2 '^fxhost: -o needs a value' '"$fx" render fly a.y4m b.y4m -o'
+row "a switch given a value" 2 '^fxhost: --quiet takes no value' \
+  '"$fx" render fly a.y4m b.y4m -o u.y4m --quiet=yes' '[ ! -e u.y4m ]'
+row "a clip named like an option, after --" 0 '' \
+  'cp a.y4m ./-a.y4m && "$fx" render fly -o dash.y4m $W -- -a.y4m b.y4m' 'cmp dash.y4m wipe.y4m'
 
 # Signals remove the temporary output and exit with 128 + the signal.
 row "SIGINT" 130 '' 'interrupt INT' '[ ! -e signalled.y4m ]'
@@ -250,7 +284,7 @@ row "a sheet of an unknown picture type" 1 'sheet.gif: fxhost writes contact she
 # Bad input.
 row "a plug-in folder with cut files" 1 'fx2_fly.so: unusable plug-in file: cut short at 5000' \
   '"$fx" list --plugins cut_plugins' \
-  '[ "$(wc -l <row.out)" = 8 ] && grep -q "^fx2_swirl2 " row.out && grep -q "fx2_polar.so: unusable" row.err'
+  '[ "$(grep -c "^fx" row.out)" = 8 ] && grep -q "^fx2_swirl2 " row.out && grep -q "fx2_polar.so: unusable" row.err'
 row "a header line ending in CR" 1 'control character \(\\r at byte 70\)' \
   '"$fx" render film cr.y4m -o cr_out.y4m' '! grep -q "$(printf "\r")" row.err'
 row "a cut clip names the frame" 1 'cut.y4m: frame 1: cut short' \

@@ -178,6 +178,27 @@ TEST(Timeline, DurationAndOffsetInSecondsOrFrames)
         {"1e300", 25, 1, false, 0},
         {"inf", 25, 1, false, 0},
         {"nan", 25, 1, false, 0},
+        // Clock times, [HH:]MM:SS[.frac], and the forms that are not times.
+        {"0:01.5", 25, 1, true, 38},
+        {"1:00", 25, 1, true, 1500},
+        {"01:02:03.04", 25, 1, true, 93076},
+        {"10:00:00", 25, 1, true, 900000},
+        {".5", 25, 1, true, 13},
+        {"2.", 25, 1, true, 50},
+        {"1:60", 25, 1, false, 0},
+        {"60:00:00:00", 25, 1, false, 0},
+        {"1:100", 25, 1, false, 0},
+        {"1:2:60", 25, 1, false, 0},
+        {"1:.5", 25, 1, false, 0},
+        {"1:", 25, 1, false, 0},
+        {":30", 25, 1, false, 0},
+        {".", 25, 1, false, 0},
+        {"1.5f", 25, 1, false, 0},
+        {" 1", 25, 1, false, 0},
+        {"+1", 25, 1, false, 0},
+        {"0x10", 25, 1, false, 0},
+        {"1s", 25, 1, false, 0},
+        {"", 25, 1, false, 0},
     };
     for (const Case& c : cases) {
         int64_t frames = -1;
