@@ -224,6 +224,14 @@ row "a malformed time" 2 "--offset takes a time: .*not '1:75'" \
 row "an option without its value" 2 '^fxhost: -o needs a value' '"$fx" render fly a.y4m b.y4m -o'
 row "a switch given a value" 2 '^fxhost: --quiet takes no value' \
   '"$fx" render fly a.y4m b.y4m -o u.y4m --quiet=yes' '[ ! -e u.y4m ]'
+row "a near plug-in name is suggested" 1 '^fxhost: cube: no such plug-in \(did you mean pcube\?\)' \
+  '"$fx" info cube'
+row "one summary line where standard error is no terminal" 0 \
+  '^fxhost: 32 frames in [0-9.]+ s, [0-9]+ fps, [0-9.]+x real time$' \
+  '"$fx" render fly a.y4m b.y4m -o summary.y4m --duration 8f' '[ "$(wc -l <row.err)" = 1 ]'
+row "a live line on a terminal" 0 '' \
+  'script -qec "$fx render fly a.y4m b.y4m -o live.y4m --duration 8f" /dev/null >tty.txt' \
+  'grep -q "$(printf "\r")frame .*/32 (.*%) .* fps .*x .* left" tty.txt && grep -q "32 frames in" tty.txt'
 row "a clip named like an option, after --" 0 '' \
   'cp a.y4m ./-a.y4m && "$fx" render fly -o dash.y4m $W -- -a.y4m b.y4m' 'cmp dash.y4m wipe.y4m'
 
