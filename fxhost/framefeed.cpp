@@ -16,34 +16,30 @@ const char kBareFrame[] = "FRAME\n";
 const int64_t kBareFrameLine = sizeof kBareFrame - 1;
 
 // Whether the bytes at `at` are a bare frame line.
-bool bareFrameAt(FILE* f, int64_t at)
+bool bareFrameAt(int fd, int64_t at)
 {
     char line[kBareFrameLine];
-    return fseeko(f, (off_t)at, SEEK_SET) == 0 && fread(line, 1, sizeof line, f) == sizeof line &&
+    return pread(fd, line, sizeof line, (off_t)at) == (ssize_t)sizeof line &&
            memcmp(line, kBareFrame, sizeof line) == 0;
 }
 
 // Steps over the frames from `start` to the end of a file of `size` bytes.
-int stepOverFrames(Y4mReader* reader, int64_t start, int64_t size, int64_t* frames,
+int stepOverFrames(const Y4mReader* reader, int64_t start, int64_t size, int64_t* frames,
                    std::string* error)
 {
-    FILE* f = reader->file;
     const int64_t frameBytes = (int64_t)y4mFrameBytes(&reader->info);
     int64_t n = 0, at = start;
+    char line[4097];
     while (at < size) {
         const std::string where = reader->name + ": frame " + std::to_string(n);
-        char line[16];
-        size_t got = 0;
-        int c = 0;
-        if (fseeko(f, (off_t)at, SEEK_SET) != 0)
-            break;
-        while (got < 4096 && (c = fgetc(f)) != EOF && c != '\n')
-            line[got < sizeof line ? got : sizeof line - 1] = (char)c, ++got;
-        if (c != '\n' || got < 5 || memcmp(line, "FRAME", 5) != 0 || (got > 5 && line[5] != ' ')) {
+        const ssize_t got = pread(reader->fd, line, sizeof line, (off_t)at);
+        const char* end = got > 0 ? (const char*)memchr(line, '\n', (size_t)got) : nullptr;
+        const size_t length = end ? (size_t)(end - line) : 0;
+        if (!end || length < 5 || memcmp(line, "FRAME", 5) != 0 || (length > 5 && line[5] != ' ')) {
             *error = where + ": expected a FRAME line";
             return -1;
         }
-        at = (int64_t)ftello(f) + frameBytes;
+        at += (int64_t)length + 1 + frameBytes;
         if (at > size) {
             *error = where + ": cut short (" + std::to_string(size - (at - frameBytes)) + " of " +
                      std::to_string(frameBytes) + " bytes)";
@@ -100,28 +96,22 @@ std::string spillFailed(const char* what)
 
 int y4mCountFrames(Y4mReader* reader, int64_t* frames, std::string* error)
 {
-    FILE* f = reader->file;
     struct stat st;
-    if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+    if (reader->fd < 0 || fstat(reader->fd, &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
-    const off_t start = ftello(f);
-    if (start < 0)
+    // Where the reader stands: its descriptor's offset less what it read ahead.
+    const off_t offset = lseek(reader->fd, 0, SEEK_CUR);
+    if (offset < 0)
         return 0;
+    const int64_t start = (int64_t)offset - (int64_t)(reader->aheadEnd - reader->aheadAt);
     const int64_t size = (int64_t)st.st_size, step = (int64_t)y4mFrameBytes(&reader->info) + 6;
-    const int64_t rest = size - (int64_t)start;
-    int result;
+    const int64_t rest = size - start;
     if (rest >= 0 && rest % step == 0 &&
-        (rest == 0 || (bareFrameAt(f, start) && bareFrameAt(f, size - step)))) {
+        (rest == 0 || (bareFrameAt(reader->fd, start) && bareFrameAt(reader->fd, size - step)))) {
         *frames = rest / step;
-        result = 1;
-    } else {
-        result = stepOverFrames(reader, start, size, frames, error);
+        return 1;
     }
-    if (fseeko(f, start, SEEK_SET) != 0) {
-        *error = reader->name + ": cannot seek: " + strerror(errno);
-        return -1;
-    }
-    return result;
+    return stepOverFrames(reader, start, size, frames, error);
 }
 
 bool frameSourceOpen(FrameSource* source, const std::string& path, std::string* error)
@@ -219,6 +209,49 @@ void windowClose(FrameWindow* window)
     window->held = window->pushed = 0;
 }
 
+namespace {
+
+// The frames a clip needs for the span: to its end, or to the frame at its
+// offset where the span is open (none for the whole of an empty clip).
+int64_t spanNeeds(const EffectSpan* span)
+{
+    if (span->frames >= 0)
+        return span->offset + span->frames;
+    return span->offset > 0 ? span->offset + 1 : 0;
+}
+
+}  // namespace
+
+std::string effectTooShort(const EffectSpan* span, const std::string& name, int64_t frames)
+{
+    const std::string has =
+        name + " has " + std::to_string(frames) + " frames, too few for the effect";
+    if (span->frames < 0)
+        return has + " from frame " + std::to_string(span->offset) + " (see --offset)";
+    return has + " of " + std::to_string(span->frames) + " frames at frame " +
+           std::to_string(span->offset) + " (see --duration and --offset)";
+}
+
+bool planEffect(const std::string& duration, const std::string& offset, int32_t rateNum,
+                int32_t rateDen, int64_t clipFrames, const std::string& name, EffectSpan* span,
+                std::string* error)
+{
+    Timeline plan;  // the texts read as a transition's, for the same forms and messages
+    if (!planTimeline(duration, offset, rateNum, rateDen, &plan, error))
+        return false;
+    span->offset = plan.offsetGiven ? plan.offset : 0;
+    span->frames = duration.empty() ? -1 : plan.duration;
+    if (clipFrames < 0)
+        return true;
+    if (clipFrames < spanNeeds(span)) {
+        *error = effectTooShort(span, name, clipFrames);
+        return false;
+    }
+    if (span->frames < 0)
+        span->frames = clipFrames - span->offset;
+    return true;
+}
+
 bool feedStart(FrameFeed* feed, FrameSource* a, FrameSource* b, const Timeline* plan,
                std::string* error)
 {
@@ -226,15 +259,23 @@ bool feedStart(FrameFeed* feed, FrameSource* a, FrameSource* b, const Timeline* 
     feed->b = b;
     feed->plan = *plan;
     feed->done = 0;
-    feed->windowed = false;
-    if (!b) {
-        feed->phase = PHASE_EFFECT;
-        return true;
-    }
     feed->phase = PHASE_A;
     feed->windowed = plan->offset < 0;
     return !feed->windowed || windowOpen(&feed->window, y4mFrameBytes(&a->reader.info),
                                          plan->duration, kWindowMemoryBudget, error);
+}
+
+void feedStartEffect(FrameFeed* feed, FrameSource* a, const EffectSpan* span)
+{
+    feed->a = a;
+    feed->b = nullptr;
+    feed->span = *span;
+    feed->done = 0;
+    feed->windowed = false;
+    feed->phase = PHASE_EFFECT;
+    // Positions count from the span's first field. An open span on a stream has
+    // no known length: it is told as the longest span a message can carry.
+    feed->spanLength = span->frames < 0 ? INT32_MAX : (int32_t)(2 * span->frames);
 }
 
 int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
@@ -243,18 +284,30 @@ int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
     const Timeline& plan = feed->plan;
     int got;
     switch (feed->phase) {
-    case PHASE_EFFECT:
-        if ((got = y4mReadFrame(&feed->a->reader, &feed->frameA, error)) <= 0)
+    case PHASE_EFFECT: {
+        const EffectSpan& span = feed->span;
+        const int64_t frame = feed->done;
+        if ((got = y4mReadFrame(&feed->a->reader, &feed->frameA, error)) <= 0) {
+            // A stream shows only here whether the span fitted.
+            if (got == 0 && frame < spanNeeds(&span)) {
+                *error = effectTooShort(&span, feed->a->reader.name, frame);
+                return -1;
+            }
             return got;
-        if (2 * feed->done + 1 > INT32_MAX) {
+        }
+        ++feed->done;
+        if (frame < span.offset || (span.frames >= 0 && frame >= span.offset + span.frames)) {
+            *job = {&feed->frameA, nullptr, false, 0, 0};
+            return 1;
+        }
+        if (2 * (frame - span.offset) + 1 > INT32_MAX) {
             *error = feed->a->reader.name + " is too long for the plug-in's 32-bit field positions";
             return -1;
         }
-        // The effect's span is the whole clip, whose length a stream does not tell in
-        // advance: the length is given as the largest span a message can carry.
-        *job = {&feed->frameA, nullptr, true, INT32_MAX, (int32_t)(2 * feed->done)};
-        ++feed->done;
+        *job = {&feed->frameA, nullptr, true, feed->spanLength,
+                (int32_t)(2 * (frame - span.offset))};
         return 1;
+    }
     case PHASE_A:
         if (!feed->windowed && feed->done < plan.offset) {
             if ((got = y4mReadFrame(&feed->a->reader, &feed->frameA, error)) <= 0) {

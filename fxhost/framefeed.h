@@ -64,21 +64,44 @@ struct FrameJob {
     int32_t position = 0;  // the position of the frame's first field in the span
 };
 
+// Where an effect applies: `frames` frames from frame `offset` of the clip, or
+// every frame from the offset on (frames -1). The frames around it pass through.
+struct EffectSpan {
+    int64_t offset = 0;
+    int64_t frames = -1;
+};
+
+// The span from the --duration and --offset texts (empty for the defaults: the
+// first frame, and to the end of the clip), placed in a clip of `clipFrames`
+// frames (-1 for a stream, whose length shows only at its end): an open span
+// then ends where the clip does, and a span that does not fit is refused before
+// anything is rendered. Fails with a message.
+bool planEffect(const std::string& duration, const std::string& offset, int32_t rateNum,
+                int32_t rateDen, int64_t clipFrames, const std::string& name, EffectSpan* span,
+                std::string* error);
+// The message for a clip that has too few frames for the span.
+std::string effectTooShort(const EffectSpan* span, const std::string& name, int64_t frames);
+
 struct FrameFeed {
     FrameSource* a = nullptr;
     FrameSource* b = nullptr;  // null for an effect
     Timeline plan;
-    bool windowed = false;  // A is a stream and the transition ends where A ends
+    EffectSpan span;
+    int32_t spanLength = 0;  // the effect's span in fields, as the plug-in is told it
+    bool windowed = false;   // A is a stream and the transition ends where A ends
     FrameWindow window;
     std::vector<uint8_t> frameA, frameB;
     int phase = 0;
     int64_t done = 0;  // jobs handed out in the current phase
 };
 
-// Starts a transition (b given; the plan fitted to the clips' lengths by
-// timelineFit) or an effect (b null: every frame of A rendered).
+// Starts a transition, the plan fitted to the clips' lengths by timelineFit.
 bool feedStart(FrameFeed* feed, FrameSource* a, FrameSource* b, const Timeline* plan,
                std::string* error);
+// Starts an effect over the span that planEffect made. A stream that ends before
+// the span does fails at its end (what was rendered is then output, and an
+// output file is not kept).
+void feedStartEffect(FrameFeed* feed, FrameSource* a, const EffectSpan* span);
 // The next output frame: 1 with a job whose buffers stay valid until the next
 // call, 0 at the end, -1 with a message.
 int feedNext(FrameFeed* feed, FrameJob* job, std::string* error);

@@ -1,14 +1,19 @@
 #include "fxhost/render.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "fxhost/fields.h"
 #include "fxhost/framefeed.h"
+#include "fxhost/pipeline.h"
 #include "host/fieldProvider.h"
 
 namespace {
@@ -169,25 +174,33 @@ std::string clipWarning(const Y4mInfo* info, const std::string& path)
 
 namespace {
 
+// One frame on its way through the render: read into, rendered in place and
+// written from its buffers, which are reused from frame to frame.
+struct FrameSlot {
+    std::vector<uint8_t> frame, second;
+    FrameJob job;  // pointing at frame (and second)
+};
+
+// Frames in flight: one being read, one rendered, one written, and one more to
+// even out their pace.
+const int kFrameSlots = 4;
+
 struct Renderer {
     const Plugin* plugin;
     const RenderJob* job;
     Y4mInfo info;
     int16_t clip[4];
     OutputFile out;
+    FrameFeed feed;
+    FrameSlot slots[kFrameSlots];
+    int wake[2] = {-1, -1};  // a pipe that stops the reading of a stream
+    // Each stage's own: read and written by it alone while the frames run.
+    std::string readError, renderError;
+    int writeErrno = 0;
     int64_t framesWritten = 0;
-    std::vector<uint8_t> field0, field1;
-    Progress progress;
+    Progress progress;                    // updated by the writing stage
+    std::vector<uint8_t> field0, field1;  // the rendering stage's
 };
-
-bool writeFrame(Renderer* r, const std::vector<uint8_t>& frame, std::string* error)
-{
-    if (!y4mWriteFrame(r->out.file, &r->info, frame.data()))
-        return outputWriteFailed(&r->out, error);
-    ++r->framesWritten;
-    progressUpdate(&r->progress, r->framesWritten);
-    return true;
-}
 
 // Renders both fields of the job's frame in time order, in place.
 bool renderFrame(Renderer* r, const FrameJob* job, std::string* error)
@@ -196,17 +209,117 @@ bool renderFrame(Renderer* r, const FrameJob* job, std::string* error)
     const size_t fieldBytes = (size_t)yuv8ImageSize(r->info.width, fieldHeight);
     r->field0.resize(fieldBytes);
     r->field1.resize(fieldBytes);
-    for (int slot = 0; slot < 2; ++slot) {
-        const int which = fieldAtSlot(r->info.order, slot);
+    for (int time = 0; time < 2; ++time) {
+        const int which = fieldAtSlot(r->info.order, time);
         frameToField(&r->info, job->frame->data(), which, r->field0.data());
         if (job->second)
             frameToField(&r->info, job->second->data(), which, r->field1.data());
         if (!renderField(r->plugin, &r->field0, job->second ? &r->field1 : nullptr, r->info.width,
-                         fieldHeight, r->clip, which, job->length, job->position + slot, error))
+                         fieldHeight, r->clip, which, job->length, job->position + time, error))
             return false;
         fieldToFrame(&r->info, r->field0.data(), which, job->frame->data());
     }
     return true;
+}
+
+// The three stages of the frames' pipeline. Reading: the feed's next frame
+// moves into the slot, and the slot's old buffers go to the feed to read into.
+int readStage(void* context, int index)
+{
+    Renderer* r = (Renderer*)context;
+    FrameSlot* slot = &r->slots[index];
+    FrameJob job;
+    const int got = feedNext(&r->feed, &job, &r->readError);
+    if (got <= 0)
+        return got;
+    std::swap(slot->frame, *job.frame);
+    job.frame = &slot->frame;
+    if (job.second) {
+        std::swap(slot->second, *job.second);
+        job.second = &slot->second;
+    }
+    slot->job = job;
+    return 1;
+}
+
+// Rendering, on the plug-in's thread; frames shown as they are pass untouched.
+bool renderStage(void* context, int index)
+{
+    Renderer* r = (Renderer*)context;
+    const FrameJob* job = &r->slots[index].job;
+    return !job->render || renderFrame(r, job, &r->renderError);
+}
+
+bool writeStage(void* context, int index)
+{
+    Renderer* r = (Renderer*)context;
+    if (!y4mWriteFrameFd(fileno(r->out.file), &r->info, r->slots[index].frame.data())) {
+        r->writeErrno = errno;
+        return false;
+    }
+    ++r->framesWritten;
+    progressUpdate(&r->progress, r->framesWritten);
+    return true;
+}
+
+// One byte leaves the pipe readable for good (a write that fails finds it full,
+// and so readable, already).
+void wakeReader(void* context)
+{
+    Renderer* r = (Renderer*)context;
+    if (r->wake[1] >= 0 && write(r->wake[1], "", 1) < 0) {
+    }
+}
+
+// The header goes out first, on its own: the frames are written straight to the
+// output's descriptor.
+bool writeHeader(Renderer* r, std::string* error)
+{
+    if (!y4mWriteHeader(r->out.file, &r->info) || fflush(r->out.file) != 0)
+        return outputWriteFailed(&r->out, error);
+    return true;
+}
+
+// Every frame: read (A and B on one thread), rendered here, and written on a
+// third thread. The reading of a stream is woken when the run stops early (where
+// no pipe can be made for that, it ends when the stream gives its next bytes).
+bool runFrames(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
+{
+    if ((!a->reader.regular || (b && !b->reader.regular)) && pipe2(r->wake, O_CLOEXEC) == 0) {
+        a->reader.wakeFd = r->wake[0];
+        if (b)
+            b->reader.wakeFd = r->wake[0];
+    }
+    PipelineStages stages;
+    stages.context = r;
+    stages.slots = kFrameSlots;
+    stages.produce = readStage;
+    stages.work = renderStage;
+    stages.consume = writeStage;
+    stages.wake = wakeReader;
+    const PipelineResult result = pipelineRun(&stages);
+    a->reader.wakeFd = -1;
+    if (b)
+        b->reader.wakeFd = -1;
+    for (int& fd : r->wake) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+    switch (result) {
+    case PIPELINE_DONE:
+        return true;
+    case PIPELINE_PRODUCE_FAILED:
+        *error = r->readError;
+        return false;
+    case PIPELINE_WORK_FAILED:
+        *error = r->renderError;
+        return false;
+    case PIPELINE_CONSUME_FAILED:
+        errno = r->writeErrno;
+        return outputWriteFailed(&r->out, error);
+    }
+    return false;
 }
 
 const char* orderName(FieldOrder order)
@@ -248,16 +361,6 @@ bool checkSameShape(const Y4mReader* a, const Y4mReader* b, const std::string& p
     return false;
 }
 
-bool runJobs(Renderer* r, FrameFeed* feed, std::string* error)
-{
-    FrameJob job;
-    int got;
-    while ((got = feedNext(feed, &job, error)) > 0)
-        if ((job.render && !renderFrame(r, &job, error)) || !writeFrame(r, *job.frame, error))
-            return false;
-    return got == 0;
-}
-
 // Everything after the inputs are open: the output (checked first: an output
 // that is an input or may not be replaced is refused before anything else), the
 // plan, the frames.
@@ -272,15 +375,18 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
     if (!outputOpen(&r->out, job->output, &rules, error))
         return false;
     Timeline plan;
-    FrameFeed feed;
+    EffectSpan span;
+    const Y4mInfo& info = a->reader.info;
     bool ok =
-        (!b || (checkSameShape(&a->reader, &b->reader, job->inputB, error) &&
-                planTimeline(job->duration, job->offset, a->reader.info.rateNum,
-                             a->reader.info.rateDen, &plan, error) &&
-                timelineFit(&plan, a->frames, b->frames, a->reader.name, b->reader.name, error))) &&
-        fieldClip(&job->clip, a->reader.info.width, a->reader.info.height, r->clip, error);
+        (b ? checkSameShape(&a->reader, &b->reader, job->inputB, error) &&
+                 planTimeline(job->duration, job->offset, info.rateNum, info.rateDen, &plan,
+                              error) &&
+                 timelineFit(&plan, a->frames, b->frames, a->reader.name, b->reader.name, error)
+           : planEffect(job->duration, job->offset, info.rateNum, info.rateDen, a->frames,
+                        a->reader.name, &span, error)) &&
+        fieldClip(&job->clip, info.width, info.height, r->clip, error);
     if (ok) {
-        const std::string warning = clipWarning(&a->reader.info, job->inputA);
+        const std::string warning = clipWarning(&info, job->inputA);
         if (!warning.empty())
             fprintf(stderr, "fxhost: warning: %s\n", warning.c_str());
         ok = renderStart(r->plugin, error);
@@ -291,11 +397,14 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
         int64_t total = a->frames;
         if (b)
             total = plan.offset >= 0 && b->frames >= 0 ? plan.offset + b->frames : -1;
-        progressStart(&r->progress, job->progress, total,
-                      (double)a->reader.info.rateNum / a->reader.info.rateDen);
-        ok = (y4mWriteHeader(r->out.file, &r->info) || outputWriteFailed(&r->out, error)) &&
-             feedStart(&feed, a, b, &plan, error) && runJobs(r, &feed, error);
-        feedEnd(&feed);
+        progressStart(&r->progress, job->progress, total, (double)info.rateNum / info.rateDen);
+        ok = writeHeader(r, error);
+        if (ok && b)
+            ok = feedStart(&r->feed, a, b, &plan, error);
+        else if (ok)
+            feedStartEffect(&r->feed, a, &span);
+        ok = ok && runFrames(r, a, b, error);
+        feedEnd(&r->feed);
         renderStop(r->plugin);
     }
     if (ok && outputCommit(&r->out, error)) {
@@ -322,6 +431,13 @@ bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error)
         *error = "only one input can be standard input";
         return false;
     }
+    // The plug-ins take a work picture from malloc for every field and free it
+    // again. The C library would map each picture of more than 512 KB afresh
+    // (on i386 its threshold goes no higher), for the kernel to clear page by
+    // page; from the heap, and with the heap's top kept, the picture's memory is
+    // reused from field to field.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     FrameSource a, b;
     if (!frameSourceOpen(&a, job->inputA, error))
         return false;

@@ -1,9 +1,14 @@
 #include "fxhost/y4m.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 // Clips over 2 GiB need 64-bit file offsets, which i386 code gets from the build.
 static_assert(sizeof(off_t) == 8, "fxhost needs 64-bit file offsets (_FILE_OFFSET_BITS=64)");
@@ -13,14 +18,82 @@ namespace {
 const char kMagic[] = "YUV4MPEG2";
 const size_t kMaxLine = 4096;  // header and frame lines are far shorter
 
+const size_t kAhead = 4096;  // read beyond a frame: its successor's line and a little more
+
+// One read from the clip, waiting on a stream only until the wake descriptor is
+// readable: the bytes read, 0 at the end, -1 on failure or when woken.
+ssize_t readSome(Y4mReader* r, struct iovec* parts, int count)
+{
+    for (;;) {
+        if (r->wakeFd >= 0 && !r->regular) {
+            struct pollfd wait[2] = {{r->fd, POLLIN, 0}, {r->wakeFd, POLLIN, 0}};
+            if (poll(wait, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            if (wait[1].revents) {
+                errno = ECANCELED;
+                return -1;
+            }
+        }
+        const ssize_t n = readv(r->fd, parts, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+// The next byte of the clip, or EOF at its end or on failure.
+int nextByte(Y4mReader* r)
+{
+    if (r->aheadAt == r->aheadEnd) {
+        r->ahead.resize(kAhead);
+        struct iovec part = {r->ahead.data(), kAhead};
+        const ssize_t n = readSome(r, &part, 1);
+        r->aheadAt = 0;
+        r->aheadEnd = n > 0 ? (size_t)n : 0;
+        if (n <= 0)
+            return EOF;
+    }
+    return r->ahead[r->aheadAt++];
+}
+
+// Reads `bytes` into data: what was read ahead, then straight from the clip,
+// taking the next read-ahead in the same call. Returns the bytes read, fewer at
+// the end of the clip or on failure.
+size_t readBlock(Y4mReader* r, uint8_t* data, size_t bytes)
+{
+    size_t got = r->aheadEnd - r->aheadAt < bytes ? r->aheadEnd - r->aheadAt : bytes;
+    memcpy(data, r->ahead.data() + r->aheadAt, got);
+    r->aheadAt += got;
+    if (got == bytes)
+        return got;
+    r->ahead.resize(kAhead);
+    r->aheadAt = r->aheadEnd = 0;
+    while (got < bytes) {
+        struct iovec parts[2] = {{data + got, bytes - got}, {r->ahead.data(), kAhead}};
+        const ssize_t n = readSome(r, parts, 2);
+        if (n <= 0)
+            break;
+        if ((size_t)n > bytes - got) {
+            r->aheadEnd = (size_t)n - (bytes - got);
+            got = bytes;
+        } else {
+            got += (size_t)n;
+        }
+    }
+    return got;
+}
+
 // Reads one line ending in '\n' (not stored). Returns false at end of file before
 // any byte; *cut is set when the file ends inside the line or the line is too long.
-bool readLine(FILE* f, std::string* line, bool* cut)
+bool readLine(Y4mReader* r, std::string* line, bool* cut)
 {
     line->clear();
     *cut = false;
     int c;
-    while ((c = fgetc(f)) != EOF) {
+    while ((c = nextByte(r)) != EOF) {
         if (c == '\n')
             return true;
         if (line->size() >= kMaxLine) {
@@ -162,20 +235,23 @@ bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
 {
     reader->name = path == "-" ? "standard input" : path;
     reader->frameIndex = 0;
+    reader->aheadAt = reader->aheadEnd = 0;
     if (path == "-") {
-        reader->file = stdin;
-        reader->ownsFile = false;
+        reader->fd = 0;
+        reader->ownsFd = false;
     } else {
-        reader->file = fopen(path.c_str(), "rb");
-        reader->ownsFile = true;
-        if (!reader->file) {
+        reader->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        reader->ownsFd = true;
+        if (reader->fd < 0) {
             *error = path + ": cannot open: " + strerror(errno);
             return false;
         }
     }
+    struct stat st;
+    reader->regular = fstat(reader->fd, &st) == 0 && S_ISREG(st.st_mode);
     std::string line;
     bool cut;
-    if (!readLine(reader->file, &line, &cut) || cut) {
+    if (!readLine(reader, &line, &cut) || cut) {
         *error = path + ": " + (line.empty() ? "empty file" : "header line is cut or too long");
         y4mClose(reader);
         return false;
@@ -199,14 +275,14 @@ int y4mReadFrame(Y4mReader* reader, std::vector<uint8_t>* frame, std::string* er
     };
     std::string line;
     bool cut;
-    if (!readLine(reader->file, &line, &cut))
+    if (!readLine(reader, &line, &cut))
         return 0;
     if (cut || line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
         *error = where() + ": expected a FRAME line";
         return -1;
     }
     frame->resize(y4mFrameBytes(&reader->info));
-    size_t got = fread(frame->data(), 1, frame->size(), reader->file);
+    const size_t got = readBlock(reader, frame->data(), frame->size());
     if (got != frame->size()) {
         *error = where() + ": cut short (" + std::to_string(got) + " of " +
                  std::to_string(frame->size()) + " bytes)";
@@ -218,9 +294,9 @@ int y4mReadFrame(Y4mReader* reader, std::vector<uint8_t>* frame, std::string* er
 
 void y4mClose(Y4mReader* reader)
 {
-    if (reader->file && reader->ownsFile)
-        fclose(reader->file);
-    reader->file = nullptr;
+    if (reader->fd >= 0 && reader->ownsFd)
+        close(reader->fd);
+    reader->fd = -1;
 }
 
 bool y4mWriteHeader(FILE* file, const Y4mInfo* info)
@@ -235,6 +311,35 @@ bool y4mWriteFrame(FILE* file, const Y4mInfo* info, const uint8_t* frame)
 {
     return fputs("FRAME\n", file) >= 0 &&
            fwrite(frame, 1, y4mFrameBytes(info), file) == y4mFrameBytes(info);
+}
+
+bool y4mWriteFrameFd(int fd, const Y4mInfo* info, const uint8_t* frame)
+{
+    static const char kLine[] = "FRAME\n";
+    struct iovec parts[2] = {{(void*)kLine, sizeof kLine - 1}, {(void*)frame, y4mFrameBytes(info)}};
+    struct iovec* next = parts;
+    int count = 2;
+    while (count > 0) {
+        const ssize_t n = writev(fd, next, count);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        size_t done = (size_t)n;
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = (uint8_t*)next->iov_base + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
 }
 
 std::string printableText(const std::string& text)

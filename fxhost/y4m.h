@@ -19,12 +19,21 @@ struct Y4mInfo {
 
 inline size_t y4mFrameBytes(const Y4mInfo* info) { return (size_t)info->width * info->height * 2; }
 
+// A clip being read. Frames are read with read() straight into the caller's
+// buffer; the few bytes read beyond a frame (the next frame line and the start
+// of its picture) wait in `ahead`.
 struct Y4mReader {
-    FILE* file = nullptr;
-    bool ownsFile = false;
+    int fd = -1;
+    bool ownsFd = false;
+    bool regular = false;  // a regular file, whose reads never wait
+    // When not -1, a read that would wait on a stream waits on this descriptor
+    // too, and gives up once it is readable: how a render stops a reader thread.
+    int wakeFd = -1;
     std::string name;  // for messages
     Y4mInfo info;
     int64_t frameIndex = 0;  // frames read so far
+    std::vector<uint8_t> ahead;
+    size_t aheadAt = 0, aheadEnd = 0;
 };
 
 // Opens a clip ("-" is standard input) and reads its header. On failure returns
@@ -48,3 +57,6 @@ std::string printableText(const std::string& text);
 
 bool y4mWriteHeader(FILE* file, const Y4mInfo* info);
 bool y4mWriteFrame(FILE* file, const Y4mInfo* info, const uint8_t* frame);
+// The same straight to a descriptor, the frame line and the picture in one
+// call, going on after short writes and interruptions; false with errno set.
+bool y4mWriteFrameFd(int fd, const Y4mInfo* info, const uint8_t* frame);

@@ -266,6 +266,32 @@ heavy "frames too large for memory" 1 '^fxhost: out of memory$' \
 row "an offset beyond 64 bits" 1 "bad offset '9223372036854775807f'.*at most 1073741823 frames" \
   '"$fx" render fly a.y4m b.y4m -o o.y4m --offset 9223372036854775807f' '[ ! -e o.y4m ]'
 
+# Film over a part of the clip.
+frame_at() {  # file, frame → the byte where the frame's line starts (352x288 frames)
+  echo $(($(head -1 "$1" | wc -c) + $2 * (6 + 352 * 288 * 2)))
+}
+same_frames() {  # file, other, first, count: the same bytes in those frames of both
+  cmp -s -i "$(frame_at "$1" "$3"):$(frame_at "$2" "$3")" -n $(($4 * (6 + 352 * 288 * 2))) "$1" "$2"
+}
+row "Film from frame 5 for 5 frames: the others pass bit for bit" 0 '' \
+  '"$fx" render film a.y4m -o span.y4m --offset 5f --duration 5f --set wear=60 -q' \
+  '[ "$(probe span.y4m)" = "352,288,tt,20" ] && same_frames span.y4m a.y4m 0 5 &&
+   same_frames span.y4m a.y4m 10 10 && for i in 5 6 7 8 9; do ! same_frames span.y4m a.y4m $i 1 || exit 1; done'
+row "Film over a part of a stream, the same frames" 0 '' \
+  'cat a.y4m | "$fx" render film - -o - --offset 5f --duration 5f --set wear=60 -q | cmp - span.y4m'
+row "Film's defaults: the whole clip, as a span over all of it" 0 '' \
+  '"$fx" render film a.y4m -o whole.y4m -q && "$fx" render film a.y4m -o all.y4m --duration 20f -q &&
+   "$fx" render film a.y4m -o open.y4m --offset 0 -q' \
+  'cmp whole.y4m all.y4m && cmp whole.y4m open.y4m && ! same_frames whole.y4m a.y4m 19 1'
+row "Film past the end of a clip is refused" 1 \
+  '^fxhost: a.y4m has 20 frames, too few for the effect of 5 frames at frame 18 \(see --duration' \
+  '"$fx" render film a.y4m -o late.y4m --offset 18f --duration 5f -q' '[ ! -e late.y4m ]'
+row "Film from the end of a clip is refused" 1 'a.y4m has 20 frames, too few for the effect from frame 20' \
+  '"$fx" render film a.y4m -o late.y4m --offset 20f -q' '[ ! -e late.y4m ]'
+row "Film past the end of a stream fails at its end, the output not kept" 1 \
+  '^fxhost: standard input has 20 frames, too few for the effect of 10 frames at frame 15' \
+  'cat a.y4m | "$fx" render film - -o late.y4m --offset 15f --duration 10f -q' '[ ! -e late.y4m ]'
+
 # A plug-in that refuses its open message: one message from every command.
 row "render: the open message refused" 1 '^fxhost: fx2_failopen failed to open' \
   '"$fx" render "$failopen" a.y4m b.y4m -o refused.y4m --duration 8f -q' '[ ! -e refused.y4m ]'

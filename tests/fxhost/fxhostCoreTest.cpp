@@ -4,6 +4,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "fxhost/elfcheck.h"
 #include "fxhost/fields.h"
 #include "fxhost/framefeed.h"
@@ -336,8 +339,8 @@ TEST(Y4mFile, CountsFramesOfRegularFilesOnly)
     ASSERT_EQ(write(fds[1], header.data(), header.size()), (ssize_t)header.size());
     close(fds[1]);
     Y4mReader stream;
-    stream.file = fdopen(fds[0], "rb");
-    stream.ownsFile = true;
+    stream.fd = fds[0];
+    stream.ownsFd = true;
     stream.info.width = 4;
     stream.info.height = 2;
     int64_t frames = -1;
@@ -467,4 +470,197 @@ TEST(Suggest, NamesTheNearestPlugins)
     };
     for (const auto& c : cases)
         EXPECT_EQ(suggestText(c.typed, names), c.text) << c.typed;
+}
+
+// Every pixel of both fields against the frame, at widths whose chroma groups
+// fit the lines and at widths whose groups span two lines.
+TEST(Fields, EveryPixelAtWidthsWithAndWithoutWholeGroups)
+{
+    for (int32_t w : {2, 6, 10, 16, 30, 48, 720}) {
+        Y4mInfo info;
+        info.width = w;
+        info.height = 10;
+        const int32_t fh = 5;
+        std::vector<uint8_t> frame(y4mFrameBytes(&info)), woven(frame.size(), 0);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = (uint8_t)(i * 131 + 7);
+        const uint8_t* cb = frame.data() + (size_t)w * info.height;
+        const uint8_t* cr = cb + (size_t)(w / 2) * info.height;
+        for (int which : {FIELD_TOP, FIELD_BOTTOM}) {
+            std::vector<uint8_t> field((size_t)yuv8ImageSize(w, fh), 0xee);
+            frameToField(&info, frame.data(), which, field.data());
+            ImageView v = {field.data(), w, fh};
+            for (int32_t y = 0; y < fh; ++y) {
+                const size_t line = (size_t)(2 * y + which);
+                for (int32_t x = 0; x < w; ++x) {
+                    Yuv8Pixel px;
+                    yuv8GetPixel(&v, y * w + x, &px);
+                    ASSERT_EQ(px.y, frame[line * w + x])
+                        << w << " " << which << " " << x << "," << y;
+                    ASSERT_EQ(px.cb, cb[line * (w / 2) + x / 2]) << w << " " << x << "," << y;
+                    ASSERT_EQ(px.cr, cr[line * (w / 2) + x / 2]) << w << " " << x << "," << y;
+                }
+            }
+            fieldToFrame(&info, field.data(), which, woven.data());
+        }
+        EXPECT_EQ(woven, frame) << "width " << w;
+    }
+}
+
+// A stream arriving in odd pieces reads frame by frame; a reader waiting on a
+// stream gives up once its wake descriptor is readable.
+TEST(Y4mFile, ReadsAStreamInPiecesAndGivesUpWhenWoken)
+{
+    const std::string header = "YUV4MPEG2 W8 H4 It C422\n";
+    std::string clip = header;
+    for (char c : {'a', 'b', 'c'})
+        clip += "FRAME\n" + std::string(64, c);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+        for (size_t at = 0, piece = 1; at < clip.size(); at += piece, piece = piece % 7 + 1)
+            if (write(fds[1], clip.data() + at, std::min(piece, clip.size() - at)) < 0)
+                break;
+        close(fds[1]);
+    });
+    Y4mReader r;
+    std::string error;
+    ASSERT_TRUE(y4mOpen(&r, "/dev/fd/" + std::to_string(fds[0]), &error)) << error;
+    close(fds[0]);
+    std::vector<uint8_t> got;
+    for (char c : {'a', 'b', 'c'}) {
+        ASSERT_EQ(y4mReadFrame(&r, &got, &error), 1) << error;
+        EXPECT_EQ(got, std::vector<uint8_t>(64, (uint8_t)c));
+    }
+    EXPECT_EQ(y4mReadFrame(&r, &got, &error), 0);
+    y4mClose(&r);
+    writer.join();
+
+    int wake[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(pipe(wake), 0);
+    const std::string start = header + "FRAME\n" + std::string(20, 'x');  // and no more
+    ASSERT_EQ(write(fds[1], start.data(), start.size()), (ssize_t)start.size());
+    ASSERT_TRUE(y4mOpen(&r, "/dev/fd/" + std::to_string(fds[0]), &error)) << error;
+    r.wakeFd = wake[0];
+    ASSERT_EQ(write(wake[1], "", 1), 1);
+    EXPECT_EQ(y4mReadFrame(&r, &got, &error), -1);
+    EXPECT_NE(error.find("frame 0: cut short (20 of 64 bytes)"), std::string::npos) << error;
+    y4mClose(&r);
+    for (int fd : {fds[0], fds[1], wake[0], wake[1]})
+        close(fd);
+}
+
+TEST(EffectSpan, PlannedFromTheOptionsAndFittedToTheClip)
+{
+    struct Case {
+        const char *duration, *offset;
+        int64_t clipFrames;
+        bool ok;
+        int64_t offsetFrames, frames;
+        const char* says;
+    } cases[] = {
+        {"", "", 20, true, 0, 20, nullptr},  // the whole clip
+        {"", "", -1, true, 0, -1, nullptr},  // the whole stream, its length unknown
+        {"", "", 0, true, 0, 0, nullptr},    // an empty clip has its whole
+        {"5f", "", 20, true, 0, 5, nullptr},
+        {"", "4f", 20, true, 4, 16, nullptr},
+        {"5f", "15f", 20, true, 15, 5, nullptr},
+        {"0.2", "0.4", 20, true, 10, 5, nullptr},
+        {"", "19f", 20, true, 19, 1, nullptr},
+        {"", "30f", -1, true, 30, -1, nullptr},  // a stream tells at its end
+        {"5f", "16f", 20, false, 0, 0,
+         "a.y4m has 20 frames, too few for the effect of 5 frames at frame 16 (see --duration "
+         "and --offset)"},
+        {"21f", "", 20, false, 0, 0, "too few for the effect of 21 frames at frame 0"},
+        {"", "20f", 20, false, 0, 0,
+         "a.y4m has 20 frames, too few for the effect from frame 20 (see --offset)"},
+        {"0f", "", 20, false, 0, 0, "bad duration '0f'"},
+        {"", "x", 20, false, 0, 0, "bad offset 'x'"},
+    };
+    for (const Case& c : cases) {
+        EffectSpan span;
+        std::string error;
+        const bool ok =
+            planEffect(c.duration, c.offset, 25, 1, c.clipFrames, "a.y4m", &span, &error);
+        const std::string what = std::string(c.duration) + " " + c.offset + " in " +
+                                 std::to_string(c.clipFrames) + ": " + error;
+        ASSERT_EQ(ok, c.ok) << what;
+        if (ok) {
+            EXPECT_EQ(span.offset, c.offsetFrames) << what;
+            EXPECT_EQ(span.frames, c.frames) << what;
+        } else {
+            EXPECT_NE(error.find(c.says), std::string::npos) << what;
+        }
+    }
+}
+
+// The feed of an effect: frames outside the span pass as they are, the span's
+// fields are numbered from its start; a stream too short for the span fails at
+// its end, after the frames it had.
+TEST(EffectSpan, TheFeedRendersTheSpanOnly)
+{
+    std::string clip = "YUV4MPEG2 W4 H2 It C422\n";
+    for (int i = 0; i < 6; ++i)
+        clip += "FRAME\n" + std::string(16, (char)('0' + i));
+    struct Case {
+        bool stream;
+        EffectSpan span;
+        const char* jobs;  // per frame: '.' passed, or the position / 2 when rendered
+        int32_t length;
+        const char* says;  // at the end, or null
+    } cases[] = {
+        {false, {2, 3}, "..012.", 6, nullptr},
+        {false, {0, -1}, "012345", 12, nullptr},
+        {true, {4, -1}, "....01", INT32_MAX, nullptr},
+        {true, {0, 6}, "012345", 12, nullptr},
+        {true, {5, 3}, ".....0", 6, "has 6 frames, too few for the effect of 3 frames at frame 5"},
+        {true, {6, -1}, "......", INT32_MAX, "has 6 frames, too few for the effect from frame 6"},
+    };
+    for (const Case& c : cases) {
+        std::string path;
+        int fds[2] = {-1, -1};
+        if (c.stream) {
+            ASSERT_EQ(pipe(fds), 0);
+            ASSERT_EQ(write(fds[1], clip.data(), clip.size()), (ssize_t)clip.size());
+            close(fds[1]);
+            path = "/dev/fd/" + std::to_string(fds[0]);
+        } else {
+            path = writeClip(clip);
+        }
+        FrameSource source;
+        std::string error;
+        ASSERT_TRUE(frameSourceOpen(&source, path, &error)) << error;
+        EffectSpan span = c.span;
+        if (!c.stream && span.frames < 0) {  // a file's open span ends where the clip does
+            ASSERT_TRUE(planEffect("", std::to_string(span.offset) + "f", 25, 1, source.frames,
+                                   path, &span, &error));
+        }
+        FrameFeed feed;
+        feedStartEffect(&feed, &source, &span);
+        std::string jobs;
+        FrameJob job;
+        int got;
+        while ((got = feedNext(&feed, &job, &error)) > 0) {
+            EXPECT_EQ((*job.frame)[0], '0' + jobs.size());
+            EXPECT_EQ(job.second, nullptr);
+            if (job.render) {
+                EXPECT_EQ(job.length, c.length) << path;
+            }
+            jobs += job.render ? (char)('0' + job.position / 2) : '.';
+        }
+        EXPECT_EQ(jobs, c.jobs) << path;
+        if (c.says) {
+            EXPECT_EQ(got, -1);
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(got, 0) << error;
+        }
+        feedEnd(&feed);
+        frameSourceClose(&source);
+        if (c.stream)
+            close(fds[0]);
+        else
+            remove(path.c_str());
+    }
 }
