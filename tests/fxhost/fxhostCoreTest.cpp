@@ -10,10 +10,14 @@
 #include "fxhost/elfcheck.h"
 #include "fxhost/fields.h"
 #include "fxhost/framefeed.h"
+#include "fxhost/label.h"
+#include "fxhost/outputframe.h"
+#include "fxhost/picture.h"
 #include "fxhost/progress.h"
 #include "fxhost/suggest.h"
 #include "fxhost/timeline.h"
 #include "fxhost/y4m.h"
+#include "imagelib/rgbyuvtab.h"
 #include "imagelib/yuv8fastcopyline.h"
 
 TEST(Y4mHeader, AcceptsInterlaced422)
@@ -662,5 +666,274 @@ TEST(EffectSpan, TheFeedRendersTheSpanOnly)
             close(fds[0]);
         else
             remove(path.c_str());
+    }
+}
+
+// A picture of one grey, to see which pixels a drawing changed.
+static RgbPicture greyPicture(int32_t width, int32_t height)
+{
+    RgbPicture p;
+    p.width = width;
+    p.height = height;
+    p.pixels.assign((size_t)width * height * 3, 100);
+    return p;
+}
+
+static bool changed(const RgbPicture* p, int32_t x, int32_t y)
+{
+    const uint8_t* px = &p->pixels[((size_t)y * p->width + x) * 3];
+    return px[0] != 100 || px[1] != 100 || px[2] != 100;
+}
+
+static bool inside(const PictureBox* box, int32_t x, int32_t y)
+{
+    return x >= box->left && x < box->left + box->width && y >= box->top &&
+           y < box->top + box->height;
+}
+
+TEST(Label, TextOnItsStripAtTheTilesCorner)
+{
+    const char* text = "frame 12/50 top";
+    for (int32_t scale : {1, 2}) {
+        PictureBox strip;
+        labelStrip(text, scale, &strip);
+        RgbPicture p = greyPicture(400, 200);
+        PictureBox tile;
+        tile.left = 20;
+        tile.top = 10;
+        tile.width = 300;
+        tile.height = 150;
+        ASSERT_TRUE(labelDraw(&p, &tile, text, scale));
+        strip.left = tile.left;
+        strip.top = tile.top;
+        // The strip covers its box with dark and white alone; the white keeps off
+        // the strip's edges; nothing else changed.
+        int32_t white = 0, edgeWhite = 0;
+        for (int32_t y = 0; y < p.height; ++y) {
+            for (int32_t x = 0; x < p.width; ++x) {
+                const uint8_t* px = &p.pixels[((size_t)y * p.width + x) * 3];
+                if (!inside(&strip, x, y)) {
+                    EXPECT_FALSE(changed(&p, x, y)) << x << "," << y;
+                    continue;
+                }
+                ASSERT_TRUE(px[0] == 255 || px[0] < 40) << x << "," << y;
+                if (px[0] == 255) {
+                    ++white;
+                    edgeWhite += x < strip.left + scale || y < strip.top + scale ||
+                                 x >= strip.left + strip.width - scale ||
+                                 y >= strip.top + strip.height - scale;
+                }
+            }
+        }
+        EXPECT_GT(white, 20 * scale * scale);
+        EXPECT_EQ(edgeWhite, 0);
+    }
+    PictureBox one, two;
+    labelStrip(text, 1, &one);
+    labelStrip(text, 2, &two);
+    EXPECT_EQ(two.width, 2 * one.width);
+    EXPECT_EQ(two.height, 2 * one.height);
+    EXPECT_EQ(labelScale(kLabelLargeTileWidth - 1), 1);
+    EXPECT_EQ(labelScale(kLabelLargeTileWidth), 2);
+}
+
+// A label is drawn whole or not at all, and never beyond its tile or the picture.
+TEST(Label, TilesTooSmallGetNoneAndTilesOffThePictureAreCut)
+{
+    const char* text = "7/50 bottom";
+    PictureBox strip;
+    labelStrip(text, 1, &strip);
+    struct Case {
+        int32_t left, top, width, height;
+        bool drawn;
+    } cases[] = {
+        {0, 0, strip.width, 3 * strip.height, true},
+        {0, 0, strip.width - 1, 3 * strip.height, false},
+        {0, 0, strip.width, 3 * strip.height - 1, false},
+        {3, 2, 1, 1, false},
+        // Tiles reaching past the picture's sides.
+        {-25, -7, strip.width + 10, 3 * strip.height, true},
+        {20, 25, strip.width + 10, 3 * strip.height, true},
+    };
+    for (const Case& c : cases) {
+        RgbPicture p = greyPicture(strip.width, 2 * strip.height);
+        PictureBox tile;
+        tile.left = c.left;
+        tile.top = c.top;
+        tile.width = c.width;
+        tile.height = c.height;
+        EXPECT_EQ(labelDraw(&p, &tile, text, 1), c.drawn) << c.left << "," << c.width;
+        int32_t drawn = 0;
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x)
+                if (changed(&p, x, y)) {
+                    ++drawn;
+                    EXPECT_TRUE(inside(&tile, x, y)) << x << "," << y;
+                }
+        EXPECT_EQ(drawn > 0, c.drawn) << c.left << "," << c.width;
+    }
+}
+
+// A yuv8 field of grey pixels whose luma tells where they came from.
+static std::vector<uint8_t> numberedField(int32_t width, int32_t height, uint8_t first)
+{
+    std::vector<uint8_t> field((size_t)yuv8ImageSize(width, height), 128);
+    for (int32_t i = 0; i < width * height; ++i)
+        field[(size_t)i] = (uint8_t)(first + 4 * i);
+    return field;
+}
+
+static uint8_t redAt(const RgbPicture* p, int32_t x, int32_t y)
+{
+    return p->pixels[((size_t)y * p->width + x) * 3];
+}
+
+static uint8_t redOf(uint8_t luma)
+{
+    Yuv8Pixel yuv = {luma, 128, 128};
+    Rgb8Pixel rgb;
+    yuv8ToRgb(&yuv, &rgb);
+    return rgb.r;
+}
+
+TEST(Picture, FieldsOnTheirLinesOfAFrameAndScaledIntoTiles)
+{
+    const std::vector<uint8_t> top = numberedField(4, 2, 20), bottom = numberedField(4, 2, 120);
+    RgbPicture frame = greyPicture(4, 4);
+    PictureBox lines;
+    lines.width = 4;
+    lines.height = 2;
+    pictureDrawField(&frame, &lines, 2, top.data(), 4, 2);
+    lines.top = 1;
+    pictureDrawField(&frame, &lines, 2, bottom.data(), 4, 2);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(redAt(&frame, x, y),
+                      redOf((uint8_t)((y & 1 ? 120 : 20) + 4 * ((y / 2) * 4 + x))))
+                << x << "," << y;
+
+    // A tile of half the width and twice the height: nearest samples.
+    RgbPicture sheet = greyPicture(5, 5);
+    PictureBox tile;
+    tile.left = 1;
+    tile.top = 1;
+    tile.width = 2;
+    tile.height = 4;
+    pictureDrawField(&sheet, &tile, 1, top.data(), 4, 2);
+    const int32_t fromY[4] = {0, 0, 1, 1}, fromX[2] = {0, 2};
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 5; ++x) {
+            if (inside(&tile, x, y))
+                EXPECT_EQ(redAt(&sheet, x, y),
+                          redOf((uint8_t)(20 + 4 * (fromY[y - 1] * 4 + fromX[x - 1]))));
+            else
+                EXPECT_FALSE(changed(&sheet, x, y)) << x << "," << y;
+        }
+}
+
+TEST(Picture, FormatFromTheExtensionAndAPngOfThePicturesSize)
+{
+    struct Case {
+        const char* path;
+        bool ok;
+        PictureFormat format;
+    } cases[] = {
+        {"a.png", true, PICTURE_PNG},  {"dir.d/sheet", true, PICTURE_PNG},
+        {".png", true, PICTURE_PNG},   {"-", true, PICTURE_PNG},
+        {"A.JPG", true, PICTURE_JPEG}, {"a.jpeg", true, PICTURE_JPEG},
+        {"a.bmp", true, PICTURE_BMP},  {"a.tga", true, PICTURE_TGA},
+        {"a.gif", false, PICTURE_PNG}, {"a.y4m", false, PICTURE_PNG},
+    };
+    for (const Case& c : cases) {
+        PictureFormat format = PICTURE_BMP;
+        std::string error;
+        EXPECT_EQ(pictureFormat(c.path, "stills", &format, &error), c.ok) << c.path;
+        if (c.ok)
+            EXPECT_EQ(format, c.format) << c.path;
+        else
+            EXPECT_NE(error.find(": fxhost writes stills as .png, .jpg, .bmp or .tga, not ."),
+                      std::string::npos)
+                << error;
+    }
+
+    char name[] = "/tmp/fxhost-test-XXXXXX";
+    close(mkstemp(name));
+    RgbPicture p = greyPicture(300, 2);
+    OutputFile out;
+    OutputRules rules;
+    rules.overwrite = OVERWRITE_YES;
+    std::string error;
+    ASSERT_TRUE(outputOpen(&out, name, &rules, &error)) << error;
+    ASSERT_TRUE(pictureWrite(&out, PICTURE_PNG, &p, &error)) << error;
+    FILE* f = fopen(name, "rb");
+    uint8_t header[24] = {};
+    ASSERT_EQ(fread(header, 1, sizeof header, f), sizeof header);
+    fclose(f);
+    remove(name);
+    EXPECT_EQ(memcmp(header, "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(header[16] << 24 | header[17] << 16 | header[18] << 8 | header[19], 300);
+    EXPECT_EQ(header[20] << 24 | header[21] << 16 | header[22] << 8 | header[23], 2);
+}
+
+// Which clip frames make output frame i, and the positions the plug-in is told:
+// the render's timeline, frame by frame.
+TEST(OutputFrame, TransitionAndEffectFramesAndTheirPositions)
+{
+    Timeline plan;
+    plan.duration = 4;
+    plan.offset = 10;
+    struct Case {
+        int64_t index;
+        int64_t frameA, frameB;
+        bool render;
+        int32_t length, position;
+    } transitions[] = {
+        {0, 0, -1, false, 0, 0},  {9, 9, -1, false, 0, 0},    // A as it is
+        {10, 10, 0, true, 8, 0},  {13, 13, 3, true, 8, 6},    // the transition
+        {14, -1, 4, false, 0, 0}, {30, -1, 20, false, 0, 0},  // B as it is
+    };
+    for (const Case& c : transitions) {
+        OutputFrame f;
+        transitionOutputFrame(&plan, c.index, &f);
+        EXPECT_EQ(f.frameA, c.frameA) << c.index;
+        EXPECT_EQ(f.frameB, c.frameB) << c.index;
+        EXPECT_EQ(f.render, c.render) << c.index;
+        if (c.render) {
+            EXPECT_EQ(f.length, c.length) << c.index;
+            EXPECT_EQ(f.position, c.position) << c.index;
+        }
+    }
+    EXPECT_EQ(transitionOutputFrames(&plan, 20), 30);
+    EXPECT_EQ(transitionOutputFrames(&plan, -1), -1);
+    plan.offset = -1;
+    EXPECT_EQ(transitionOutputFrames(&plan, 20), -1);
+
+    struct EffectCase {
+        int64_t offset, frames, index;
+        bool render;
+        int32_t length, position;
+    } effects[] = {
+        {5, 5, 4, false, 0, 0},
+        {5, 5, 5, true, 10, 0},
+        {5, 5, 9, true, 10, 8},
+        {5, 5, 10, false, 0, 0},
+        {5, -1, 5, true, INT32_MAX, 0},
+        {5, -1, 1000, true, INT32_MAX, 1990},
+        // The last frame a time can name: its second field is at the last position.
+        {0, -1, kMaxTimelineFrames, true, INT32_MAX, INT32_MAX - 1},
+    };
+    for (const EffectCase& c : effects) {
+        EffectSpan span;
+        span.offset = c.offset;
+        span.frames = c.frames;
+        OutputFrame f;
+        effectOutputFrame(&span, c.index, &f);
+        EXPECT_EQ(f.frameA, c.index);
+        EXPECT_EQ(f.frameB, -1);
+        EXPECT_EQ(f.render, c.render) << c.index;
+        if (c.render) {
+            EXPECT_EQ(f.length, c.length) << c.index;
+            EXPECT_EQ(f.position, c.position) << c.index;
+        }
     }
 }

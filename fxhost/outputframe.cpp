@@ -1,0 +1,35 @@
+#include "fxhost/outputframe.h"
+
+void transitionOutputFrame(const Timeline* plan, int64_t index, OutputFrame* frame)
+{
+    *frame = OutputFrame();
+    const int64_t k = index - plan->offset;  // the frame of the transition
+    if (k < 0) {
+        frame->frameA = index;
+        return;
+    }
+    frame->frameB = k;
+    if (k < plan->duration) {
+        frame->frameA = index;
+        frame->render = true;
+        frame->length = (int32_t)(2 * plan->duration);
+        frame->position = (int32_t)(2 * k);
+    }
+}
+
+void effectOutputFrame(const EffectSpan* span, int64_t index, OutputFrame* frame)
+{
+    *frame = OutputFrame();
+    frame->frameA = index;
+    const int64_t k = index - span->offset;  // the frame of the span
+    if (k < 0 || (span->frames >= 0 && k >= span->frames))
+        return;
+    frame->render = true;
+    frame->length = span->frames < 0 ? INT32_MAX : (int32_t)(2 * span->frames);
+    frame->position = (int32_t)(2 * k);
+}
+
+int64_t transitionOutputFrames(const Timeline* plan, int64_t framesB)
+{
+    return plan->offset < 0 || framesB < 0 ? -1 : plan->offset + framesB;
+}
