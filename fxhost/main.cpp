@@ -15,6 +15,7 @@
 #include "fxhost/plugin.h"
 #include "fxhost/render.h"
 #include "fxhost/sheet.h"
+#include "fxhost/still.h"
 #include "fxhost/suggest.h"
 #include "fxhost/testpictures.h"
 #include "fxhost/texts.h"
@@ -28,7 +29,7 @@ namespace {
 
 // The commands and the options, each declared once; the parser, the help texts
 // and the checks of what a command takes are derived from these tables.
-enum Command { CMD_LIST, CMD_INFO, CMD_RENDER, CMD_SHEET, CMD_DEMO, CMD_COUNT };
+enum Command { CMD_LIST, CMD_INFO, CMD_RENDER, CMD_SHEET, CMD_FRAME, CMD_DEMO, CMD_COUNT };
 
 struct CommandSpec {
     const char* name;
@@ -62,6 +63,14 @@ const CommandSpec kCommands[CMD_COUNT] = {
      "consecutive fields of an effect) into one picture, each tile labelled with its\n"
      "frame and field. .png, .jpg, .bmp or .tga; without clips the built-in test\n"
      "pictures are used, and a transition given one clip goes to the test picture.\n"},
+    {"frame", "PLUGIN [A.y4m [B.y4m]] --at TIME -o FRAME.png", 1, 3,
+     "frame takes a plug-in and up to two clips",
+     "one frame of the output as a picture, for previews",
+     "Renders the frame that render, given the same clips, --duration and --offset,\n"
+     "writes at time --at of its output (for an effect, at that time of A), both\n"
+     "fields, as one picture: .png, .jpg, .bmp or .tga. Without clips the built-in\n"
+     "test pictures are used, and a transition given one clip goes to the test\n"
+     "picture.\n"},
     {"demo", "[-o DIR]", 0, 0, "demo takes no clips (name its folder with -o)",
      "every plug-in on built-in test clips (default DIR fxhost-demo)",
      "Renders every plug-in on built-in test clips into a folder, a clip and a\n"
@@ -74,6 +83,7 @@ enum OptionId {
     OPT_SET,
     OPT_DURATION,
     OPT_OFFSET,
+    OPT_AT,
     OPT_CLIP,
     OPT_COUNT,
     OPT_YES,
@@ -86,7 +96,8 @@ enum OptionId {
 
 #define FOR(c) (1u << (c))
 const unsigned kAllCommands = (1u << CMD_COUNT) - 1;
-const unsigned kWriters = FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_DEMO);
+const unsigned kWriters = FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME) | FOR(CMD_DEMO);
+const unsigned kTimed = FOR(CMD_RENDER) | FOR(CMD_FRAME);
 
 struct OptionSpec {
     const char* longName;   // "--duration"
@@ -103,15 +114,16 @@ const OptionSpec kOptions[OPT_COUNT_OF] = {
      "sets to its lib32/fieldfx, else the build's plugins folder)"},
     {"--output", "-o", "PATH", kWriters, false,
      "the output: a file, or '-' for standard output (for demo, a folder)"},
-    {"--set", nullptr, "NAME=VALUE", FOR(CMD_RENDER) | FOR(CMD_SHEET), true,
+    {"--set", nullptr, "NAME=VALUE", FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME), true,
      "a parameter, e.g. --set direction=reverse, --set wear=60 (see fxhost info PLUGIN)"},
-    {"--duration", nullptr, "TIME", FOR(CMD_RENDER), false,
+    {"--duration", nullptr, "TIME", kTimed, false,
      "how long the transition or effect lasts; default 1 second for a transition, the "
      "rest of the clip for an effect"},
-    {"--offset", nullptr, "TIME", FOR(CMD_RENDER), false,
+    {"--offset", nullptr, "TIME", kTimed, false,
      "where it starts in A; default: a transition ends where A ends, an effect starts "
      "at A's first frame"},
-    {"--clip", nullptr, "X,Y,W,H", FOR(CMD_RENDER), false,
+    {"--at", nullptr, "TIME", FOR(CMD_FRAME), false, "the time of the frame in the output"},
+    {"--clip", nullptr, "X,Y,W,H", kTimed, false,
      "render only this rectangle of the frame, in pixels"},
     {"--count", nullptr, "N", FOR(CMD_SHEET), false,
      "tiles on a contact sheet, 1 to 64 (default 8)"},
@@ -216,7 +228,7 @@ std::string defaultPluginDir()
 struct Options {
     int command = -1;
     std::string commandWord;  // as written, for an unknown command
-    std::string pluginDir = defaultPluginDir(), output;
+    std::string pluginDir = defaultPluginDir(), output, at;
     std::vector<std::string> positional, settings;
     RenderJob job;
     int32_t count = 8;
@@ -266,11 +278,12 @@ bool checkValue(Options* o, OptionId id, const std::string& name, const std::str
         return true;
     case OPT_DURATION:
     case OPT_OFFSET:
+    case OPT_AT:
         if (!parseTime(v, &time)) {
             *error = name + " takes a time: " + kTimeForms + ", not '" + v + "'";
             return false;
         }
-        (id == OPT_DURATION ? o->job.duration : o->job.offset) = v;
+        (id == OPT_DURATION ? o->job.duration : id == OPT_OFFSET ? o->job.offset : o->at) = v;
         return true;
     case OPT_CLIP:
         return parseClipRect(v, &o->job.clip, error);
@@ -416,6 +429,8 @@ int parseOptions(int argc, char** argv, Options* o)
         return usageError(o, std::string(c.name) + " needs an output: -o " +
                                  (o->command == CMD_RENDER ? "OUT.y4m (or -o - for standard output)"
                                                            : "PICTURE.png"));
+    if (o->command == CMD_FRAME && o->at.empty())
+        return usageError(o, "frame needs the time of the frame: --at TIME");
     return 0;
 }
 
@@ -492,8 +507,10 @@ int commandRender(Options* o)
     return ok ? 0 : fail(error);
 }
 
+// The clip's first field in time (the bottom one in a bottom-field-first clip),
+// and which field it is.
 bool firstField(const std::string& path, std::vector<uint8_t>* field, int32_t* width,
-                int32_t* fieldHeight, std::string* error)
+                int32_t* fieldHeight, int32_t* parity, std::string* error)
 {
     Y4mReader r;
     if (!y4mOpen(&r, path, error))
@@ -509,7 +526,8 @@ bool firstField(const std::string& path, std::vector<uint8_t>* field, int32_t* w
         *width = r.info.width;
         *fieldHeight = r.info.height / 2;
         field->resize((size_t)yuv8ImageSize(*width, *fieldHeight));
-        frameToField(&r.info, frame.data(), fieldAtSlot(r.info.order, 0), field->data());
+        *parity = fieldAtSlot(r.info.order, 0);
+        frameToField(&r.info, frame.data(), *parity, field->data());
     }
     y4mClose(&r);
     return status > 0;
@@ -539,11 +557,12 @@ int commandSheet(Options* o)
         testField(0, job.width, job.fieldHeight, &job.fieldA);
         testField(1, job.width, job.fieldHeight, &job.fieldB);
     } else {
-        int32_t w2 = 0, h2 = 0;
-        if (!firstField(o->positional[1], &job.fieldA, &job.width, &job.fieldHeight, &error))
+        int32_t w2 = 0, h2 = 0, parityB = 0;
+        if (!firstField(o->positional[1], &job.fieldA, &job.width, &job.fieldHeight, &job.parity,
+                        &error))
             return fail(error);
         if (clips >= 2) {
-            if (!firstField(o->positional[2], &job.fieldB, &w2, &h2, &error))
+            if (!firstField(o->positional[2], &job.fieldB, &w2, &h2, &parityB, &error))
                 return fail(error);
             if (w2 != job.width || h2 != job.fieldHeight)
                 return fail("the two clips differ in size");
@@ -552,6 +571,33 @@ int commandSheet(Options* o)
         }
     }
     const bool ok = renderSheet(&p, &job, &error);
+    pluginClose(&p);
+    return ok ? 0 : fail(error);
+}
+
+int commandFrame(Options* o)
+{
+    Plugin p;
+    std::string error;
+    if (!openPlugin(o, &p, &error))
+        return fail(error);
+    const bool transition = p.operatorClass == 0;
+    const size_t clips = o->positional.size() - 1;
+    if (clips > (transition ? 2u : 1u))
+        return fail(p.name + (transition ? " is a transition: give at most two clips"
+                                         : " is an effect: give at most one clip"));
+    if (clips == 2 && o->positional[1] == "-" && o->positional[2] == "-")
+        return fail("only one input can be standard input");
+    StillJob job;
+    job.inputA = clips >= 1 ? o->positional[1] : "";
+    job.inputB = clips >= 2 ? o->positional[2] : "";
+    job.at = o->at;
+    job.duration = o->job.duration;
+    job.offset = o->job.offset;
+    job.clip = o->job.clip;
+    job.output = o->output;
+    job.rules.overwrite = o->overwrite;
+    const bool ok = renderStill(&p, &job, &error);
     pluginClose(&p);
     return ok ? 0 : fail(error);
 }
@@ -579,6 +625,8 @@ int run(int argc, char** argv)
         return commandRender(&o);
     case CMD_SHEET:
         return commandSheet(&o);
+    case CMD_FRAME:
+        return commandFrame(&o);
     case CMD_DEMO:
         if (!runDemo(o.pluginDir, o.output.empty() ? "fxhost-demo" : o.output, o.overwrite, &error))
             return fail(error);

@@ -278,8 +278,8 @@ std::string pluginDescribe(const Plugin* plugin)
 {
     std::string s =
         plugin->name + ": " +
-        (plugin->operatorClass == 0 ? "transition (two inputs)" : "effect (one input)") + "\n  " +
-        plugin->ident + "\n";
+        (plugin->operatorClass == 0 ? "transition (two inputs)" : "effect (one input)") +
+        "\n  version: " + plugin->ident + "\n";
     if (const char* description = hostPluginDescription(plugin->name.c_str()))
         s += hostTextWrapped(description, "  ");
     if (plugin->params.empty())

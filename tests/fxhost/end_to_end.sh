@@ -315,6 +315,37 @@ row "a .png sheet is PNG" 0 '' '"$fx" sheet fly a.y4m b.y4m -o sheet.png --count
 row "a sheet of an unknown picture type" 1 'sheet.gif: fxhost writes contact sheets as .png, .jpg' \
   '"$fx" sheet fly -o sheet.gif' '[ ! -e sheet.gif ]'
 
+# Stills: one frame of the output, the frame render writes at that time.
+row "a frame of a transition has the clip's size" 0 '' \
+  '"$fx" frame fly a.y4m b.y4m --duration 8f --at 15f -o f15.png' '[ "$(png_size f15.png)" = 352x288 ]'
+row "seconds, frames and clock time name the same frame" 0 '' \
+  '"$fx" frame fly a.y4m b.y4m --duration 8f --at 0.6 -o s.png &&
+   "$fx" --at=00:00.6 frame fly a.y4m b.y4m --duration 8f -o c.png' \
+  'cmp f15.png s.png && cmp f15.png c.png'
+row "a frame of a piped A (read to its end) is the file's" 0 '' \
+  'cat a.y4m | "$fx" frame fly - b.y4m --duration 8f --at 15f -o p.png' 'cmp f15.png p.png'
+# (fxhost stops reading the pipe at the frame, so cat may end on SIGPIPE.)
+row "Film's frame from a pipe is the file's" 0 '' \
+  '"$fx" frame film a_bff.y4m --at 12f --set wear=60 -o film12.png &&
+   { cat a_bff.y4m || true; } | "$fx" frame film - --at 12f --set wear=60 -o film12p.png' \
+  'cmp film12.png film12p.png'
+row "a frame before the transition is A's whatever the plug-in" 0 '' \
+  '"$fx" frame fly a.y4m b.y4m --duration 8f --at 3f -o a3.png &&
+   "$fx" frame swirl1 a.y4m b.y4m --duration 8f --at 3f -o a3s.png' 'cmp a3.png a3s.png'
+row "a time beyond the output's end" 1 \
+  'frame 32, beyond the end of the output, which has 32 frames \(1.28 s\); the last frame is --at 31f' \
+  '"$fx" frame fly a.y4m b.y4m --duration 8f --at 32f -o late.png' '[ ! -e late.png ]'
+row "a frame without --at" 2 'frame needs the time of the frame: --at TIME' \
+  '"$fx" frame fly a.y4m b.y4m -o noat.png' '[ ! -e noat.png ]'
+row "a frame over its input clip" 1 'clip: the output is also an input' \
+  '"$fx" frame fly clip --duration 8f --at 0 -o clip -y'
+row "-n keeps an existing picture" 1 'already exists' \
+  '"$fx" frame fly a.y4m b.y4m --duration 8f --at 1f -o f15.png -n' 'cmp f15.png s.png'
+row "without clips, a 720x576 frame of the test pictures" 0 '' \
+  '"$fx" frame bouncer --at 12f -o t.png' '[ "$(png_size t.png)" = 720x576 ]'
+row "a .jpg frame is JPEG" 0 '' '"$fx" frame fly --at 0.5 -o t.jpg' \
+  '[ "$(head -c 3 t.jpg | od -An -tx1 | tr -d " \n")" = ffd8ff ]'
+
 # Bad input.
 row "a plug-in folder with cut files" 1 'fx2_fly.so: unusable plug-in file: cut short at 5000' \
   '"$fx" list --plugins cut_plugins' \
