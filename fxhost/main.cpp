@@ -533,6 +533,22 @@ bool firstField(const std::string& path, std::vector<uint8_t>* field, int32_t* w
     return status > 0;
 }
 
+// Sheets and stills take up to as many clips as the plug-in has inputs, at most
+// one of them standard input.
+bool checkClips(const Plugin* p, const Options* o, std::string* error)
+{
+    const bool transition = p->operatorClass == 0;
+    const size_t clips = o->positional.size() - 1;
+    if (clips > (transition ? 2u : 1u))
+        *error = p->name + (transition ? " is a transition: give at most two clips"
+                                       : " is an effect: give at most one clip");
+    else if (clips == 2 && o->positional[1] == "-" && o->positional[2] == "-")
+        *error = "only one input can be standard input";
+    else
+        return true;
+    return false;
+}
+
 int commandSheet(Options* o)
 {
     Plugin p;
@@ -544,13 +560,9 @@ int commandSheet(Options* o)
     job.output = o->output;
     job.rules.overwrite = o->overwrite;
     job.rules.inputs.assign(o->positional.begin() + 1, o->positional.end());
-    const bool transition = p.operatorClass == 0;
     const size_t clips = o->positional.size() - 1;
-    if (clips > (transition ? 2u : 1u))
-        return fail(p.name + (transition ? " is a transition: give at most two clips"
-                                         : " is an effect: give at most one clip"));
-    if (clips == 2 && o->positional[1] == "-" && o->positional[2] == "-")
-        return fail("only one input can be standard input");
+    if (!checkClips(&p, o, &error))
+        return fail(error);
     if (clips == 0) {  // the built-in test pictures
         job.width = 720;
         job.fieldHeight = 288;
@@ -581,13 +593,9 @@ int commandFrame(Options* o)
     std::string error;
     if (!openPlugin(o, &p, &error))
         return fail(error);
-    const bool transition = p.operatorClass == 0;
     const size_t clips = o->positional.size() - 1;
-    if (clips > (transition ? 2u : 1u))
-        return fail(p.name + (transition ? " is a transition: give at most two clips"
-                                         : " is an effect: give at most one clip"));
-    if (clips == 2 && o->positional[1] == "-" && o->positional[2] == "-")
-        return fail("only one input can be standard input");
+    if (!checkClips(&p, o, &error))
+        return fail(error);
     StillJob job;
     job.inputA = clips >= 1 ? o->positional[1] : "";
     job.inputB = clips >= 2 ? o->positional[2] : "";
