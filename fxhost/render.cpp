@@ -327,40 +327,6 @@ const char* orderName(FieldOrder order)
     return order == FIELD_ORDER_TOP_FIRST ? "top field first" : "bottom field first";
 }
 
-// B must have A's size, field order and frame rate; the message names what
-// differs and the FFmpeg filters that make B match (fieldorder really moves the
-// fields; scaling works field by field).
-bool checkSameShape(const Y4mReader* a, const Y4mReader* b, const std::string& pathB,
-                    std::string* error)
-{
-    const Y4mInfo& ia = a->info;
-    const Y4mInfo& ib = b->info;
-    std::string differences, filters;
-    auto differ = [&](const std::string& what, const std::string& filter) {
-        differences += (differences.empty() ? "" : ", ") + what;
-        filters += (filters.empty() ? "" : ",") + filter;
-    };
-    if (ia.width != ib.width || ia.height != ib.height)
-        differ("size " + std::to_string(ib.width) + "x" + std::to_string(ib.height) + ", not " +
-                   std::to_string(ia.width) + "x" + std::to_string(ia.height),
-               "scale=" + std::to_string(ia.width) + ":" + std::to_string(ia.height) + ":interl=1");
-    if (ia.order != ib.order)
-        differ(std::string(orderName(ib.order)) + ", not " + orderName(ia.order),
-               std::string("fieldorder=") + (ia.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff"));
-    if ((int64_t)ia.rateNum * ib.rateDen != (int64_t)ib.rateNum * ia.rateDen)
-        differ("frame rate " + std::to_string(ib.rateNum) + "/" + std::to_string(ib.rateDen) +
-                   ", not " + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen),
-               "fps=" + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen));
-    if (differences.empty())
-        return true;
-    const bool stream = pathB == "-";
-    *error = b->name + " does not match " + a->name + ": " + differences +
-             "; convert it with: ffmpeg -i " + (stream ? std::string("INPUT") : pathB) + " -vf '" +
-             filters + ",format=yuv422p' -f yuv4mpegpipe " +
-             (stream ? std::string("out.y4m") : pathB + ".matched.y4m");
-    return false;
-}
-
 // Everything after the inputs are open: the output (checked first: an output
 // that is an input or may not be replaced is refused before anything else), the
 // plan, the frames.
@@ -418,6 +384,40 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
 }
 
 }  // namespace
+
+// B must have A's size, field order and frame rate; the message names what
+// differs and the FFmpeg filters that make B match (fieldorder really moves the
+// fields; scaling works field by field).
+bool checkSameShape(const Y4mReader* a, const Y4mReader* b, const std::string& pathB,
+                    std::string* error)
+{
+    const Y4mInfo& ia = a->info;
+    const Y4mInfo& ib = b->info;
+    std::string differences, filters;
+    auto differ = [&](const std::string& what, const std::string& filter) {
+        differences += (differences.empty() ? "" : ", ") + what;
+        filters += (filters.empty() ? "" : ",") + filter;
+    };
+    if (ia.width != ib.width || ia.height != ib.height)
+        differ("size " + std::to_string(ib.width) + "x" + std::to_string(ib.height) + ", not " +
+                   std::to_string(ia.width) + "x" + std::to_string(ia.height),
+               "scale=" + std::to_string(ia.width) + ":" + std::to_string(ia.height) + ":interl=1");
+    if (ia.order != ib.order)
+        differ(std::string(orderName(ib.order)) + ", not " + orderName(ia.order),
+               std::string("fieldorder=") + (ia.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff"));
+    if ((int64_t)ia.rateNum * ib.rateDen != (int64_t)ib.rateNum * ia.rateDen)
+        differ("frame rate " + std::to_string(ib.rateNum) + "/" + std::to_string(ib.rateDen) +
+                   ", not " + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen),
+               "fps=" + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen));
+    if (differences.empty())
+        return true;
+    const bool stream = pathB == "-";
+    *error = b->name + " does not match " + a->name + ": " + differences +
+             "; convert it with: ffmpeg -i " + (stream ? std::string("INPUT") : pathB) + " -vf '" +
+             filters + ",format=yuv422p' -f yuv4mpegpipe " +
+             (stream ? std::string("out.y4m") : pathB + ".matched.y4m");
+    return false;
+}
 
 bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error)
 {

@@ -51,5 +51,10 @@ struct RenderJob {
 // (a stream gets what was written before the failure).
 bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error);
 
+// B must have A's size, field order and frame rate; false with a message naming
+// what differs and the FFmpeg filters that make B match.
+bool checkSameShape(const Y4mReader* a, const Y4mReader* b, const std::string& pathB,
+                    std::string* error);
+
 // A warning for a clip fxhost takes but that is likely not what it seems.
 std::string clipWarning(const Y4mInfo* info, const std::string& path);

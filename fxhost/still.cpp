@@ -90,25 +90,6 @@ std::string beyondEnd(const StillJob* job, int64_t index, const std::string& wha
     return s;
 }
 
-// B must have A's size, field order and frame rate, as render demands.
-bool sameShape(const StillInput* a, const StillInput* b, std::string* error)
-{
-    const Y4mInfo& ia = a->clip.reader.info;
-    const Y4mInfo& ib = b->clip.reader.info;
-    std::string differences;
-    if (ia.width != ib.width || ia.height != ib.height)
-        differences += "size";
-    if (ia.order != ib.order)
-        differences += differences.empty() ? "field order" : ", field order";
-    if ((int64_t)ia.rateNum * ib.rateDen != (int64_t)ib.rateNum * ia.rateDen)
-        differences += differences.empty() ? "frame rate" : ", frame rate";
-    if (differences.empty())
-        return true;
-    *error = b->name + " does not match " + a->name + " in " + differences +
-             " (fxhost render names the FFmpeg command that converts it)";
-    return false;
-}
-
 // False with a message when the transition's output is known to end before frame
 // `index`.
 bool withinOutput(const Timeline* plan, const StillInput* b, int64_t index, const StillJob* job,
@@ -268,7 +249,8 @@ bool plan(const StillJob* job, StillInput* a, StillInput* b, StillPlan* p, std::
     if (a->isClip)
         p->info = a->clip.reader.info;
     const Y4mInfo& info = p->info;
-    if (transition && a->isClip && b->isClip && !sameShape(a, b, error))
+    if (transition && a->isClip && b->isClip &&
+        !checkSameShape(&a->clip.reader, &b->clip.reader, job->inputB, error))
         return false;
     if ((int64_t)info.width * info.height > kMaxPicturePixels || info.width > kMaxPictureSide ||
         info.height > kMaxPictureSide) {
