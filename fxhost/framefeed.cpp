@@ -224,11 +224,10 @@ int64_t spanNeeds(const EffectSpan* span)
 
 std::string effectTooShort(const EffectSpan* span, const std::string& name, int64_t frames)
 {
-    const std::string has =
-        name + " has " + std::to_string(frames) + " frames, too few for the effect";
+    const std::string has = name + " has " + frameCountText(frames) + ", too few for the effect";
     if (span->frames < 0)
         return has + " from frame " + std::to_string(span->offset) + " (see --offset)";
-    return has + " of " + std::to_string(span->frames) + " frames at frame " +
+    return has + " of " + frameCountText(span->frames) + " at frame " +
            std::to_string(span->offset) + " (see --duration and --offset)";
 }
 

@@ -114,12 +114,16 @@ bool planTimeline(const std::string& duration, const std::string& offset, int32_
     return true;
 }
 
+std::string frameCountText(int64_t frames)
+{
+    return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
+
 std::string timelineTooShort(const Timeline* plan, const std::string& name, int64_t frames,
                              bool isA)
 {
-    std::string s = name + " has " + std::to_string(frames) +
-                    " frames, too few for a transition of " + std::to_string(plan->duration) +
-                    " frames";
+    std::string s = name + " has " + frameCountText(frames) + ", too few for a transition of " +
+                    frameCountText(plan->duration);
     if (isA && plan->offsetGiven)
         s += " at frame " + std::to_string(plan->offset);
     return s + (isA ? " (see --duration and --offset)" : " (see --duration)");

@@ -50,6 +50,9 @@ bool planTimeline(const std::string& duration, const std::string& offset, int32_
 bool timelineFit(Timeline* plan, int64_t framesA, int64_t framesB, const std::string& nameA,
                  const std::string& nameB, std::string* error);
 
+// "1 frame", "20 frames".
+std::string frameCountText(int64_t frames);
+
 // The message for a clip that turned out too short for the transition.
 std::string timelineTooShort(const Timeline* plan, const std::string& name, int64_t frames,
                              bool isA);

@@ -252,7 +252,9 @@ bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
     std::string line;
     bool cut;
     if (!readLine(reader, &line, &cut) || cut) {
-        *error = path + ": " + (line.empty() ? "empty file" : "header line is cut or too long");
+        *error = reader->name + ": " +
+                 (line.empty() ? (reader->regular ? "empty file" : "empty: no clip header")
+                               : "header line is cut or too long");
         y4mClose(reader);
         return false;
     }

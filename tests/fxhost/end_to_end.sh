@@ -352,6 +352,8 @@ row "a plug-in folder with cut files" 1 'fx2_fly.so: unusable plug-in file: cut 
   '[ "$(grep -c "^fx" row.out)" = 8 ] && grep -q "^fx2_swirl2 " row.out && grep -q "fx2_polar.so: unusable" row.err'
 row "a header line ending in CR" 1 'control character \(\\r at byte 70\)' \
   '"$fx" render film cr.y4m -o cr_out.y4m' '! grep -q "$(printf "\r")" row.err'
+row "an empty pipe" 1 '^fxhost: standard input: empty: no clip header$' \
+  '"$fx" render film - -o empty_out.y4m -q' '[ ! -e empty_out.y4m ]'
 row "a cut clip names the frame" 1 'cut.y4m: frame 1: cut short' \
   'head -c 300000 a.y4m >cut.y4m; "$fx" render film cut.y4m -o cut_out.y4m -q' '[ ! -e cut_out.y4m ]'
 

@@ -242,6 +242,7 @@ TEST(Timeline, FitsTheTransitionToKnownLengthsBeforeRendering)
          "a.y4m has 30 frames, too few for a transition of 10 frames at frame 25"},
         {"", 30, 9, 20,
          "b.y4m has 9 frames, too few for a transition of 10 frames (see --duration)"},
+        {"", 30, 1, 20, "b.y4m has 1 frame, too few"},
     };
     for (const Case& c : cases) {
         Timeline plan;
