@@ -34,6 +34,6 @@ struct PipelineStages {
 
 // Runs the stages to the end or the first failure, and returns once both
 // threads have ended. A stage may throw: that is its failure, and the exception
-// comes out of pipelineRun when that failure is the outcome. Where threads cannot be started the stages run in turn on
-// the calling thread.
+// comes out of pipelineRun when that failure is the outcome. Where threads
+// cannot be started the stages run in turn on the calling thread.
 PipelineResult pipelineRun(const PipelineStages* stages);
