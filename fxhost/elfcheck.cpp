@@ -1,5 +1,7 @@
 #include "fxhost/elfcheck.h"
 
+#include "fxhost/fileio.h"
+
 #include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -11,26 +13,12 @@
 
 namespace {
 
-bool readAt(int fd, void* data, size_t bytes, int64_t at)
-{
-    uint8_t* p = (uint8_t*)data;
-    while (bytes > 0) {
-        const ssize_t n = pread(fd, p, bytes, (off_t)at);
-        if (n <= 0)
-            return false;
-        p += n;
-        bytes -= (size_t)n;
-        at += n;
-    }
-    return true;
-}
-
 bool checkHeaders(int fd, int64_t size, std::string* why)
 {
     Elf32_Ehdr h;
     memset(&h, 0, sizeof h);
     const size_t got = size < (int64_t)sizeof h ? (size_t)size : sizeof h;
-    if (!readAt(fd, &h, got, 0)) {
+    if (!readFullyAt(fd, &h, got, 0)) {
         *why = std::string("cannot read it: ") + strerror(errno);
         return false;
     }
@@ -61,7 +49,7 @@ bool checkHeaders(int fd, int64_t size, std::string* why)
         return false;
     }
     std::vector<Elf32_Phdr> ph(h.e_phnum);
-    if (!readAt(fd, ph.data(), ph.size() * sizeof ph[0], h.e_phoff)) {
+    if (!readFullyAt(fd, ph.data(), ph.size() * sizeof ph[0], h.e_phoff)) {
         *why = "cannot read its program headers";
         return false;
     }

@@ -1,5 +1,7 @@
 #include "fxhost/framefeed.h"
 
+#include "fxhost/fileio.h"
+
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -49,40 +51,6 @@ int stepOverFrames(const Y4mReader* reader, int64_t start, int64_t size, int64_t
     }
     *frames = n;
     return 1;
-}
-
-bool readFully(int fd, uint8_t* data, size_t bytes, int64_t at)
-{
-    while (bytes > 0) {
-        const ssize_t n = pread(fd, data, bytes, (off_t)at);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        bytes -= (size_t)n;
-        at += n;
-    }
-    return true;
-}
-
-bool writeFully(int fd, const uint8_t* data, size_t bytes, int64_t at)
-{
-    while (bytes > 0) {
-        const ssize_t n = pwrite(fd, data, bytes, (off_t)at);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        bytes -= (size_t)n;
-        at += n;
-    }
-    return true;
 }
 
 std::string spillFailed(const char* what)
@@ -163,11 +131,11 @@ int windowPush(FrameWindow* window, std::vector<uint8_t>* frame, std::string* er
         std::swap(*frame, window->slots[(size_t)slot]);
     } else {
         const int64_t at = (slot - window->memorySlots) * (int64_t)window->frameBytes;
-        if (full && !readFully(window->spillFd, window->spare.data(), window->frameBytes, at)) {
+        if (full && !readFullyAt(window->spillFd, window->spare.data(), window->frameBytes, at)) {
             *error = spillFailed("reading");
             return -1;
         }
-        if (!writeFully(window->spillFd, frame->data(), window->frameBytes, at)) {
+        if (!writeFullyAt(window->spillFd, frame->data(), window->frameBytes, at)) {
             *error = spillFailed("writing");
             return -1;
         }
@@ -190,7 +158,7 @@ int windowPop(FrameWindow* window, std::vector<uint8_t>* frame, std::string* err
     } else {
         frame->resize(window->frameBytes);
         const int64_t at = (slot - window->memorySlots) * (int64_t)window->frameBytes;
-        if (!readFully(window->spillFd, frame->data(), window->frameBytes, at)) {
+        if (!readFullyAt(window->spillFd, frame->data(), window->frameBytes, at)) {
             *error = spillFailed("reading");
             return -1;
         }
@@ -209,18 +177,12 @@ void windowClose(FrameWindow* window)
     window->held = window->pushed = 0;
 }
 
-namespace {
-
-// The frames a clip needs for the span: to its end, or to the frame at its
-// offset where the span is open (none for the whole of an empty clip).
-int64_t spanNeeds(const EffectSpan* span)
+int64_t effectSpanNeeds(const EffectSpan* span)
 {
     if (span->frames >= 0)
         return span->offset + span->frames;
     return span->offset > 0 ? span->offset + 1 : 0;
 }
-
-}  // namespace
 
 std::string effectTooShort(const EffectSpan* span, const std::string& name, int64_t frames)
 {
@@ -242,7 +204,7 @@ bool planEffect(const std::string& duration, const std::string& offset, int32_t 
     span->frames = duration.empty() ? -1 : plan.duration;
     if (clipFrames < 0)
         return true;
-    if (clipFrames < spanNeeds(span)) {
+    if (clipFrames < effectSpanNeeds(span)) {
         *error = effectTooShort(span, name, clipFrames);
         return false;
     }
@@ -288,7 +250,7 @@ int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
         const int64_t frame = feed->done;
         if ((got = y4mReadFrame(&feed->a->reader, &feed->frameA, error)) <= 0) {
             // A stream shows only here whether the span fitted.
-            if (got == 0 && frame < spanNeeds(&span)) {
+            if (got == 0 && frame < effectSpanNeeds(&span)) {
                 *error = effectTooShort(&span, feed->a->reader.name, frame);
                 return -1;
             }

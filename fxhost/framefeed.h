@@ -81,6 +81,9 @@ bool planEffect(const std::string& duration, const std::string& offset, int32_t 
                 std::string* error);
 // The message for a clip that has too few frames for the span.
 std::string effectTooShort(const EffectSpan* span, const std::string& name, int64_t frames);
+// The frames a clip needs for the span: to its end, or to the frame at its
+// offset where the span is open (none for the whole of an empty clip).
+int64_t effectSpanNeeds(const EffectSpan* span);
 
 struct FrameFeed {
     FrameSource* a = nullptr;

@@ -31,7 +31,7 @@ namespace {
 // and the checks of what a command takes are derived from these tables.
 enum Command { CMD_LIST, CMD_INFO, CMD_RENDER, CMD_SHEET, CMD_FRAME, CMD_DEMO, CMD_COUNT };
 
-struct CommandSpec {
+struct CommandDecl {
     const char* name;
     const char* words;  // what follows the command, for the usage line
     int minWords, maxWords;
@@ -40,7 +40,7 @@ struct CommandSpec {
     const char* help;         // more, for the command's own help
 };
 
-const CommandSpec kCommands[CMD_COUNT] = {
+const CommandDecl kCommands[CMD_COUNT] = {
     {"list", "", 0, 0, "list takes no plug-in or clip",
      "the plug-ins, their kind and their parameters",
      "Lists the plug-ins found, each with its kind (transition or effect) and each\n"
@@ -99,7 +99,7 @@ const unsigned kAllCommands = (1u << CMD_COUNT) - 1;
 const unsigned kWriters = FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME) | FOR(CMD_DEMO);
 const unsigned kTimed = FOR(CMD_RENDER) | FOR(CMD_FRAME);
 
-struct OptionSpec {
+struct OptionDecl {
     const char* longName;   // "--duration"
     const char* shortName;  // "-o", or null
     const char* value;      // the value's name, or null for a switch
@@ -108,7 +108,7 @@ struct OptionSpec {
     const char* help;
 };
 
-const OptionSpec kOptions[OPT_COUNT_OF] = {
+const OptionDecl kOptions[OPT_COUNT_OF] = {
     {"--plugins", nullptr, "DIR", kAllCommands, false,
      "where plug-ins are found (default: $FXHOST_PLUGIN_DIR, which an installed fxhost "
      "sets to its lib32/fieldfx, else the build's plugins folder)"},
@@ -165,7 +165,7 @@ const char kExitStatus[] =
 
 const int kUsageError = 2;
 
-std::string optionNames(const OptionSpec* o)
+std::string optionNames(const OptionDecl* o)
 {
     std::string s = o->shortName ? std::string(o->shortName) + ", " : "    ";
     s += o->longName;
@@ -178,7 +178,7 @@ std::string optionNames(const OptionSpec* o)
 std::string optionsHelp(unsigned commands)
 {
     std::string s;
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionDecl& o : kOptions) {
         if (!(o.commands & commands))
             continue;
         const std::string names = "  " + optionNames(&o);
@@ -197,7 +197,7 @@ std::string optionsHelp(unsigned commands)
 std::string generalHelp(bool brief)
 {
     std::string s = "usage: fxhost COMMAND [options]\n\ncommands:\n";
-    for (const CommandSpec& c : kCommands) {
+    for (const CommandDecl& c : kCommands) {
         const std::string use = std::string("  ") + c.name + (*c.words ? " " : "") + c.words;
         s += use +
              (use.size() < 24 ? std::string(24 - use.size(), ' ') : "\n" + std::string(24, ' ')) +
@@ -211,7 +211,7 @@ std::string generalHelp(bool brief)
 
 std::string commandHelp(int command)
 {
-    const CommandSpec& c = kCommands[command];
+    const CommandDecl& c = kCommands[command];
     return std::string("usage: fxhost ") + c.name + (*c.words ? " " : "") + c.words +
            " [options]\n\n" + c.help + "\noptions:\n" + optionsHelp(FOR(command)) + "\n" +
            (kOptions[OPT_DURATION].commands & FOR(command) ? kTimes : "") + kExitStatus;
@@ -249,9 +249,9 @@ int usageError(const Options* o, const std::string& message)
     return kUsageError;
 }
 
-const OptionSpec* findOption(const std::string& name)
+const OptionDecl* findOption(const std::string& name)
 {
-    for (const OptionSpec& o : kOptions)
+    for (const OptionDecl& o : kOptions)
         if (name == o.longName || (o.shortName && name == o.shortName))
             return &o;
     return nullptr;
@@ -329,7 +329,7 @@ bool checkValue(Options* o, OptionId id, const std::string& name, const std::str
 int parseOptions(int argc, char** argv, Options* o)
 {
     struct Given {
-        const OptionSpec* spec;
+        const OptionDecl* decl;
         std::string name, value;
     };
     std::vector<Given> given;
@@ -348,20 +348,20 @@ int parseOptions(int argc, char** argv, Options* o)
         }
         const size_t eq = a.compare(0, 2, "--") == 0 ? a.find('=') : std::string::npos;
         const std::string name = a.substr(0, eq);
-        const OptionSpec* spec = findOption(name);
-        if (!spec) {
+        const OptionDecl* decl = findOption(name);
+        if (!decl) {
             std::vector<std::string> known;
-            for (const OptionSpec& k : kOptions)
+            for (const OptionDecl& k : kOptions)
                 known.push_back(k.longName);
             error = "unknown option " + name + suggestText(name, known);
             break;
         }
-        Given g = {spec, name, ""};
-        if (spec->value && eq != std::string::npos) {
+        Given g = {decl, name, ""};
+        if (decl->value && eq != std::string::npos) {
             g.value = a.substr(eq + 1);
-        } else if (spec->value) {
+        } else if (decl->value) {
             if (i + 1 >= argc) {
-                error = name + " needs a value (" + spec->value + ")";
+                error = name + " needs a value (" + decl->value + ")";
                 break;
             }
             g.value = argv[++i];
@@ -369,7 +369,7 @@ int parseOptions(int argc, char** argv, Options* o)
             error = name + " takes no value";
             break;
         }
-        if (spec == &kOptions[OPT_HELP])
+        if (decl == &kOptions[OPT_HELP])
             o->help = true;
         given.push_back(g);
     }
@@ -400,12 +400,12 @@ int parseOptions(int argc, char** argv, Options* o)
     }
     if (o->command < 0) {
         std::vector<std::string> known;
-        for (const CommandSpec& c : kCommands)
+        for (const CommandDecl& c : kCommands)
             known.push_back(c.name);
         return usageError(o, "unknown command '" + o->commandWord + "'" +
                                  suggestText(o->commandWord, known));
     }
-    const CommandSpec& c = kCommands[o->command];
+    const CommandDecl& c = kCommands[o->command];
     const int n = (int)o->positional.size();
     if (n < c.minWords || n > c.maxWords) {
         std::string extra;
@@ -414,14 +414,14 @@ int parseOptions(int argc, char** argv, Options* o)
         return usageError(o, c.wordsWanted + extra);
     }
     for (size_t i = 0; i < given.size(); ++i) {
-        const OptionSpec* spec = given[i].spec;
-        if (!(spec->commands & FOR(o->command)))
+        const OptionDecl* decl = given[i].decl;
+        if (!(decl->commands & FOR(o->command)))
             return usageError(o, std::string(c.name) + " does not take " + given[i].name);
-        for (size_t j = 0; j < i && spec->value && !spec->repeatable; ++j)
-            if (given[j].spec == spec)
+        for (size_t j = 0; j < i && decl->value && !decl->repeatable; ++j)
+            if (given[j].decl == decl)
                 return usageError(o, given[i].name + " given twice ('" + given[j].value +
                                          "' and '" + given[i].value + "')");
-        if (!checkValue(o, (OptionId)(spec - kOptions), given[i].name, given[i].value, &error))
+        if (!checkValue(o, (OptionId)(decl - kOptions), given[i].name, given[i].value, &error))
             return usageError(o, error);
     }
     if ((kOptions[OPT_OUTPUT].commands & FOR(o->command)) && o->command != CMD_DEMO &&

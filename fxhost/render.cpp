@@ -158,6 +158,26 @@ bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0, std::vector
     return true;
 }
 
+bool renderFrameFields(const Plugin* plugin, const Y4mInfo* info, const int16_t clip[4],
+                       uint8_t* frame, const uint8_t* second, int32_t length, int32_t position,
+                       std::vector<uint8_t> fields[2], std::string* error)
+{
+    const int32_t fieldHeight = info->height / 2;
+    for (int i = 0; i < 2; ++i)
+        fields[i].resize((size_t)yuv8ImageSize(info->width, fieldHeight));
+    for (int time = 0; time < 2; ++time) {
+        const int which = fieldAtSlot(info->order, time);
+        frameToField(info, frame, which, fields[0].data());
+        if (second)
+            frameToField(info, second, which, fields[1].data());
+        if (!renderField(plugin, &fields[0], second ? &fields[1] : nullptr, info->width,
+                         fieldHeight, clip, which, length, position + time, error))
+            return false;
+        fieldToFrame(info, fields[0].data(), which, frame);
+    }
+    return true;
+}
+
 std::string clipWarning(const Y4mInfo* info, const std::string& path)
 {
     if ((int64_t)info->rateNum <= 30 * (int64_t)info->rateDen)
@@ -198,29 +218,9 @@ struct Renderer {
     std::string readError, renderError;
     int writeErrno = 0;
     int64_t framesWritten = 0;
-    Progress progress;                    // updated by the writing stage
-    std::vector<uint8_t> field0, field1;  // the rendering stage's
+    Progress progress;               // updated by the writing stage
+    std::vector<uint8_t> fields[2];  // the rendering stage's
 };
-
-// Renders both fields of the job's frame in time order, in place.
-bool renderFrame(Renderer* r, const FrameJob* job, std::string* error)
-{
-    const int32_t fieldHeight = r->info.height / 2;
-    const size_t fieldBytes = (size_t)yuv8ImageSize(r->info.width, fieldHeight);
-    r->field0.resize(fieldBytes);
-    r->field1.resize(fieldBytes);
-    for (int time = 0; time < 2; ++time) {
-        const int which = fieldAtSlot(r->info.order, time);
-        frameToField(&r->info, job->frame->data(), which, r->field0.data());
-        if (job->second)
-            frameToField(&r->info, job->second->data(), which, r->field1.data());
-        if (!renderField(r->plugin, &r->field0, job->second ? &r->field1 : nullptr, r->info.width,
-                         fieldHeight, r->clip, which, job->length, job->position + time, error))
-            return false;
-        fieldToFrame(&r->info, r->field0.data(), which, job->frame->data());
-    }
-    return true;
-}
 
 // The three stages of the frames' pipeline. Reading: the feed's next frame
 // moves into the slot, and the slot's old buffers go to the feed to read into.
@@ -247,7 +247,10 @@ bool renderStage(void* context, int index)
 {
     Renderer* r = (Renderer*)context;
     const FrameJob* job = &r->slots[index].job;
-    return !job->render || renderFrame(r, job, &r->renderError);
+    return !job->render ||
+           renderFrameFields(r->plugin, &r->info, r->clip, job->frame->data(),
+                             job->second ? job->second->data() : nullptr, job->length,
+                             job->position, r->fields, &r->renderError);
 }
 
 bool writeStage(void* context, int index)

@@ -143,32 +143,27 @@ bool readTransition(StillInput* a, StillInput* b, Timeline* plan, int64_t index,
     return true;
 }
 
-// Renders the frame's two fields when it is rendered and, given a picture, draws
-// them on their lines of it. The fields are work space.
-bool frameThrough(const Plugin* plugin, const OutputFrame* of, const std::vector<uint8_t>& frame0,
+// Renders the frame in place when it is rendered and, given a picture, draws its
+// two fields on their lines of it. The fields are work space.
+bool frameThrough(const Plugin* plugin, const OutputFrame* of, std::vector<uint8_t>* frame0,
                   const std::vector<uint8_t>* frame1, const Y4mInfo* info, const int16_t clip[4],
                   std::vector<uint8_t> fields[2], RgbPicture* picture, std::string* error)
 {
+    if (of->render &&
+        !renderFrameFields(plugin, info, clip, frame0->data(), frame1 ? frame1->data() : nullptr,
+                           of->length, of->position, fields, error))
+        return false;
+    if (!picture)
+        return true;
     const int32_t fieldHeight = info->height / 2;
-    for (int i = 0; i < 2; ++i)
-        fields[i].resize((size_t)yuv8ImageSize(info->width, fieldHeight));
-    for (int slot = 0; slot < 2; ++slot) {
-        const int which = fieldAtSlot(info->order, slot);
-        frameToField(info, frame0.data(), which, fields[0].data());
-        if (of->render) {
-            if (frame1)
-                frameToField(info, frame1->data(), which, fields[1].data());
-            if (!renderField(plugin, &fields[0], frame1 ? &fields[1] : nullptr, info->width,
-                             fieldHeight, clip, which, of->length, of->position + slot, error))
-                return false;
-        }
-        if (picture) {
-            PictureBox lines;
-            lines.top = which;
-            lines.width = info->width;
-            lines.height = fieldHeight;
-            pictureDrawField(picture, &lines, 2, fields[0].data(), info->width, fieldHeight);
-        }
+    fields[0].resize((size_t)yuv8ImageSize(info->width, fieldHeight));
+    for (int which = 0; which < 2; ++which) {
+        frameToField(info, frame0->data(), which, fields[0].data());
+        PictureBox lines;
+        lines.top = which;
+        lines.width = info->width;
+        lines.height = fieldHeight;
+        pictureDrawField(picture, &lines, 2, fields[0].data(), info->width, fieldHeight);
     }
     return true;
 }
@@ -181,7 +176,7 @@ bool effectThrough(const Plugin* plugin, StillInput* a, const EffectSpan* span, 
                    const StillJob* job, const Y4mInfo* info, const int16_t clip[4],
                    RgbPicture* picture, std::string* error)
 {
-    const int64_t needs = span->frames < 0 ? span->offset + 1 : span->offset + span->frames;
+    const int64_t needs = effectSpanNeeds(span);
     const int64_t last = a->frames < 0 && needs - 1 > index ? needs - 1 : index;
     if (!renderStart(plugin, error))
         return false;
@@ -194,7 +189,7 @@ bool effectThrough(const Plugin* plugin, StillInput* a, const EffectSpan* span, 
         OutputFrame of;
         effectOutputFrame(span, i, &of);
         if (i <= index && (of.render || i == index))
-            ok = frameThrough(plugin, &of, a->frame, nullptr, info, clip, fields,
+            ok = frameThrough(plugin, &of, &a->frame, nullptr, info, clip, fields,
                               i == index ? picture : nullptr, error);
     }
     renderStop(plugin);
@@ -222,7 +217,7 @@ bool transitionThrough(const Plugin* plugin, StillInput* a, StillInput* b, Timel
         return false;
     std::vector<uint8_t> fields[2];
     const bool ok =
-        frameThrough(plugin, &of, of.frameA >= 0 ? a->frame : b->frame,
+        frameThrough(plugin, &of, of.frameA >= 0 ? &a->frame : &b->frame,
                      of.render ? &b->frame : nullptr, info, clip, fields, picture, error);
     if (of.render)
         renderStop(plugin);
