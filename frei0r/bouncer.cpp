@@ -2,17 +2,17 @@
 
 #include "frei0r/plugin.h"
 
-static int32_t bouncerOpen(void** state)
+static bool bouncerOpen(void** state)
 {
     *state = nullptr;
-    return 0;
+    return true;
 }
 
 static void bouncerClose(void*) { }
 
-static int32_t bouncerPicture(void*, const Frei0rPicture* p, const int32_t*)
+static bool bouncerPicture(void*, const Frei0rPicture* p, const PluginValues*)
 {
-    return bouncerRender(0, p->span, p->position, &p->input1, &p->input0, &p->out, &p->region);
+    return bouncerRender(0, p->span, p->position, &p->input1, &p->input0, &p->out, &p->region) == 0;
 }
 
 const Frei0rKind frei0rBouncer = {bouncerOpen, bouncerClose, bouncerPicture};

@@ -60,14 +60,6 @@ void freeInstance(Instance* instance)
     free(instance);
 }
 
-// The field shown first (slot 0) or second (slot 1) in time; -1: the whole frame.
-int32_t parityAtSlot(int32_t fieldOrder, int32_t slot)
-{
-    if (fieldOrder == FIELD_ORDER_PROGRESSIVE)
-        return -1;
-    return fieldOrder == FIELD_ORDER_TOP_FIRST ? slot : 1 - slot;
-}
-
 ImageView viewOf(uint8_t* pixels, int32_t width, int32_t height)
 {
     ImageView view = {pixels, width, height};
@@ -84,25 +76,16 @@ ImageRegion wholeRegion(int32_t width, int32_t height)
     return r;
 }
 
-// The first picture of a frame stands at progress x span, the second one step
-// later; a field is half a frame's step.
-void positions(const Frei0rSettings* s, int32_t* span, int32_t* first)
-{
-    *span = s->fieldOrder == FIELD_ORDER_PROGRESSIVE ? s->frames : 2 * s->frames;
-    const long at = lround(s->progress * *span);
-    *first = at < 0 ? 0 : at > *span ? *span : (int32_t)at;
-}
-
 void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t* out)
 {
     const bool transition = isTransition();
     const Frei0rKind* kind = frei0rPlugin.kind;
     int32_t span = 0, first = 0;
     if (transition)
-        positions(&instance->settings, &span, &first);
-    const int32_t slots = instance->settings.fieldOrder == FIELD_ORDER_PROGRESSIVE ? 1 : 2;
-    for (int32_t slot = 0; slot < slots; ++slot) {
-        const int32_t parity = parityAtSlot(instance->settings.fieldOrder, slot);
+        frei0rPlace(&instance->settings, &span, &first);
+    const FieldOrder order = instance->settings.fieldOrder;
+    for (int32_t slot = 0; slot < fieldPictures(order); ++slot) {
+        const int32_t parity = fieldParity(order, slot);
         const FrameLines lines = frameLines(instance->height, parity);
         if (lines.count == 0)
             continue;
@@ -113,13 +96,13 @@ void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t*
         p.region = wholeRegion(instance->width, lines.count);
         p.span = span;
         p.position = first + slot < span ? first + slot : span;
-        p.parity = parity < 0 ? 0 : parity;
+        p.parity = fieldMessageParity(parity);
         frameToPicture(in0, &lines, &p.input0);
         if (transition)
             frameToPicture(in1, &lines, &p.input1);
-        const int32_t failed = kind->render(instance->state, &p, instance->settings.values);
+        const bool rendered = kind->render(instance->state, &p, &instance->settings.values);
         // A picture that could not be rendered shows input 0.
-        pictureToFrame(failed ? &p.input0 : &p.out, &lines, in0, out);
+        pictureToFrame(rendered ? &p.out : &p.input0, &lines, in0, out);
     }
 }
 
@@ -172,7 +155,7 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height)
             freeInstance(instance);
             return nullptr;
         }
-    if (frei0rPlugin.kind->open(&instance->state) != 0) {
+    if (!frei0rPlugin.kind->open(&instance->state)) {
         freeInstance(instance);
         return nullptr;
     }
@@ -194,7 +177,7 @@ void f0r_set_param_value(f0r_instance_t handle, f0r_param_t value, int index)
     const PluginTexts* t = texts();
     if (instance == nullptr || index < 0 || index >= t->params.count)
         return;
-    frei0rSetParam(&t->params.params[index], &instance->settings, value);
+    frei0rSetParam(&t->params.params[index], index, &instance->settings, value, t->name);
 }
 
 void f0r_get_param_value(f0r_instance_t handle, f0r_param_t value, int index)

@@ -9,24 +9,25 @@
 
 enum : uint32_t { FILM_SEED = 1 };
 
-static int32_t filmOpen(void** state)
+static bool filmOpen(void** state)
 {
     FilmContext* context = (FilmContext*)calloc(1, sizeof(FilmContext));
     *state = context;
     if (context == nullptr)
-        return 1;
+        return false;
     filmSeed(context, FILM_SEED);
-    return 0;
+    return true;
 }
 
 static void filmClose(void* state) { free(state); }
 
-static int32_t filmPicture(void* state, const Frei0rPicture* p, const int32_t* values)
+static bool filmPicture(void* state, const Frei0rPicture* p, const PluginValues* values)
 {
     FilmSettings settings;
-    filmSettingsFromParams(&settings, (uint32_t)values[0], values[1], values[2], values[3]);
+    const FilmValues* v = &values->Film;
+    filmSettingsFromParams(&settings, (uint32_t)v->tone, v->wear, v->spare, v->weave);
     filmRender((FilmContext*)state, &p->input0, &p->out, &p->region, &settings, p->parity);
-    return 0;
+    return true;
 }
 
 const Frei0rKind frei0rFilm = {filmOpen, filmClose, filmPicture};

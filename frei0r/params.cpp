@@ -9,39 +9,31 @@ extern "C" {
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
+
+#include <string>
 
 namespace {
-
-const char* const kFieldOrderItems[] = {"progressive", "top first", "bottom first"};
 
 const char kProgressText[] =
     "Where the transition stands: 0 shows the outgoing clip, 1 the incoming one. Animate "
     "it from 0 to 1 over the transition (in melt: progress=\"0=0;N=1\" over N frames).";
-const char kFrameText[] =
-    "How a frame holds its picture: progressive, or interlaced with the top or the bottom "
-    "field first. An interlaced frame is split into its two fields, rendered one after the "
-    "other in that order and woven back.";
 const char kFieldText[] =
-    " The later field stands half a frame further on (set frames to the transition's "
-    "length).";
+    " The later field stands half a frame further on (half the step of progress from one "
+    "frame to the next).";
 const char kFramesText[] =
-    "The transition's length in frames, 1 to 100000 (default 25): one frame is 1/frames "
-    "of progress, one field half that.";
+    "The transition's length in frames, 2 to 100000, for an exact field step: one frame is "
+    "1/frames of progress, one field half that. Below 2 (the default) the step is taken from "
+    "how far progress moves from one frame to the next.";
 
 // d clamped to 0..1; not-a-number counts as 0.
 double unit(double d) { return d >= 0.0 ? (d <= 1.0 ? d : 1.0) : 0.0; }
 
 // " Items: a, b, c (default a)." after the text.
-void appendItems(char* text, const Frei0rParam* p, int32_t defaultItem)
+void appendItems(char* text, const CatalogueParam* c)
 {
-    size_t used = strlen(text);
-    used += (size_t)snprintf(text + used, FREI0R_TEXT_SIZE - used, " Items:");
-    for (int32_t i = 0; i < p->itemCount && used < FREI0R_TEXT_SIZE; ++i)
-        used += (size_t)snprintf(text + used, FREI0R_TEXT_SIZE - used, "%s %s", i ? "," : "",
-                                 p->items[i]);
-    if (used < FREI0R_TEXT_SIZE)
-        snprintf(text + used, FREI0R_TEXT_SIZE - used, " (default %s).", p->items[defaultItem]);
+    const size_t used = strlen(text);
+    snprintf(text + used, FREI0R_TEXT_SIZE - used, " Items: %s (default %s).",
+             valueRange(c).c_str(), c->items[c->initial].key);
 }
 
 Frei0rParam* addParam(Frei0rParamList* list, const char* name, int32_t type, int32_t role,
@@ -69,34 +61,18 @@ const CatalogueOperator* frei0rOperator(const char* name)
     return nullptr;
 }
 
-int32_t frei0rItemIndex(const char* const* keys, int32_t count, const char* text)
-{
-    if (text == nullptr)
-        return -1;
-    for (int32_t i = 0; i < count; ++i)
-        if (strcasecmp(keys[i], text) == 0)
-            return i;
-    char* end;
-    const long n = strtol(text, &end, 10);
-    if (end == text || *end != '\0')
-        return -1;
-    return n < 0 ? 0 : n >= count ? count - 1 : (int32_t)n;
-}
-
 void frei0rParamList(const CatalogueOperator* op, Frei0rParamList* list)
 {
     const bool transition = op->operatorClass == OPCLASS_TRANSITION;
     list->count = 0;
     if (transition)
         addParam(list, "progress", F0R_PARAM_DOUBLE, PARAM_PROGRESS, kProgressText);
-    Frei0rParam* order =
-        addParam(list, "field order", F0R_PARAM_STRING, PARAM_FIELD_ORDER, kFrameText);
+    Frei0rParam* order = addParam(list, fieldOrderChoice.key, F0R_PARAM_STRING, PARAM_FIELD_ORDER,
+                                  fieldOrderChoice.description);
+    order->choices = &fieldOrderChoice;
     if (transition)
         strncat(order->explanation, kFieldText, FREI0R_TEXT_SIZE - strlen(order->explanation) - 1);
-    order->itemCount = 3;
-    for (int32_t i = 0; i < 3; ++i)
-        order->items[i] = kFieldOrderItems[i];
-    appendItems(order->explanation, order, FIELD_ORDER_PROGRESSIVE);
+    appendItems(order->explanation, &fieldOrderChoice);
     if (transition)
         addParam(list, "frames", F0R_PARAM_DOUBLE, PARAM_FRAMES, kFramesText);
     for (int32_t i = 0; i < op->paramCount; ++i) {
@@ -109,10 +85,8 @@ void frei0rParamList(const CatalogueOperator* op, Frei0rParamList* list)
         p->operatorIndex = i;
         p->operatorParam = c;
         if (choice) {
-            p->itemCount = c->itemCount;
-            for (int32_t k = 0; k < c->itemCount; ++k)
-                p->items[k] = c->items[k].key;
-            appendItems(p->explanation, p, c->initial);
+            p->choices = c;
+            appendItems(p->explanation, c);
         } else {
             const int32_t range = c->maximum - c->minimum;
             const size_t used = strlen(p->explanation);
@@ -125,14 +99,17 @@ void frei0rParamList(const CatalogueOperator* op, Frei0rParamList* list)
 
 void frei0rDefaults(const CatalogueOperator* op, Frei0rSettings* settings)
 {
+    memset(settings, 0, sizeof *settings);
     settings->progress = 0.0;
     settings->fieldOrder = FIELD_ORDER_PROGRESSIVE;
-    settings->frames = FRAMES_DEFAULT;
-    for (int32_t i = 0; i < CATALOGUE_MAX_PARAMS; ++i)
-        settings->values[i] = i < op->paramCount ? op->params[i].initial : 0;
+    settings->frames = 0;
+    valuesDefault(op, &settings->values);
+    settings->lastProgress = -1.0;
+    settings->derivedFrames = FRAMES_FALLBACK;
 }
 
-void frei0rSetParam(const Frei0rParam* param, Frei0rSettings* settings, const void* value)
+void frei0rSetParam(const Frei0rParam* param, int32_t index, Frei0rSettings* settings,
+                    const void* value, const char* plugin)
 {
     if (value == nullptr)
         return;
@@ -141,23 +118,35 @@ void frei0rSetParam(const Frei0rParam* param, Frei0rSettings* settings, const vo
         if (param->role == PARAM_PROGRESS) {
             settings->progress = unit(d);
         } else if (param->role == PARAM_FRAMES) {
-            const double low = FRAMES_MINIMUM, high = FRAMES_MAXIMUM;
-            settings->frames = (int32_t)lround(d >= low ? (d <= high ? d : high) : low);
+            // Not a number, and anything below 2, leaves the step to be derived.
+            const double high = FRAMES_MAXIMUM;
+            settings->frames = d >= FRAMES_MINIMUM ? (int32_t)lround(d <= high ? d : high) : 0;
         } else {
             const CatalogueParam* c = param->operatorParam;
-            settings->values[param->operatorIndex] =
+            settings->values.slot[param->operatorIndex] =
                 c->minimum + (int32_t)lround(unit(d) * (c->maximum - c->minimum));
         }
         return;
     }
-    const int32_t item =
-        frei0rItemIndex(param->items, param->itemCount, *(const char* const*)value);
-    if (item < 0)
+    const char* text = *(const char* const*)value;
+    int32_t item;
+    if (!valueChoose(param->choices, text, &item)) {
+        const uint32_t bit = 1u << (index & 31);
+        if ((settings->warned & bit) == 0) {
+            settings->warned |= bit;
+            const int32_t now = param->role == PARAM_FIELD_ORDER
+                                    ? settings->fieldOrder
+                                    : settings->values.slot[param->operatorIndex];
+            fprintf(stderr, "%s: %s: '%s' is not one of %s; keeping %s\n", plugin, param->name,
+                    text ? text : "(null)", valueRange(param->choices).c_str(),
+                    valueFormat(param->choices, now).c_str());
+        }
         return;
+    }
     if (param->role == PARAM_FIELD_ORDER)
-        settings->fieldOrder = item;
+        settings->fieldOrder = (FieldOrder)item;
     else
-        settings->values[param->operatorIndex] = item;
+        settings->values.slot[param->operatorIndex] = item;
 }
 
 void frei0rGetParam(const Frei0rParam* param, const Frei0rSettings* settings, void* value)
@@ -169,13 +158,28 @@ void frei0rGetParam(const Frei0rParam* param, const Frei0rSettings* settings, vo
     } else if (param->role == PARAM_FRAMES) {
         *(double*)value = settings->frames;
     } else if (param->role == PARAM_FIELD_ORDER) {
-        *(const char**)value = param->items[settings->fieldOrder];
+        *(const char**)value = param->choices->items[settings->fieldOrder].key;
     } else if (param->type == F0R_PARAM_STRING) {
-        *(const char**)value = param->items[settings->values[param->operatorIndex]];
+        *(const char**)value =
+            param->choices->items[settings->values.slot[param->operatorIndex]].key;
     } else {
         const CatalogueParam* c = param->operatorParam;
         const int32_t range = c->maximum - c->minimum;
-        const int32_t v = settings->values[param->operatorIndex];
+        const int32_t v = settings->values.slot[param->operatorIndex];
         *(double*)value = range ? (double)(v - c->minimum) / range : 0.0;
     }
+}
+
+void frei0rPlace(Frei0rSettings* s, int32_t* span, int32_t* first)
+{
+    // A step of progress between 1/100000 and 1/2 from the previous frame is one
+    // frame; a jump, a still frame or a step backwards (seeking) keeps the last one.
+    const double step = s->progress - s->lastProgress;
+    if (s->lastProgress >= 0.0 && step >= 1.0 / FRAMES_MAXIMUM && step <= 0.5)
+        s->derivedFrames = (int32_t)lround(1.0 / step);
+    s->lastProgress = s->progress;
+    const int32_t frames = s->frames >= FRAMES_MINIMUM ? s->frames : s->derivedFrames;
+    *span = fieldSpanLength(s->fieldOrder, frames);
+    const long at = lround(s->progress * *span);
+    *first = at < 0 ? 0 : at > *span ? *span : (int32_t)at;
 }

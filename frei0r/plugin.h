@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/values.h"
 #include "imagelib/yuv8Alloc.h"
 
 // One picture to render: a field of the frame, or the whole frame. The views
@@ -19,14 +20,16 @@ struct Frei0rPicture {
     int32_t parity;  // 0: the top field or a whole frame; 1: the bottom field
 };
 
+// A kind is host code (the failure rule of hosts: bool), around picture code (0 or
+// non-zero).
 struct Frei0rKind {
-    // Makes the state one instance keeps between pictures; 0 on success.
-    int32_t (*open)(void** state);
+    // Makes the state one instance keeps between pictures; false when it cannot.
+    bool (*open)(void** state);
     void (*close)(void* state);
-    // Writes picture->out from the inputs, with the operator's parameter values in
-    // the order of its parameter list. Returns 0, or non-zero when out was not
+    // Writes picture->out from the inputs with the operator's parameter values (the
+    // kind reads its own record: values->Film.wear). False when out was not
     // written.
-    int32_t (*render)(void* state, const Frei0rPicture* picture, const int32_t* values);
+    bool (*render)(void* state, const Frei0rPicture* picture, const PluginValues* values);
 };
 
 struct Frei0rPlugin {
@@ -36,8 +39,16 @@ struct Frei0rPlugin {
 
 extern const Frei0rPlugin frei0rPlugin;
 
-// The kinds, one unit each; a plug-in links the one it names.
-extern const Frei0rKind frei0rWipe;  // the matte wipes
-extern const Frei0rKind frei0rBouncer;
-extern const Frei0rKind frei0rCube;
-extern const Frei0rKind frei0rFilm;
+// The kinds, one unit each (frei0r/<kind>.cpp, named as operator/plugins.def names
+// the kind: frei0rWipe in wipe.cpp); a plug-in links the one it names.
+#define DECLARATION(Name) extern const Frei0rKind frei0r##Name;
+#define DECLARATION_FAMILY(Name) extern const Frei0rKind frei0r##Name;
+#define DECLARATION_END(Name)
+#define OPERATOR(...)
+#define WIPE(...)
+#include "operator/declarations.inc"
+#undef DECLARATION
+#undef DECLARATION_FAMILY
+#undef DECLARATION_END
+#undef OPERATOR
+#undef WIPE

@@ -8,18 +8,18 @@
 #include "matte/alpha.h"
 #include "matte/pattern.h"
 
-static int32_t wipeOpen(void** state)
+static bool wipeOpen(void** state)
 {
     MatteContext* context = (MatteContext*)calloc(1, sizeof(MatteContext));
     *state = context;
     if (context == nullptr)
-        return 1;
+        return false;
     if (patternDecode(context) == nullptr) {
         free(context);
         *state = nullptr;
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 static void wipeClose(void* state)
@@ -30,12 +30,12 @@ static void wipeClose(void* state)
     free(context);
 }
 
-static int32_t wipePicture(void* state, const Frei0rPicture* p, const int32_t* values)
+static bool wipePicture(void* state, const Frei0rPicture* p, const PluginValues* values)
 {
     if (patternVariant == MATTE_PREFILLED)
         yuv8fastcopyregion(&p->input0, &p->out, &p->region);
     return alphaWipe((MatteContext*)state, 0, p->span, p->position, &p->input1, &p->input0, &p->out,
-                     &p->region, values[0]);
+                     &p->region, values->Wipe.direction) == 0;
 }
 
 const Frei0rKind frei0rWipe = {wipeOpen, wipeClose, wipePicture};

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "core/values.h"  // checks first that no declaration has too many parameters
 #include "operator/wipeDeclaration.h"
 
 // Each declaration form becomes the initializer of its catalogue record, fields in
@@ -25,12 +26,13 @@
      minimum, maximum, initial, 0, {}},
 #define ITEM(id, key, name) {id, key, name},
 #define WIPE WIPE_DECLARATION
+#define DECLARATION(Name)
+#define DECLARATION_FAMILY(Name)
+#define DECLARATION_END(Name)
 
+// Every declaration that operator/plugins.def lists, in its order.
 static const CatalogueOperator catalogue[] = {
-#include "operator/wipes.def"
-#include "operator/bouncer.def"
-#include "operator/pcube.def"
-#include "operator/film.def"
+#include "operator/declarations.inc"
 };
 // clang-format on
 

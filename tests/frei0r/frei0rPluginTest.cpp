@@ -1,4 +1,4 @@
-// The ten frei0r plug-ins loaded as a host loads them (built with the sanitizers
+// Every frei0r plug-in (one for each plug-in of the catalogue) loaded as a host loads them (built with the sanitizers
 // here): what they tell the host, parameter clamping, sizes, alpha, the ends of
 // the progress range and the placement of the two fields.
 #include <math.h>
@@ -12,14 +12,19 @@
 
 namespace {
 
+// The operator's short name: "fly" for fx2_fly.
+std::string shortName(const CatalogueOperator* op) { return strchr(op->plugin, '_') + 1; }
+
 class Frei0rPlugins : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        for (int i = 0; i < 10; ++i) {
+        modules.resize((size_t)catalogueCount());
+        for (int32_t i = 0; i < catalogueCount(); ++i) {
             std::string error;
-            if (!frei0rLoad(&modules[i], FREI0R_TEST_PLUGINS, kFrei0rOperators[i], &error))
-                FAIL() << kFrei0rOperators[i] << ": " << error;
+            const std::string name = shortName(catalogueOperator(i));
+            if (!frei0rLoad(&modules[i], FREI0R_TEST_PLUGINS, name, &error))
+                FAIL() << name << ": " << error;
         }
     }
     static void TearDownTestSuite()
@@ -29,15 +34,15 @@ protected:
     }
     static const Frei0rModule* module(const std::string& name)
     {
-        for (int i = 0; i < 10; ++i)
-            if (name == kFrei0rOperators[i])
+        for (int32_t i = 0; i < catalogueCount(); ++i)
+            if (name == shortName(catalogueOperator(i)))
                 return &modules[i];
         return nullptr;
     }
-    static Frei0rModule modules[10];
+    static std::vector<Frei0rModule> modules;
 };
 
-Frei0rModule Frei0rPlugins::modules[10];
+std::vector<Frei0rModule> Frei0rPlugins::modules;
 
 bool isTransition(const Frei0rModule* m) { return m->info.plugin_type == F0R_PLUGIN_TYPE_MIXER2; }
 
@@ -129,7 +134,6 @@ TEST_F(Frei0rPlugins, EachTellsItsTypeNameAndParametersFromTheCatalogue)
         }
         EXPECT_EQ(expected, got);
     }
-    EXPECT_EQ(10, catalogueCount());
 }
 
 TEST_F(Frei0rPlugins, NewInstancesHoldTheDefaults)
@@ -138,7 +142,7 @@ TEST_F(Frei0rPlugins, NewInstancesHoldTheDefaults)
     f0r_instance_t i = fly->construct(16, 8);
     EXPECT_EQ(0.0, frei0rGetDouble(fly, i, "progress"));
     EXPECT_EQ("progressive", frei0rGetString(fly, i, "field order"));
-    EXPECT_EQ(25.0, frei0rGetDouble(fly, i, "frames"));
+    EXPECT_EQ(0.0, frei0rGetDouble(fly, i, "frames"));  // not set: the step is derived
     EXPECT_EQ("forward", frei0rGetString(fly, i, "direction"));
     fly->destruct(i);
     const Frei0rModule* film = module("film");
@@ -161,7 +165,8 @@ TEST_F(Frei0rPlugins, NumbersOutsideTheirRangeAreClamped)
     const DoubleCase cases[] = {
         {"fly", "progress", -0.5, 0.0},    {"fly", "progress", 1.5, 1.0},
         {"fly", "progress", NAN, 0.0},     {"fly", "progress", 0.25, 0.25},
-        {"pcube", "frames", 0.0, 1.0},     {"pcube", "frames", -3.0, 1.0},
+        {"pcube", "frames", 0.0, 0.0},     {"pcube", "frames", -3.0, 0.0},
+        {"pcube", "frames", 1.0, 0.0},     {"pcube", "frames", NAN, 0.0},
         {"pcube", "frames", 1e12, 100000}, {"pcube", "frames", 49.6, 50.0},
         {"film", "wear", 7.0, 1.0},        {"film", "wear", -1.0, 0.0},
         {"film", "weave", 0.504, 0.5},     {"film", "spare", INFINITY, 1.0},
@@ -208,6 +213,62 @@ TEST_F(Frei0rPlugins, ChoicesTakeAnItemNameOrANumberClampedToTheItems)
         EXPECT_EQ(c.expected, frei0rGetString(m, i, c.param))
             << c.plugin << " " << c.param << " " << (c.set ? c.set : "(null)");
         m->destruct(i);
+    }
+}
+
+// A misspelt item keeps the value and says so once per instance and parameter,
+// naming the valid items.
+TEST_F(Frei0rPlugins, AnUnknownItemIsReportedOncePerInstance)
+{
+    const Frei0rModule* m = module("pcube");
+    f0r_instance_t i = m->construct(8, 8), j = m->construct(8, 8);
+    testing::internal::CaptureStderr();
+    frei0rSetString(m, i, "turn", "sideways");
+    frei0rSetString(m, i, "turn", "diagonal");
+    frei0rSetString(m, i, "field order", "top-first");
+    frei0rSetString(m, j, "turn", "sideways");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("fieldfx_pcube: turn: 'sideways' is not one of up, right, down, left; keeping up\n"
+              "fieldfx_pcube: field order: 'top-first' is not one of progressive, top first, "
+              "bottom first; keeping progressive\n"
+              "fieldfx_pcube: turn: 'sideways' is not one of up, right, down, left; keeping up\n",
+              said);
+    EXPECT_EQ("up", frei0rGetString(m, i, "turn"));
+    m->destruct(i);
+    m->destruct(j);
+}
+
+// A host that forces every number into 0..1 (frames 0 or 1, as MLT advertises
+// them) and animates progress over N frames gets the frames of frames=N: the
+// field step is taken from how far progress moves from frame to frame.
+TEST_F(Frei0rPlugins, WithoutFramesTheStepIsDerivedFromProgress)
+{
+    const int32_t w = 48, h = 32, frames = 6;
+    const Frame a = testFrame(w, h, 3), b = testFrame(w, h, 4);
+    for (const Frei0rModule& m : modules) {
+        if (!isTransition(&m))
+            continue;
+        SCOPED_TRACE(m.info.name);
+        for (double advertised : {0.0, 1.0}) {
+            f0r_instance_t set = m.construct(w, h), derived = m.construct(w, h);
+            frei0rSetDouble(&m, set, "frames", frames);
+            frei0rSetDouble(&m, derived, "frames", advertised);
+            for (f0r_instance_t i : {set, derived})
+                frei0rSetString(&m, i, "field order", "top first");
+            for (int32_t k = 0; k <= frames; ++k) {
+                for (f0r_instance_t i : {set, derived})
+                    frei0rSetDouble(&m, i, "progress", (double)k / frames);
+                const Frame want = frei0rRender(&m, set, a, b, a.size());
+                const Frame got = frei0rRender(&m, derived, a, b, a.size());
+                // The first frame has no step to go by yet; from the second on the
+                // frames agree.
+                if (k > 0) {
+                    EXPECT_EQ(want, got) << "frame " << k << ", frames " << advertised;
+                }
+            }
+            m.destruct(set);
+            m.destruct(derived);
+        }
     }
 }
 

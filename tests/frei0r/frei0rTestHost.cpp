@@ -2,9 +2,6 @@
 
 #include <dlfcn.h>
 
-const char* const kFrei0rOperators[10] = {"fly",   "swap1",  "swap2",   "swirl2", "raster",
-                                          "polar", "swirl1", "bouncer", "pcube",  "film"};
-
 template <typename F>
 static bool find(void* handle, const char* symbol, F* function, std::string* error)
 {

@@ -26,9 +26,6 @@ struct Frei0rModule {
     f0r_plugin_info_t info;
 };
 
-// The ten plug-ins' operator names, transitions first.
-extern const char* const kFrei0rOperators[10];
-
 // Loads dir/fieldfx_<name>.so and calls f0r_init; fails with a message.
 bool frei0rLoad(Frei0rModule* module, const std::string& dir, const std::string& name,
                 std::string* error);

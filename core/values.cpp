@@ -1,0 +1,145 @@
+#include "core/values.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "core/fieldPlan.h"
+
+// The same values, by name and by slot.
+static_assert(sizeof(PluginValues) == CATALOGUE_MAX_PARAMS * sizeof(int32_t),
+              "a values record has one int32_t per parameter");
+static_assert(offsetof(FilmValues, weave) == 3 * sizeof(int32_t), "fields in declaration order");
+
+void valuesDefault(const CatalogueOperator* op, PluginValues* values)
+{
+    memset(values, 0, sizeof *values);
+    for (int32_t i = 0; i < op->paramCount && i < CATALOGUE_MAX_PARAMS; ++i)
+        values->slot[i] = op->params[i].initial;
+}
+
+const CatalogueParam* valueParam(const CatalogueOperator* op, const char* key, int32_t* index)
+{
+    for (int32_t i = 0; i < op->paramCount; ++i)
+        if (op->params[i].listed && strcmp(op->params[i].key, key) == 0) {
+            if (index != nullptr)
+                *index = i;
+            return &op->params[i];
+        }
+    return nullptr;
+}
+
+// A decimal integer, the whole of text; false for anything else.
+static bool decimal(const char* text, int64_t* n)
+{
+    const char* p = text;
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    errno = 0;
+    char* end;
+    const long long v = strtoll(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE)
+        return false;
+    *n = v;
+    return true;
+}
+
+int32_t valueItem(const CatalogueParam* param, const char* text)
+{
+    if (param->type != PARAM_CHOICE || text == nullptr)
+        return -1;
+    for (int32_t i = 0; i < param->itemCount; ++i)
+        if (strcasecmp(param->items[i].key, text) == 0)
+            return i;
+    int64_t n;
+    if (decimal(text, &n) && n >= 0 && n < param->itemCount)
+        return (int32_t)n;
+    return -1;
+}
+
+bool valueChoose(const CatalogueParam* param, const char* text, int32_t* value)
+{
+    if (text == nullptr)
+        return false;
+    int64_t n;
+    if (param->type == PARAM_CHOICE) {
+        const int32_t item = valueItem(param, text);
+        if (item >= 0) {
+            *value = item;
+            return true;
+        }
+    }
+    if (!decimal(text, &n))
+        return false;
+    *value = valueClamp(param, n);
+    return true;
+}
+
+const CatalogueParam fieldOrderChoice = {
+    PARAM_CHOICE,
+    0,
+    0,
+    0,
+    1,
+    "field order",
+    "Field order",
+    "How a frame holds its picture: progressive, or interlaced with the top or the bottom field "
+    "first. An interlaced frame is split into its two fields, rendered one after the other in "
+    "that order, each at its own position, and woven back.",
+    0,
+    2,
+    FIELD_ORDER_PROGRESSIVE,
+    3,
+    {{0, "progressive", "Progressive"},
+     {0, "top first", "Top field first"},
+     {0, "bottom first", "Bottom field first"}}};
+
+int32_t valueClamp(const CatalogueParam* param, int64_t value)
+{
+    const int64_t low = param->type == PARAM_CHOICE ? 0 : param->minimum;
+    const int64_t high = param->type == PARAM_CHOICE ? param->itemCount - 1 : param->maximum;
+    return (int32_t)(value < low ? low : value > high ? high : value);
+}
+
+std::string valueRange(const CatalogueParam* param)
+{
+    if (param->type != PARAM_CHOICE)
+        return std::to_string(param->minimum) + " to " + std::to_string(param->maximum);
+    std::string items;
+    for (int32_t i = 0; i < param->itemCount; ++i)
+        items += (i ? ", " : "") + std::string(param->items[i].key);
+    return items;
+}
+
+std::string valueFormat(const CatalogueParam* param, int32_t value)
+{
+    if (param->type == PARAM_CHOICE)
+        return value >= 0 && value < param->itemCount ? param->items[value].key
+                                                      : std::to_string(value);
+    return std::to_string(value);
+}
+
+bool valueParse(const CatalogueParam* param, const char* text, int32_t* value, std::string* error)
+{
+    if (param->type == PARAM_CHOICE) {
+        const int32_t item = valueItem(param, text);
+        if (item >= 0) {
+            *value = item;
+            return true;
+        }
+        *error =
+            std::string(param->key) + " is one of " + valueRange(param) + ", not '" + text + "'";
+        return false;
+    }
+    int64_t n;
+    if (decimal(text, &n) && n >= param->minimum && n <= param->maximum) {
+        *value = (int32_t)n;
+        return true;
+    }
+    *error = std::string(param->key) + " is a whole number from " + valueRange(param) + ", not '" +
+             text + "'";
+    return false;
+}

@@ -1,0 +1,108 @@
+// Typed parameter values. Every declaration (operator/plugins.def lists them)
+// gives a record of its parameters' values, one int32_t field per parameter, in
+// declaration order and named as the declaration names the parameter's record:
+//
+//     struct FilmValues { int32_t tone, wear, spare, weave; };
+//     struct WipeValues { int32_t direction; };   (every wipe)
+//     struct PcubeValues { int32_t direction; };
+//     struct BouncerValues { };
+//
+// A number holds its value, a choice its item's position. The operator units and
+// the hosts read the fields by these names; code that walks the parameters of any
+// plug-in uses PluginValues.slot[i], the same value as the i-th field (the
+// catalogue's params[i]).
+//
+// One parse, one format and one clamp for every host: fxhost refuses what is
+// unknown or out of range (valueParse), the frei0r plug-ins and the MLT module
+// clamp (valueClamp, valueItem) and name the valid items once per instance.
+//
+// Failure rule: functions that can fail return bool and fill *error with a
+// message for the user; nothing else fails.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+
+#include "operator/catalogue.h"
+#include "operator/wipeDeclaration.h"
+
+// The records, from the declarations.
+#define OPERATOR(plugin, operatorClass, identText, description, params) params
+#define CHOICE(record, ...) int32_t record;
+#define HIDDEN_CHOICE(record, ...) int32_t record;
+#define NUMBER(record, ...) int32_t record;
+#define ITEM(...)
+#define WIPE(...)
+#define DECLARATION(Name) struct Name##Values {
+#define DECLARATION_FAMILY(Name)                                                                   \
+    struct Name##Values {                                                                          \
+        WIPE_DIRECTION_LISTED(0)
+#define DECLARATION_END(Name)                                                                      \
+    }                                                                                              \
+    ;                                                                                              \
+    static_assert(sizeof(Name##Values) <= CATALOGUE_MAX_PARAMS * sizeof(int32_t),                  \
+                  #Name " declares more parameters than a plug-in may have: raise "                \
+                        "CATALOGUE_MAX_PARAMS in operator/catalogue.h (and OPTAG_PARAM tags "      \
+                        "in operator/operator.h if the tag list needs more)");
+#include "operator/declarations.inc"
+#undef OPERATOR
+#undef CHOICE
+#undef HIDDEN_CHOICE
+#undef NUMBER
+#undef ITEM
+#undef WIPE
+#undef DECLARATION
+#undef DECLARATION_FAMILY
+#undef DECLARATION_END
+
+// Any plug-in's values: slot[i] is its i-th parameter.
+union PluginValues {
+    int32_t slot[CATALOGUE_MAX_PARAMS];
+#define DECLARATION(Name) Name##Values Name;
+#define DECLARATION_FAMILY(Name) Name##Values Name;
+#define DECLARATION_END(Name)
+#define OPERATOR(...)
+#define WIPE(...)
+#include "operator/declarations.inc"
+#undef OPERATOR
+#undef WIPE
+#undef DECLARATION
+#undef DECLARATION_FAMILY
+#undef DECLARATION_END
+};
+
+// The initial values, as the declaration gives them (hidden ones too).
+void valuesDefault(const CatalogueOperator* op, PluginValues* values);
+
+// The listed parameter with this key, or null.
+const CatalogueParam* valueParam(const CatalogueOperator* op, const char* key, int32_t* index);
+
+// A choice's item named by text (its key; case does not matter), or by its
+// position as a decimal number: the position, or -1 when text names no item.
+int32_t valueItem(const CatalogueParam* param, const char* text);
+
+// The rule of the hosts that clamp (the frei0r plug-ins, the MLT module): a
+// choice's item as valueItem finds it, a number of items clamped to the items,
+// a number clamped to its range. False, *value untouched, for text that is
+// neither (the caller warns, naming valueRange).
+bool valueChoose(const CatalogueParam* param, const char* text, int32_t* value);
+
+// The field order as a choice, for hosts that let the user set it: its items
+// "progressive", "top first", "bottom first" in FieldOrder's order.
+extern const CatalogueParam fieldOrderChoice;
+
+// text as the parameter's value: a choice's item key or position, a number's
+// decimal integer within its range. Fails with a message that names what is
+// allowed ("wear is 0 to 100, not 200"; "direction is forward or reverse, not
+// 'backwards'").
+bool valueParse(const CatalogueParam* param, const char* text, int32_t* value, std::string* error);
+
+// The value brought into the parameter's range (a choice's positions, a number's
+// minimum to maximum).
+int32_t valueClamp(const CatalogueParam* param, int64_t value);
+
+// The value as a user reads and types it: the item key, or the number.
+std::string valueFormat(const CatalogueParam* param, int32_t value);
+
+// What the parameter takes: "0 to 100", or "forward, reverse".
+std::string valueRange(const CatalogueParam* param);
