@@ -1,16 +1,5 @@
-// Typed parameter values. Every declaration (operator/plugins.def lists them)
-// gives a record of its parameters' values, one int32_t field per parameter, in
-// declaration order and named as the declaration names the parameter's record:
-//
-//     struct FilmValues { int32_t tone, wear, spare, weave; };
-//     struct WipeValues { int32_t direction; };   (every wipe)
-//     struct PcubeValues { int32_t direction; };
-//     struct BouncerValues { };
-//
-// A number holds its value, a choice its item's position. The operator units and
-// the hosts read the fields by these names; code that walks the parameters of any
-// plug-in uses PluginValues.slot[i], the same value as the i-th field (the
-// catalogue's params[i]).
+// Parameter values for every host: the typed records of core/valueRecords.h,
+// read and written through the catalogue's parameters.
 //
 // One parse, one format and one clamp for every host: fxhost refuses what is
 // unknown or out of range (valueParse), the frei0r plug-ins and the MLT module
@@ -23,53 +12,8 @@
 
 #include <string>
 
-#include "operator/catalogue.h"
-#include "operator/wipeDeclaration.h"
-
-// The records, from the declarations.
-#define OPERATOR(plugin, operatorClass, identText, description, params) params
-#define CHOICE(record, ...) int32_t record;
-#define HIDDEN_CHOICE(record, ...) int32_t record;
-#define NUMBER(record, ...) int32_t record;
-#define ITEM(...)
-#define WIPE(...)
-#define DECLARATION(Name) struct Name##Values {
-#define DECLARATION_FAMILY(Name)                                                                   \
-    struct Name##Values {                                                                          \
-        WIPE_DIRECTION_LISTED(0)
-#define DECLARATION_END(Name)                                                                      \
-    }                                                                                              \
-    ;                                                                                              \
-    static_assert(sizeof(Name##Values) <= CATALOGUE_MAX_PARAMS * sizeof(int32_t),                  \
-                  #Name " declares more parameters than a plug-in may have: raise "                \
-                        "CATALOGUE_MAX_PARAMS in operator/catalogue.h (and OPTAG_PARAM tags "      \
-                        "in operator/operator.h if the tag list needs more)");
-#include "operator/declarations.inc"
-#undef OPERATOR
-#undef CHOICE
-#undef HIDDEN_CHOICE
-#undef NUMBER
-#undef ITEM
-#undef WIPE
-#undef DECLARATION
-#undef DECLARATION_FAMILY
-#undef DECLARATION_END
-
-// Any plug-in's values: slot[i] is its i-th parameter.
-union PluginValues {
-    int32_t slot[CATALOGUE_MAX_PARAMS];
-#define DECLARATION(Name) Name##Values Name;
-#define DECLARATION_FAMILY(Name) Name##Values Name;
-#define DECLARATION_END(Name)
-#define OPERATOR(...)
-#define WIPE(...)
-#include "operator/declarations.inc"
-#undef OPERATOR
-#undef WIPE
-#undef DECLARATION
-#undef DECLARATION_FAMILY
-#undef DECLARATION_END
-};
+#include "core/catalogue.h"
+#include "core/valueRecords.h"
 
 // The initial values, as the declaration gives them (hidden ones too).
 void valuesDefault(const CatalogueOperator* op, PluginValues* values);

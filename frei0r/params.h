@@ -1,5 +1,5 @@
 // The frei0r parameters of a plug-in, derived from its operator's declaration in
-// the catalogue (operator/catalogue.h): first the frei0r-level ones (a
+// the catalogue (core/catalogue.h): first the frei0r-level ones (a
 // transition's progress, the field order, a transition's length in frames), then
 // the operator's parameters that its tag list names, with the catalogue's keys and
 // descriptions. Choices are frei0r strings (an item's key or number), numbers are

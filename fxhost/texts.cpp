@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "operator/catalogue.h"
+#include "core/catalogue.h"
 
 namespace {
 

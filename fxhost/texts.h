@@ -1,6 +1,6 @@
 // The host's texts for the ids in the plug-ins' parameter records, and the short
 // names used on the command line (--set direction=reverse), taken from the
-// plug-ins' declarations (operator/catalogue.h).
+// plug-ins' declarations (core/catalogue.h).
 #pragma once
 #include <stdint.h>
 

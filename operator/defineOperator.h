@@ -3,7 +3,7 @@
 // after its ending zero tag word, and GetOperatorInfo.
 //
 // The unit names its declaration file in OPERATOR_DECLARATION (the forms are
-// described in operator/catalogue.h), includes this header once, and defines
+// described in core/catalogue.h), includes this header once, and defines
 //     static int32_t actionEntry(const OperatorMessage* message)
 // further down. The records are statics of the unit under the names the
 // declaration gives them (tone.value, ...). Keys, names, descriptions and item
@@ -58,6 +58,10 @@ static int32_t actionEntry(const OperatorMessage* message);
 #undef CHOICE
 #undef HIDDEN_CHOICE
 #undef NUMBER
+static_assert(operatorParamCount <= OPTAG_PARAM4 - OPTAG_PARAM1 + 1,
+              "the declaration lists more parameters than the tag list has parameter tags "
+              "(OPTAG_PARAM1 to OPTAG_PARAM4 in operator/operator.h) and PLUGIN_MAX_PARAMS "
+              "in core/valueRecords.h allow: raise both");
 
 // The tag list: OPTAG_00, the class, the parameter tags in order, the action, the
 // identification, OPTAG_0D, the ending zero tag word, and the text.

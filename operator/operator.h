@@ -1,6 +1,11 @@
 // The records an operator shares with its host: the descriptor tag list and its
 // parameter records, the action message, and the host's field functions. On i386
 // every record has the host's exact layout (little-endian, 32-bit pointers).
+//
+// Failure rule of the operators: the action entry returns 0 for open, close and
+// any other message type, and for a render opPutField's result or -1; the flow
+// steps around a picture routine return 0 or -1. Every field fetched goes back on
+// every path.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

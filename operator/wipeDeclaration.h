@@ -1,6 +1,6 @@
 // What a line of wipes.def declares: a matte wipe plug-in fx2_<name>, a two-input
 // transition with one direction choice (label id label, items label + 1 and
-// label + 2), in the forms of operator/catalogue.h. What every wipe shares is said
+// label + 2), in the forms of core/catalogue.h. What every wipe shares is said
 // here once; the line gives the rest.
 #pragma once
 

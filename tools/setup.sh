@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs when it is missing (Debian 12, as root or with
-# sudo), then configures and builds everything into build/ (or $FIELDFX_BUILD).
+# sudo), then configures and builds into build/ (or $FIELDFX_BUILD): the targets
+# named on the command line (tools/main.sh: "deliverables", what the demo and the
+# installed tree need), or everything, tests and benchmarks included.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FIELDFX_BUILD:-$root/build}
@@ -36,4 +38,8 @@ install_packages() {
 install_packages "${packages[@]}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build"
+if [ $# -gt 0 ]; then
+  cmake --build "$build" --target "$@"
+else
+  cmake --build "$build"
+fi

@@ -8,7 +8,7 @@
 
 #include "frei0r/frame.h"
 #include "frei0rTestHost.h"
-#include "operator/catalogue.h"
+#include "core/catalogue.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "operator/catalogue.h"
+#include "core/catalogue.h"
 
 namespace {
 

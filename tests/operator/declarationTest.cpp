@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "operator/catalogue.h"
+#include "core/catalogue.h"
 #include "tests/operator/OperatorHarness.h"
 
 namespace {

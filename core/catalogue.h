@@ -26,9 +26,10 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/valueRecords.h"  // checks first that no declaration has too many parameters
 #include "operator/operator.h"
 
-enum : int32_t { CATALOGUE_MAX_PARAMS = 4, CATALOGUE_MAX_ITEMS = 8 };
+enum : int32_t { CATALOGUE_MAX_PARAMS = PLUGIN_MAX_PARAMS, CATALOGUE_MAX_ITEMS = 8 };
 
 struct CatalogueItem {
     int32_t id;        // host text id, as in the record's item list

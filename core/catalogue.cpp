@@ -1,10 +1,9 @@
-#include "operator/catalogue.h"
+#include "core/catalogue.h"
 
 #include <string.h>
 
 #include <initializer_list>
 
-#include "core/values.h"  // checks first that no declaration has too many parameters
 #include "operator/wipeDeclaration.h"
 
 // Each declaration form becomes the initializer of its catalogue record, fields in
