@@ -181,11 +181,13 @@ int64_t effectSpanNeeds(const EffectSpan* span)
 {
     if (span->frames >= 0)
         return span->offset + span->frames;
-    return span->offset > 0 ? span->offset + 1 : 0;
+    return span->offset + 1;
 }
 
 std::string effectTooShort(const EffectSpan* span, const std::string& name, int64_t frames)
 {
+    if (frames == 0)
+        return name + " has no frames: nothing to render";
     const std::string has = name + " has " + frameCountText(frames) + ", too few for the effect";
     if (span->frames < 0)
         return has + " from frame " + std::to_string(span->offset) + " (see --offset)";

@@ -14,6 +14,7 @@
 #include "fxhost/fields.h"
 #include "fxhost/plugin.h"
 #include "fxhost/render.h"
+#include "fxhost/shape.h"
 #include "fxhost/sheet.h"
 #include "fxhost/still.h"
 #include "fxhost/suggest.h"
@@ -161,7 +162,8 @@ const char kExitStatus[] =
     "Exit status: 0 done; 1 failed (with a message, and no output left behind); 2 a\n"
     "usage error (an unknown command or option, an option the command does not take\n"
     "or given twice, a missing or malformed value, too few or too many words);\n"
-    "128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE).\n";
+    "128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE) before the output\n"
+    "was in place.\n";
 
 const int kUsageError = 2;
 
@@ -501,6 +503,7 @@ int commandRender(Options* o)
     o->job.inputB = o->positional.size() == 3 ? o->positional[2] : "";
     o->job.output = o->output;
     o->job.overwrite = o->overwrite;
+    o->job.last = true;
     o->job.progress = progressModeFor(o->quiet, o->progress, isatty(2));
     const bool ok = renderClip(&p, &o->job, &error);
     pluginClose(&p);
@@ -559,6 +562,7 @@ int commandSheet(Options* o)
     job.count = o->count;
     job.output = o->output;
     job.rules.overwrite = o->overwrite;
+    job.rules.last = true;
     job.rules.inputs.assign(o->positional.begin() + 1, o->positional.end());
     const size_t clips = o->positional.size() - 1;
     if (!checkClips(&p, o, &error))
@@ -605,6 +609,7 @@ int commandFrame(Options* o)
     job.clip = o->job.clip;
     job.output = o->output;
     job.rules.overwrite = o->overwrite;
+    job.rules.last = true;
     const bool ok = renderStill(&p, &job, &error);
     pluginClose(&p);
     return ok ? 0 : fail(error);

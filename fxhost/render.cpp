@@ -14,6 +14,7 @@
 #include "fxhost/fields.h"
 #include "fxhost/framefeed.h"
 #include "fxhost/pipeline.h"
+#include "fxhost/shape.h"
 #include "host/fieldProvider.h"
 
 namespace {
@@ -178,20 +179,6 @@ bool renderFrameFields(const Plugin* plugin, const Y4mInfo* info, const int16_t 
     return true;
 }
 
-std::string clipWarning(const Y4mInfo* info, const std::string& path)
-{
-    if ((int64_t)info->rateNum <= 30 * (int64_t)info->rateDen)
-        return "";
-    const double rate = (double)info->rateNum / info->rateDen;
-    char text[64];
-    snprintf(text, sizeof text, "%.4g interlaced frames/s (%.4g fields/s)", rate, 2 * rate);
-    return (path == "-" ? std::string("standard input") : path) + ": " + text +
-           " is more than interlaced video has (25 or 29.97 frames/s); if these are progressive "
-           "frames labelled interlaced, make real interlaced video of them: ffmpeg -i " +
-           (path == "-" ? std::string("INPUT") : path) +
-           " -vf 'interlace=scan=tff,format=yuv422p' -f yuv4mpegpipe out.y4m";
-}
-
 namespace {
 
 // One frame on its way through the render: read into, rendered in place and
@@ -325,11 +312,6 @@ bool runFrames(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
     return false;
 }
 
-const char* orderName(FieldOrder order)
-{
-    return order == FIELD_ORDER_TOP_FIRST ? "top field first" : "bottom field first";
-}
-
 // Everything after the inputs are open: the output (checked first: an output
 // that is an input or may not be replaced is refused before anything else), the
 // plan, the frames.
@@ -338,6 +320,7 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
     const RenderJob* job = r->job;
     OutputRules rules;
     rules.overwrite = job->overwrite;
+    rules.last = job->last;
     rules.inputs = {job->inputA};
     if (b)
         rules.inputs.push_back(job->inputB);
@@ -387,40 +370,6 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
 }
 
 }  // namespace
-
-// B must have A's size, field order and frame rate; the message names what
-// differs and the FFmpeg filters that make B match (fieldorder really moves the
-// fields; scaling works field by field).
-bool checkSameShape(const Y4mReader* a, const Y4mReader* b, const std::string& pathB,
-                    std::string* error)
-{
-    const Y4mInfo& ia = a->info;
-    const Y4mInfo& ib = b->info;
-    std::string differences, filters;
-    auto differ = [&](const std::string& what, const std::string& filter) {
-        differences += (differences.empty() ? "" : ", ") + what;
-        filters += (filters.empty() ? "" : ",") + filter;
-    };
-    if (ia.width != ib.width || ia.height != ib.height)
-        differ("size " + std::to_string(ib.width) + "x" + std::to_string(ib.height) + ", not " +
-                   std::to_string(ia.width) + "x" + std::to_string(ia.height),
-               "scale=" + std::to_string(ia.width) + ":" + std::to_string(ia.height) + ":interl=1");
-    if (ia.order != ib.order)
-        differ(std::string(orderName(ib.order)) + ", not " + orderName(ia.order),
-               std::string("fieldorder=") + (ia.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff"));
-    if ((int64_t)ia.rateNum * ib.rateDen != (int64_t)ib.rateNum * ia.rateDen)
-        differ("frame rate " + std::to_string(ib.rateNum) + "/" + std::to_string(ib.rateDen) +
-                   ", not " + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen),
-               "fps=" + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen));
-    if (differences.empty())
-        return true;
-    const bool stream = pathB == "-";
-    *error = b->name + " does not match " + a->name + ": " + differences +
-             "; convert it with: ffmpeg -i " + (stream ? std::string("INPUT") : pathB) + " -vf '" +
-             filters + ",format=yuv422p' -f yuv4mpegpipe " +
-             (stream ? std::string("out.y4m") : pathB + ".matched.y4m");
-    return false;
-}
 
 bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error)
 {

@@ -51,6 +51,7 @@ struct RenderJob {
     std::string duration, offset;
     ClipRect clip;
     Overwrite overwrite = OVERWRITE_ASK;
+    bool last = false;  // the run's last output (see OutputRules)
     ProgressMode progress = PROGRESS_OFF;
 };
 
@@ -59,11 +60,3 @@ struct RenderJob {
 // once the inputs are known to fit the job; a failure leaves no output behind
 // (a stream gets what was written before the failure).
 bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error);
-
-// B must have A's size, field order and frame rate; false with a message naming
-// what differs and the FFmpeg filters that make B match.
-bool checkSameShape(const Y4mReader* a, const Y4mReader* b, const std::string& pathB,
-                    std::string* error);
-
-// A warning for a clip fxhost takes but that is likely not what it seems.
-std::string clipWarning(const Y4mInfo* info, const std::string& path);

@@ -8,6 +8,7 @@
 #include "fxhost/framefeed.h"
 #include "fxhost/outputframe.h"
 #include "fxhost/picture.h"
+#include "fxhost/shape.h"
 #include "fxhost/testpictures.h"
 #include "imagelib/yuv8Alloc.h"
 

@@ -100,9 +100,15 @@ bool planTimeline(const std::string& duration, const std::string& offset, int32_
                   int32_t rateDen, Timeline* plan, std::string* error)
 {
     const std::string range = "; at most " + std::to_string(kMaxTimelineFrames) + " frames";
-    const std::string d = duration.empty() ? "1" : duration;
-    if (!parseFrameCount(d, rateNum, rateDen, &plan->duration) || plan->duration < 1) {
-        *error = "bad duration '" + d + "': give " + kTimeForms + ", at least one frame" + range;
+    if (duration.empty()) {
+        // One second, and at least one frame where a second is less.
+        const TimeText second = {false, 0, 1.0};
+        if (!timeToFrames(&second, rateNum, rateDen, &plan->duration) || plan->duration < 1)
+            plan->duration = 1;
+    } else if (!parseFrameCount(duration, rateNum, rateDen, &plan->duration) ||
+               plan->duration < 1) {
+        *error =
+            "bad duration '" + duration + "': give " + kTimeForms + ", at least one frame" + range;
         return false;
     }
     plan->offset = -1;

@@ -40,7 +40,8 @@ bool parseFrameCount(const std::string& text, int32_t rateNum, int32_t rateDen, 
 extern const char kTimeForms[];
 
 // Builds the timeline from the --duration and --offset texts (empty for the
-// defaults: one second, ending where A ends). Fails with a message.
+// defaults: one second but at least one frame, ending where A ends). Fails with a
+// message.
 bool planTimeline(const std::string& duration, const std::string& offset, int32_t rateNum,
                   int32_t rateDen, Timeline* plan, std::string* error);
 

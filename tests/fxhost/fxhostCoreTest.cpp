@@ -1,7 +1,11 @@
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +15,11 @@
 #include "fxhost/fields.h"
 #include "fxhost/framefeed.h"
 #include "fxhost/label.h"
+#include "fxhost/output.h"
 #include "fxhost/outputframe.h"
 #include "fxhost/picture.h"
 #include "fxhost/progress.h"
+#include "fxhost/shape.h"
 #include "fxhost/suggest.h"
 #include "fxhost/timeline.h"
 #include "fxhost/y4m.h"
@@ -53,6 +59,14 @@ TEST(Y4mHeader, RefusesWhatItCannotRender)
         {"YUV4MPEG2 W8 H8 It C422 Q1", "unknown header field"},
         {"YUV4MPEG2 W8 H8 It C422\r", "control character (\\r at byte 24)"},
         {"YUV4MPEG2 W8 H8 It\x01 C422", "'YUV4MPEG2 W8 H8 It\\x01 C422'"},
+        // A field given twice is not settled by the last one.
+        {"YUV4MPEG2 W8 H8 It C420jpeg C422", "given twice: 'C420jpeg' and 'C422'"},
+        {"YUV4MPEG2 W8 H8 Ip It C422", "given twice: 'Ip' and 'It'"},
+        {"YUV4MPEG2 W8 H8 F25:1 It F50:1 C422", "given twice: 'F25:1' and 'F50:1'"},
+        {"YUV4MPEG2 W8 H8 A1:1 It A2:1 C422", "given twice: 'A1:1' and 'A2:1'"},
+        {"YUV4MPEG2 W8 W8 H8 It C422", "given twice: 'W8' and 'W8'"},
+        {"YUV4MPEG2 W8 H8 It C422 XCOLORRANGE=FULL XCOLORRANGE=LIMITED", "given twice"},
+        {"YUV4MPEG2 W8 H8 It C422 XCOLORRANGE=PC", "bad colour range"},
     };
     for (const Case& c : cases) {
         Y4mInfo info;
@@ -107,6 +121,11 @@ TEST(Y4mFile, RoundTripAndRefusals)
     } cases[] = {
         {header + "FRAME\n" + std::string(10, 'x'), "frame 0: cut short (10 of 16 bytes)"},
         {header + "FRAME\n" + std::string(16, 'x') + "FRAMX\n", "frame 1: expected a FRAME line"},
+        // A frame interlaced otherwise than the clip is refused, not dropped.
+        {header + "FRAME It\n" + std::string(16, 'x') + "FRAME Ip\n" + std::string(16, 'x'),
+         "frame 1: its FRAME line says 'Ip', but the clip is top field first (It)"},
+        {header + "FRAME Ib\n" + std::string(16, 'x'), "frame 0: its FRAME line says 'Ib'"},
+        {header + "FRAME Xa Itpp\n" + std::string(16, 'x'), "frame 0: its FRAME line says 'Itpp'"},
         {"", "empty file"},
         {"YUV4MPEG2 W4 H2 It C422", "cut"},
         {"YUV4MPEG2 W4 H2 It C420jpeg\n", "ffmpeg -i"},
@@ -224,6 +243,13 @@ TEST(Timeline, DurationAndOffsetInSecondsOrFrames)
     EXPECT_EQ(plan.offset, 50);
     EXPECT_FALSE(planTimeline("0f", "", 25, 1, &plan, &error));
     EXPECT_NE(error.find("at least one frame"), std::string::npos);
+    // The default second is at least a frame, however slow the clip.
+    for (int32_t den : {3, 1000000000}) {
+        ASSERT_TRUE(planTimeline("", "", 1, den, &plan, &error)) << error;
+        EXPECT_EQ(plan.duration, 1);
+    }
+    ASSERT_TRUE(planTimeline("", "", 1000000000, 1, &plan, &error)) << error;
+    EXPECT_EQ(plan.duration, 1000000000);
 }
 
 TEST(Timeline, FitsTheTransitionToKnownLengthsBeforeRendering)
@@ -265,6 +291,7 @@ TEST(Y4mHeader, KeepsTheTagsItDoesNotUseForItsOutput)
     ASSERT_TRUE(
         y4mParseHeader("YUV4MPEG2 W4 H2 It C422 XYSCSS=422 XCOLORRANGE=LIMITED", &info, &error));
     EXPECT_EQ(info.tags, "XYSCSS=422 XCOLORRANGE=LIMITED");
+    EXPECT_EQ(info.range, Y4M_RANGE_LIMITED);
     char name[] = "/tmp/fxhost-test-XXXXXX";
     FILE* f = fdopen(mkstemp(name), "w+b");
     ASSERT_TRUE(y4mWriteHeader(f, &info));
@@ -315,7 +342,7 @@ TEST(Y4mFile, CountsFramesOfRegularFilesOnly)
         {header, 1, 0, nullptr},
         {header + "FRAME\n" + frame + "FRAME\n" + frame + "FRAME\n" + frame, 1, 3, nullptr},
         // Frame lines with parameters: stepped over one by one.
-        {header + "FRAME Ixyz\n" + frame + "FRAME\n" + frame, 1, 2, nullptr},
+        {header + "FRAME It Xnote\n" + frame + "FRAME\n" + frame, 1, 2, nullptr},
         {header + "FRAME\n" + frame + "FRAME\n" + frame.substr(3), -1, 0, "frame 1: cut short"},
         {header + "FRAME\n" + frame + "FRAMX\n" + frame, -1, 0, "frame 1: expected a FRAME"},
     };
@@ -450,6 +477,7 @@ TEST(Progress, LinesAndSummaryShowFramesRateSpeedAndTimeLeft)
     p.total = -1;  // a stream of unknown length: no share and no time left
     EXPECT_EQ(progressLine(&p, 120, 2.0), "frame 120  60 fps  2.40x");
     EXPECT_EQ(progressSummary(&p, 250, 4.0), "250 frames in 4.00 s, 62 fps, 2.50x real time");
+    EXPECT_EQ(progressSummary(&p, 1, 1.0), "1 frame in 1.00 s, 1 fps, 0.04x real time");
     EXPECT_EQ(progressLine(&p, 0, 0.0), "frame 0  0 fps  0.00x");
 
     EXPECT_EQ(progressModeFor(true, true, true), PROGRESS_OFF);
@@ -556,6 +584,199 @@ TEST(Y4mFile, ReadsAStreamInPiecesAndGivesUpWhenWoken)
         close(fd);
 }
 
+// A clip from a socket whose writer goes away with the connection reset: the
+// frames before it are read, and then the failure is told as such, never taken
+// for the end of the clip, whether it strikes at a frame's start, inside a frame
+// or in the header.
+TEST(Y4mFile, AReadErrorIsNotTheEndOfTheClip)
+{
+    const std::string header = "YUV4MPEG2 W8 H4 It C422\n";
+    const std::string frame = "FRAME\n" + std::string(64, 'f');
+    struct Case {
+        std::string sent;
+        int frames;  // read before the failure
+        const char* says;
+    } cases[] = {
+        {header + frame + frame, 2, "frame 2: read failed: Connection reset by peer"},
+        {header + frame + frame.substr(0, 30), 1, "frame 1: read failed: Connection reset"},
+        {header, 0, "frame 0: read failed: Connection reset"},
+        {header.substr(0, 10), -1, "read failed: Connection reset by peer"},
+    };
+    for (const Case& c : cases) {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        // Bytes the writer never reads make its close a reset for the reader.
+        ASSERT_EQ(write(ends[0], "?", 1), 1);
+        ASSERT_EQ(write(ends[1], c.sent.data(), c.sent.size()), (ssize_t)c.sent.size());
+        close(ends[1]);
+        // A socket is no file to open by name: it stands in for standard input.
+        const int savedInput = dup(0);
+        ASSERT_EQ(dup2(ends[0], 0), 0);
+        close(ends[0]);
+        Y4mReader r;
+        std::string error;
+        const bool opened = y4mOpen(&r, "-", &error);
+        int frames = opened ? 0 : -1, got = 0;
+        std::vector<uint8_t> picture;
+        while (opened && (got = y4mReadFrame(&r, &picture, &error)) > 0)
+            ++frames;
+        EXPECT_EQ(frames, c.frames) << c.says;
+        EXPECT_EQ(got, opened ? -1 : 0);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        y4mClose(&r);
+        dup2(savedInput, 0);
+        close(savedInput);
+    }
+}
+
+TEST(Y4mFile, AFolderIsNamedAsOne)
+{
+    char name[] = "/tmp/fxhost-test-XXXXXX";
+    ASSERT_TRUE(mkdtemp(name));
+    Y4mReader r;
+    std::string error;
+    EXPECT_FALSE(y4mOpen(&r, name, &error));
+    EXPECT_EQ(error, std::string(name) + ": is a folder, not a clip");
+    rmdir(name);
+}
+
+// fxhost writes its own header for a clip it takes (A0:0 where the clip had no
+// A): a header is taken only where that one can be read back, whole and the same.
+TEST(Y4mHeader, WhatIsTakenIsWrittenSoThatItReadsBack)
+{
+    for (const char* fields : {"YUV4MPEG2 W8 H8 It C422 X", "YUV4MPEG2 W8 H8 F25:1 It A1:1 C422 X",
+                               "YUV4MPEG2 W32766 H32766 F1000000000:1 Ib A1000000000:1 C422 X"}) {
+        int taken = 0;
+        for (size_t length = kY4mMaxLine - 120; length <= kY4mMaxLine; ++length) {
+            std::string line = fields;
+            line += std::string(length - line.size(), 'x');
+            Y4mInfo info, back;
+            std::string error;
+            if (!y4mParseHeader(line, &info, &error)) {
+                EXPECT_NE(error.find("too long to pass on"), std::string::npos) << error;
+                continue;
+            }
+            ++taken;
+            const std::string written = y4mHeaderLine(&info);
+            EXPECT_LE(written.size(), kY4mMaxLine);
+            ASSERT_TRUE(y4mParseHeader(written, &back, &error)) << error;
+            EXPECT_EQ(y4mHeaderLine(&back), written);
+            EXPECT_EQ(back.tags, info.tags);
+        }
+        EXPECT_GT(taken, 0) << fields;
+    }
+    Y4mInfo info;
+    std::string error, line = "YUV4MPEG2 W8 H8 F25:1 It C422 X";
+    line += std::string(4096 - line.size(), 'x');
+    EXPECT_FALSE(y4mParseHeader(line, &info, &error));
+    EXPECT_NE(error.find("would be 4101 characters"), std::string::npos) << error;
+}
+
+// B is refused where it differs from A in anything the output's header states
+// once for both, with the FFmpeg command that converts it; a pixel aspect only
+// where both clips name one, a colour range named nowhere is limited.
+TEST(Shape, BMustMatchAWhereTheOutputSaysOneThing)
+{
+    auto reader = [](const char* header, const char* name) {
+        Y4mReader r;
+        std::string error;
+        EXPECT_TRUE(y4mParseHeader(header, &r.info, &error)) << header << ": " << error;
+        r.name = name;
+        return r;
+    };
+    struct Case {
+        const char *a, *b;
+        const char* says;  // null: matched
+    } cases[] = {
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422", "YUV4MPEG2 W720 H576 F25:1 It A32:30 C422",
+         nullptr},
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422", "YUV4MPEG2 W720 H576 F25:1 It A0:0 C422",
+         nullptr},
+        {"YUV4MPEG2 W720 H576 F25:1 It C422 XCOLORRANGE=LIMITED",
+         "YUV4MPEG2 W720 H576 F25:1 It C422", nullptr},
+        {"YUV4MPEG2 W720 H576 F25:1 It C422", "YUV4MPEG2 W720 H576 F25:1 It C422 XCOLORRANGE=FULL",
+         "b.y4m does not match a.y4m: colour range full, not limited; convert it with: ffmpeg -i "
+         "b.y4m -vf 'scale=in_range=full:out_range=limited,format=yuv422p' -f yuv4mpegpipe "
+         "b.y4m.matched.y4m"},
+        {"YUV4MPEG2 W720 H576 F25:1 It C422 XCOLORRANGE=FULL",
+         "YUV4MPEG2 W720 H576 F25:1 It C422 XCOLORRANGE=LIMITED",
+         "colour range limited, not full; convert it with: ffmpeg -i b.y4m -vf "
+         "'scale=in_range=limited:out_range=full,format=yuv422p'"},
+        // 16:9 pixels into a 4:3 frame: letterboxed, on whole lines of each field.
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422", "YUV4MPEG2 W720 H576 F25:1 It A64:45 C422",
+         "pixel aspect 64:45, not 16:15; convert it with: ffmpeg -i b.y4m -vf "
+         "'scale=720:432:interl=1,pad=720:576:0:72,setsar=16/15,format=yuv422p'"},
+        // Narrower pixels: pillarboxed.
+        {"YUV4MPEG2 W352 H288 F25:1 It A1:1 C422", "YUV4MPEG2 W352 H288 F25:1 It A16:15 C422",
+         "'scale=352:270:interl=1,pad=352:288:0:8,setsar=1/1,format=yuv422p'"},
+        {"YUV4MPEG2 W352 H288 F25:1 It A16:15 C422", "YUV4MPEG2 W352 H288 F25:1 It A1:1 C422",
+         "'scale=330:288:interl=1,pad=352:288:10:0,setsar=16/15,format=yuv422p'"},
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422",
+         "YUV4MPEG2 W360 H288 F50:1 Ib A1:1 C422 XCOLORRANGE=FULL",
+         "size 360x288, not 720x576, pixel aspect 1:1, not 16:15, colour range full, not limited, "
+         "bottom field first, not top field first, frame rate 50/1, not 25/1; convert it with: "
+         "ffmpeg -i b.y4m -vf 'scale=676:576:interl=1,pad=720:576:22:0,setsar=16/15,scale=in_"
+         "range=full:out_range=limited,fieldorder=tff,fps=25/1,format=yuv422p'"},
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422", "YUV4MPEG2 W352 H288 F25:1 It A16:15 C422",
+         "size 352x288, not 720x576; convert it with: ffmpeg -i b.y4m -vf "
+         "'scale=720:576:interl=1,format=yuv422p'"},
+    };
+    for (const Case& c : cases) {
+        const Y4mReader a = reader(c.a, "a.y4m"), b = reader(c.b, "b.y4m");
+        std::string error;
+        EXPECT_EQ(checkSameShape(&a, &b, "b.y4m", &error), c.says == nullptr)
+            << c.b << ": " << error;
+        if (c.says) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+    }
+}
+
+// A signal that comes while the run's last output takes its place is held until
+// the output is there, and then ends nothing: the run's exit status says the
+// output was made. One that comes before leaves the old file.
+TEST(Output, TheExitStatusTellsWhetherTheOutputWasReplaced)
+{
+    for (bool beforeCommit : {false, true}) {
+        char name[] = "/tmp/fxhost-test-XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_EQ(write(fd, "old", 3), 3);
+        close(fd);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            outputCatchSignals();
+            OutputRules rules;
+            rules.overwrite = OVERWRITE_YES;
+            rules.last = true;
+            OutputFile out;
+            std::string error;
+            if (!outputOpen(&out, name, &rules, &error) || fputs("new", out.file) < 0)
+                _exit(1);
+            sigset_t term, old;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            if (beforeCommit)
+                raise(SIGTERM);
+            sigprocmask(SIG_BLOCK, &term, &old);
+            raise(SIGTERM);  // held: it arrives the moment the commit lets signals in
+            const bool ok = outputCommit(&out, &error);
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        FILE* f = fopen(name, "rb");
+        char content[8] = {};
+        ASSERT_TRUE(f && fread(content, 1, sizeof content - 1, f) == 3);
+        fclose(f);
+        EXPECT_EQ(WEXITSTATUS(status), beforeCommit ? 128 + SIGTERM : 0);
+        EXPECT_STREQ(content, beforeCommit ? "old" : "new");
+        remove(name);
+    }
+}
+
 TEST(EffectSpan, PlannedFromTheOptionsAndFittedToTheClip)
 {
     struct Case {
@@ -567,7 +788,7 @@ TEST(EffectSpan, PlannedFromTheOptionsAndFittedToTheClip)
     } cases[] = {
         {"", "", 20, true, 0, 20, nullptr},  // the whole clip
         {"", "", -1, true, 0, -1, nullptr},  // the whole stream, its length unknown
-        {"", "", 0, true, 0, 0, nullptr},    // an empty clip has its whole
+        {"", "", 0, false, 0, 0, "a.y4m has no frames: nothing to render"},
         {"5f", "", 20, true, 0, 5, nullptr},
         {"", "4f", 20, true, 4, 16, nullptr},
         {"5f", "15f", 20, true, 15, 5, nullptr},
@@ -588,6 +809,15 @@ TEST(EffectSpan, PlannedFromTheOptionsAndFittedToTheClip)
         std::string error;
         const bool ok =
             planEffect(c.duration, c.offset, 25, 1, c.clipFrames, "a.y4m", &span, &error);
+        // The same at a frame every three seconds, where no default second is parsed.
+        EffectSpan slow;
+        std::string slowError;
+        if (!strchr(c.duration, '.') && !strchr(c.offset, '.')) {
+            EXPECT_EQ(
+                planEffect(c.duration, c.offset, 1, 3, c.clipFrames, "a.y4m", &slow, &slowError),
+                c.ok)
+                << slowError;
+        }
         const std::string what = std::string(c.duration) + " " + c.offset + " in " +
                                  std::to_string(c.clipFrames) + ": " + error;
         ASSERT_EQ(ok, c.ok) << what;
