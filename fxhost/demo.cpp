@@ -159,21 +159,28 @@ bool runDemo(const std::string& pluginDir, const std::string& outputDir, Overwri
         }
         fprintf(stderr, "fxhost demo: %s\n", plugin.name.c_str());
         const bool transition = plugin.operatorClass == 0;
-        RenderJob job;
-        job.inputA = clipA;
-        job.inputB = transition ? clipB : "";
+        // A 12-frame transition, or an effect over 12 frames; the renders are not
+        // the demo's last output.
+        Job job;
+        job.clips = {clipA};
+        if (transition)
+            job.clips.push_back(clipB);
         job.output = outputDir + "/" + plugin.name + ".y4m";
-        job.duration = "12f";
+        timeOptionParse("12f", &job.duration);
         job.overwrite = OVERWRITE_YES;
-        SheetJob sheet;
-        sheet.width = kClipWidth;
-        sheet.fieldHeight = kClipHeight / 2;
-        testField(0, sheet.width, sheet.fieldHeight, &sheet.fieldA);
-        testField(1, sheet.width, sheet.fieldHeight, &sheet.fieldB);
+        job.quiet = true;
+        job.lastOutput = false;
+        Job sheet;
         sheet.output = outputDir + "/" + plugin.name + ".png";
-        sheet.rules = rules;
+        sheet.overwrite = OVERWRITE_YES;
+        sheet.lastOutput = false;
+        SheetPictures pictures;
+        pictures.width = kClipWidth;
+        pictures.fieldHeight = kClipHeight / 2;
+        testField(0, pictures.width, pictures.fieldHeight, &pictures.fieldA);
+        testField(1, pictures.width, pictures.fieldHeight, &pictures.fieldB);
         double speed = 0;
-        if (!renderClip(&plugin, &job, &why) || !renderSheet(&plugin, &sheet, &why) ||
+        if (!renderClip(&plugin, &job, &why) || !renderSheet(&plugin, &pictures, &sheet, &why) ||
             !measureSpeed(&plugin, &speed, &why)) {
             fprintf(stderr, "fxhost demo: %s\n", why.c_str());
             allOk = false;

@@ -195,7 +195,7 @@ std::string effectTooShort(const EffectSpan* span, const std::string& name, int6
            std::to_string(span->offset) + " (see --duration and --offset)";
 }
 
-bool planEffect(const std::string& duration, const std::string& offset, int32_t rateNum,
+bool planEffect(const TimeOption* duration, const TimeOption* offset, int32_t rateNum,
                 int32_t rateDen, int64_t clipFrames, const std::string& name, EffectSpan* span,
                 std::string* error)
 {
@@ -203,7 +203,7 @@ bool planEffect(const std::string& duration, const std::string& offset, int32_t 
     if (!planTimeline(duration, offset, rateNum, rateDen, &plan, error))
         return false;
     span->offset = plan.offsetGiven ? plan.offset : 0;
-    span->frames = duration.empty() ? -1 : plan.duration;
+    span->frames = duration->given ? plan.duration : -1;
     if (clipFrames < 0)
         return true;
     if (clipFrames < effectSpanNeeds(span)) {

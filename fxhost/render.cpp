@@ -12,7 +12,10 @@
 #include <utility>
 
 #include "fxhost/framefeed.h"
+#include "fxhost/output.h"
 #include "fxhost/pipeline.h"
+#include "fxhost/progress.h"
+#include "fxhost/renderplan.h"
 #include "fxhost/shape.h"
 
 namespace {
@@ -30,7 +33,7 @@ const int kFrameSlots = 4;
 
 struct Renderer {
     const Plugin* plugin;
-    const RenderJob* job;
+    const Job* job;
     Y4mInfo info;
     int16_t clip[4];
     OutputFile out;
@@ -153,28 +156,18 @@ bool runFrames(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
 // plan, the frames.
 bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
 {
-    const RenderJob* job = r->job;
-    OutputRules rules;
-    rules.overwrite = job->overwrite;
-    rules.last = job->last;
-    rules.inputs = {job->inputA};
-    if (b)
-        rules.inputs.push_back(job->inputB);
+    const Job* job = r->job;
+    const OutputRules rules = jobOutputRules(job);
     if (!outputOpen(&r->out, job->output, &rules, error))
         return false;
-    Timeline plan;
-    EffectSpan span;
+    RenderPlan plan;
     const Y4mInfo& info = a->reader.info;
-    bool ok =
-        (b ? checkSameShape(&a->reader, &b->reader, job->inputB, error) &&
-                 planTimeline(job->duration, job->offset, info.rateNum, info.rateDen, &plan,
-                              error) &&
-                 timelineFit(&plan, a->frames, b->frames, a->reader.name, b->reader.name, error)
-           : planEffect(job->duration, job->offset, info.rateNum, info.rateDen, a->frames,
-                        a->reader.name, &span, error)) &&
-        fieldClip(&job->clip, info.width, info.height, r->clip, error);
+    bool ok = (!b || checkSameShape(&a->reader, &b->reader, job->clips[1], error)) &&
+              planRender(job, &info, b != nullptr, a->frames, b ? b->frames : -1, a->reader.name,
+                         b ? b->reader.name : "", &plan, error);
     if (ok) {
-        const std::string warning = clipWarning(&info, job->inputA);
+        memcpy(r->clip, plan.clip, sizeof r->clip);
+        const std::string warning = clipWarning(&info, job->clips[0]);
         if (!warning.empty())
             fprintf(stderr, "fxhost: warning: %s\n", warning.c_str());
         ok = renderStart(r->plugin, error);
@@ -184,13 +177,15 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
         // offset and then all of B, or all of A for an effect.
         int64_t total = a->frames;
         if (b)
-            total = plan.offset >= 0 && b->frames >= 0 ? plan.offset + b->frames : -1;
-        progressStart(&r->progress, job->progress, total, (double)info.rateNum / info.rateDen);
+            total =
+                plan.timeline.offset >= 0 && b->frames >= 0 ? plan.timeline.offset + b->frames : -1;
+        progressStart(&r->progress, progressModeFor(job->quiet, job->progress, isatty(2)), total,
+                      (double)info.rateNum / info.rateDen);
         ok = writeHeader(r, error);
         if (ok && b)
-            ok = feedStart(&r->feed, a, b, &plan, error);
+            ok = feedStart(&r->feed, a, b, &plan.timeline, error);
         else if (ok)
-            feedStartEffect(&r->feed, a, &span);
+            feedStartEffect(&r->feed, a, &plan.span);
         ok = ok && runFrames(r, a, b, error);
         feedEnd(&r->feed);
         renderStop(r->plugin);
@@ -207,18 +202,9 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
 
 }  // namespace
 
-bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error)
+bool renderClip(const Plugin* plugin, const Job* job, std::string* error)
 {
     const bool transition = plugin->operatorClass == 0;
-    if (transition == job->inputB.empty()) {
-        *error = plugin->name + (transition ? " is a transition: give two input clips"
-                                            : " is an effect: give one input clip");
-        return false;
-    }
-    if (job->inputA == "-" && job->inputB == "-") {
-        *error = "only one input can be standard input";
-        return false;
-    }
     // The plug-ins take a work picture from malloc for every field and free it
     // again. The C library would map each picture of more than 512 KB afresh
     // (on i386 its threshold goes no higher), for the kernel to clear page by
@@ -227,9 +213,9 @@ bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error)
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     FrameSource a, b;
-    if (!frameSourceOpen(&a, job->inputA, error))
+    if (!frameSourceOpen(&a, job->clips[0], error))
         return false;
-    if (transition && !frameSourceOpen(&b, job->inputB, error)) {
+    if (transition && !frameSourceOpen(&b, job->clips[1], error)) {
         frameSourceClose(&a);
         return false;
     }

@@ -32,17 +32,9 @@
 #pragma once
 #include <string>
 
-#include "fxhost/output.h"
+#include "fxhost/job.h"
 #include "fxhost/plugin.h"
-#include "fxhost/render.h"
 
-struct StillJob {
-    std::string inputA, inputB;    // clips, "-" for standard input; empty: the test picture
-    std::string at;                // the time in the output
-    std::string duration, offset;  // as render takes them; empty for the defaults
-    ClipRect clip;
-    std::string output;  // picture path, "-" for standard output
-    OutputRules rules;   // the job's inputs are added to rules.inputs
-};
-
-bool renderStill(const Plugin* plugin, const StillJob* job, std::string* error);
+// The job's clips are A and B, either missing; it takes --at, --duration,
+// --offset, --clip, -y and -n.
+bool renderStill(const Plugin* plugin, const Job* job, std::string* error);

@@ -14,11 +14,13 @@
 #include "fxhost/elfcheck.h"
 #include "fxhost/fields.h"
 #include "fxhost/framefeed.h"
+#include "fxhost/job.h"
 #include "fxhost/label.h"
 #include "fxhost/output.h"
 #include "fxhost/outputframe.h"
 #include "fxhost/picture.h"
 #include "fxhost/progress.h"
+#include "fxhost/renderplan.h"
 #include "fxhost/shape.h"
 #include "fxhost/suggest.h"
 #include "fxhost/timeline.h"
@@ -178,6 +180,32 @@ TEST(Fields, SplitAndWeaveBothOrders)
     EXPECT_EQ(woven, frame);
 }
 
+// --duration and --offset as the command line gives them ("" not given), parsed
+// once and planned at the clip's rate.
+static TimeOption timeGiven(const std::string& text)
+{
+    TimeOption option;
+    if (!text.empty()) {
+        EXPECT_TRUE(timeOptionParse(text, &option)) << text;
+    }
+    return option;
+}
+
+static bool planTimelineFrom(const std::string& duration, const std::string& offset,
+                             int32_t rateNum, int32_t rateDen, Timeline* plan, std::string* error)
+{
+    const TimeOption d = timeGiven(duration), o = timeGiven(offset);
+    return planTimeline(&d, &o, rateNum, rateDen, plan, error);
+}
+
+static bool planEffectFrom(const std::string& duration, const std::string& offset, int32_t rateNum,
+                           int32_t rateDen, int64_t clipFrames, const std::string& name,
+                           EffectSpan* span, std::string* error)
+{
+    const TimeOption d = timeGiven(duration), o = timeGiven(offset);
+    return planEffect(&d, &o, rateNum, rateDen, clipFrames, name, span, error);
+}
+
 TEST(Timeline, DurationAndOffsetInSecondsOrFrames)
 {
     struct Case {
@@ -228,27 +256,29 @@ TEST(Timeline, DurationAndOffsetInSecondsOrFrames)
     };
     for (const Case& c : cases) {
         int64_t frames = -1;
-        EXPECT_EQ(parseFrameCount(c.text, c.num, c.den, &frames), c.ok) << c.text;
+        TimeText time;
+        EXPECT_EQ(parseTime(c.text, &time) && timeToFrames(&time, c.num, c.den, &frames), c.ok)
+            << c.text;
         if (c.ok) {
             EXPECT_EQ(frames, c.frames) << c.text;
         }
     }
     Timeline plan;
     std::string error;
-    ASSERT_TRUE(planTimeline("", "", 25, 1, &plan, &error));
+    ASSERT_TRUE(planTimelineFrom("", "", 25, 1, &plan, &error));
     EXPECT_EQ(plan.duration, 25);
     EXPECT_EQ(plan.offset, -1);  // ends where the first clip ends
-    ASSERT_TRUE(planTimeline("10f", "2", 25, 1, &plan, &error));
+    ASSERT_TRUE(planTimelineFrom("10f", "2", 25, 1, &plan, &error));
     EXPECT_EQ(plan.duration, 10);
     EXPECT_EQ(plan.offset, 50);
-    EXPECT_FALSE(planTimeline("0f", "", 25, 1, &plan, &error));
+    EXPECT_FALSE(planTimelineFrom("0f", "", 25, 1, &plan, &error));
     EXPECT_NE(error.find("at least one frame"), std::string::npos);
     // The default second is at least a frame, however slow the clip.
     for (int32_t den : {3, 1000000000}) {
-        ASSERT_TRUE(planTimeline("", "", 1, den, &plan, &error)) << error;
+        ASSERT_TRUE(planTimelineFrom("", "", 1, den, &plan, &error)) << error;
         EXPECT_EQ(plan.duration, 1);
     }
-    ASSERT_TRUE(planTimeline("", "", 1000000000, 1, &plan, &error)) << error;
+    ASSERT_TRUE(planTimelineFrom("", "", 1000000000, 1, &plan, &error)) << error;
     EXPECT_EQ(plan.duration, 1000000000);
 }
 
@@ -273,7 +303,7 @@ TEST(Timeline, FitsTheTransitionToKnownLengthsBeforeRendering)
     for (const Case& c : cases) {
         Timeline plan;
         std::string error;
-        ASSERT_TRUE(planTimeline("10f", c.offset, 25, 1, &plan, &error)) << error;
+        ASSERT_TRUE(planTimelineFrom("10f", c.offset, 25, 1, &plan, &error)) << error;
         const bool fits = timelineFit(&plan, c.framesA, c.framesB, "a.y4m", "b.y4m", &error);
         EXPECT_EQ(fits, c.says == nullptr) << c.offset << " " << c.framesA;
         if (c.says) {
@@ -777,6 +807,93 @@ TEST(Output, TheExitStatusTellsWhetherTheOutputWasReplaced)
     }
 }
 
+// The clips each command takes: render all of the plug-in's inputs, frame and
+// sheet up to as many; standard input once.
+TEST(Job, TheClipsACommandTakes)
+{
+    struct Case {
+        std::vector<std::string> clips;
+        bool transition, allNeeded;
+        const char* says;  // null: taken
+    } cases[] = {
+        {{"a.y4m", "b.y4m"}, true, true, nullptr},
+        {{"a.y4m"}, true, true, "fly is a transition: give two input clips"},
+        {{"a.y4m"}, true, false, nullptr},
+        {{}, true, false, nullptr},
+        {{"a.y4m", "b.y4m"}, false, true, "fly is an effect: give one input clip"},
+        {{"a.y4m", "b.y4m"}, false, false, "fly is an effect: give at most one clip"},
+        {{}, false, true, "fly is an effect: give one input clip"},
+        {{"-", "-"}, true, true, "only one input can be standard input"},
+        {{"-", "b.y4m"}, true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Job job;
+        job.clips = c.clips;
+        std::string error;
+        EXPECT_EQ(jobCheckClips(&job, "fly", c.transition, c.allNeeded, &error), c.says == nullptr)
+            << error;
+        if (c.says) {
+            EXPECT_EQ(error, c.says);
+        }
+    }
+}
+
+// One plan for render and frame: the --clip rectangle in field lines, the
+// timeline or span fitted to the clips, and test pictures as long as it needs.
+TEST(RenderPlan, PlacesTheTransitionOrEffectAndTheClipRectangle)
+{
+    Y4mInfo info;
+    info.width = 720;
+    info.height = 576;
+    struct Case {
+        const char *duration, *offset;
+        bool transition;
+        int64_t framesA, framesB;
+        int64_t plannedA, plannedB, offsetFrames, spanFrames;
+        const char* says;
+    } cases[] = {
+        {"10f", "", true, 30, 20, 30, 20, 20, 0, nullptr},
+        {"", "", true, -1, 40, -1, 40, -1, 0, nullptr},  // a stream: placed at its end
+        {"", "2f", true, kLengthAsNeeded, kLengthAsNeeded, 27, 25, 2, 0, nullptr},
+        {"", "3f", false, kLengthAsNeeded, -1, 28, -1, 3, 25, nullptr},
+        {"5f", "", false, 20, -1, 20, -1, 0, 5, nullptr},
+        {"", "", false, 20, -1, 20, -1, 0, 20, nullptr},
+        {"10f", "", true, 30, 9, 0, 0, 0, 0, "b.y4m has 9 frames, too few"},
+        {"", "", false, 0, -1, 0, 0, 0, 0, "a.y4m has no frames: nothing to render"},
+    };
+    for (const Case& c : cases) {
+        Job job;
+        job.duration = timeGiven(c.duration);
+        job.offset = timeGiven(c.offset);
+        job.clip = {10, 3, 100, 50};
+        RenderPlan plan;
+        std::string error;
+        const bool ok = planRender(&job, &info, c.transition, c.framesA, c.framesB, "a.y4m",
+                                   "b.y4m", &plan, &error);
+        ASSERT_EQ(ok, c.says == nullptr) << c.duration << " " << c.offset << ": " << error;
+        if (!ok) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(plan.framesA, c.plannedA);
+        EXPECT_EQ(plan.framesB, c.plannedB);
+        const int16_t clip[4] = {10, 1, 100, 26};  // frame lines 3 to 52: field lines 1 to 26
+        EXPECT_EQ(memcmp(plan.clip, clip, sizeof clip), 0);
+        if (c.transition) {
+            EXPECT_EQ(plan.timeline.offset, c.offsetFrames);
+        } else {
+            EXPECT_EQ(plan.span.offset, c.offsetFrames);
+            EXPECT_EQ(plan.span.frames, c.spanFrames);
+        }
+    }
+    Job job;
+    job.clip = {700, 0, 40, 10};
+    RenderPlan plan;
+    std::string error;
+    EXPECT_FALSE(planRender(&job, &info, true, 30, 30, "a.y4m", "b.y4m", &plan, &error));
+    EXPECT_NE(error.find("does not lie inside the 720x576 picture"), std::string::npos) << error;
+}
+
 TEST(EffectSpan, PlannedFromTheOptionsAndFittedToTheClip)
 {
     struct Case {
@@ -802,20 +919,19 @@ TEST(EffectSpan, PlannedFromTheOptionsAndFittedToTheClip)
         {"", "20f", 20, false, 0, 0,
          "a.y4m has 20 frames, too few for the effect from frame 20 (see --offset)"},
         {"0f", "", 20, false, 0, 0, "bad duration '0f'"},
-        {"", "x", 20, false, 0, 0, "bad offset 'x'"},
     };
     for (const Case& c : cases) {
         EffectSpan span;
         std::string error;
         const bool ok =
-            planEffect(c.duration, c.offset, 25, 1, c.clipFrames, "a.y4m", &span, &error);
+            planEffectFrom(c.duration, c.offset, 25, 1, c.clipFrames, "a.y4m", &span, &error);
         // The same at a frame every three seconds, where no default second is parsed.
         EffectSpan slow;
         std::string slowError;
         if (!strchr(c.duration, '.') && !strchr(c.offset, '.')) {
-            EXPECT_EQ(
-                planEffect(c.duration, c.offset, 1, 3, c.clipFrames, "a.y4m", &slow, &slowError),
-                c.ok)
+            EXPECT_EQ(planEffectFrom(c.duration, c.offset, 1, 3, c.clipFrames, "a.y4m", &slow,
+                                     &slowError),
+                      c.ok)
                 << slowError;
         }
         const std::string what = std::string(c.duration) + " " + c.offset + " in " +
@@ -868,8 +984,8 @@ TEST(EffectSpan, TheFeedRendersTheSpanOnly)
         ASSERT_TRUE(frameSourceOpen(&source, path, &error)) << error;
         EffectSpan span = c.span;
         if (!c.stream && span.frames < 0) {  // a file's open span ends where the clip does
-            ASSERT_TRUE(planEffect("", std::to_string(span.offset) + "f", 25, 1, source.frames,
-                                   path, &span, &error));
+            ASSERT_TRUE(planEffectFrom("", std::to_string(span.offset) + "f", 25, 1, source.frames,
+                                       path, &span, &error));
         }
         FrameFeed feed;
         feedStartEffect(&feed, &source, &span);
