@@ -35,6 +35,10 @@ int stepOverFrames(const Y4mReader* reader, int64_t start, int64_t size, int64_t
     while (at < size) {
         const std::string where = reader->name + ": frame " + std::to_string(n);
         const ssize_t got = pread(reader->fd, line, sizeof line, (off_t)at);
+        if (got < 0) {
+            *error = where + ": read failed: " + strerror(errno);
+            return -1;
+        }
         const char* end = got > 0 ? (const char*)memchr(line, '\n', (size_t)got) : nullptr;
         const size_t length = end ? (size_t)(end - line) : 0;
         if (!end || length < 5 || memcmp(line, "FRAME", 5) != 0 || (length > 5 && line[5] != ' ')) {
