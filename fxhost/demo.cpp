@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "fxhost/fields.h"
 #include "fxhost/render.h"
@@ -63,6 +64,27 @@ bool isEmptyFolder(const std::string& path)
     return empty;
 }
 
+// What the demo has made so far, to be taken away again when it cannot finish.
+struct DemoFolder {
+    std::string path;
+    bool created = false;
+    std::vector<std::string> files;
+};
+
+void demoRemove(const DemoFolder* folder)
+{
+    for (const std::string& file : folder->files)
+        unlink(file.c_str());
+    if (folder->created)
+        rmdir(folder->path.c_str());
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 bool writeTestClip(const std::string& path, int clip, int32_t width, int32_t height, int64_t frames,
@@ -103,16 +125,26 @@ bool runDemo(const std::string& pluginDir, const std::string& outputDir, Overwri
     // The folder is the demo's: once it may be replaced, so may every file in it.
     if (!isEmptyFolder(outputDir) && !outputMayReplace(outputDir, overwrite, false, error))
         return false;
-    if (mkdir(outputDir.c_str(), 0777) != 0 && errno != EEXIST) {
+    // A demo that cannot write its test clips or its table (a full disk) takes
+    // away what it made.
+    DemoFolder folder;
+    folder.path = outputDir;
+    folder.created = mkdir(outputDir.c_str(), 0777) == 0;
+    if (!folder.created && errno != EEXIST) {
         *error = outputDir + ": cannot create: " + strerror(errno);
         return false;
     }
     OutputRules rules;
     rules.overwrite = OVERWRITE_YES;
     const std::string clipA = outputDir + "/bars.y4m", clipB = outputDir + "/ramp.y4m";
-    if (!writeTestClip(clipA, 0, kClipWidth, kClipHeight, kClipFrames, &rules, error) ||
-        !writeTestClip(clipB, 1, kClipWidth, kClipHeight, kClipFrames, &rules, error))
-        return false;
+    for (int clip = 0; clip < 2; ++clip) {
+        const std::string& path = clip == 0 ? clipA : clipB;
+        if (!writeTestClip(path, clip, kClipWidth, kClipHeight, kClipFrames, &rules, error)) {
+            demoRemove(&folder);
+            return false;
+        }
+        folder.files.push_back(path);
+    }
 
     std::string table = "| plug-in | kind | clip | contact sheet | fields/s (720x288) |\n"
                         "|---|---|---|---|---|\n";
@@ -127,25 +159,35 @@ bool runDemo(const std::string& pluginDir, const std::string& outputDir, Overwri
         }
         fprintf(stderr, "fxhost demo: %s\n", plugin.name.c_str());
         const bool transition = plugin.operatorClass == 0;
-        RenderJob job;
-        job.inputA = clipA;
-        job.inputB = transition ? clipB : "";
+        // A 12-frame transition, or an effect over 12 frames; the renders are not
+        // the demo's last output.
+        Job job;
+        job.clips = {clipA};
+        if (transition)
+            job.clips.push_back(clipB);
         job.output = outputDir + "/" + plugin.name + ".y4m";
-        job.duration = "12f";
+        timeOptionParse("12f", &job.duration);
         job.overwrite = OVERWRITE_YES;
-        SheetJob sheet;
-        sheet.width = kClipWidth;
-        sheet.fieldHeight = kClipHeight / 2;
-        testField(0, sheet.width, sheet.fieldHeight, &sheet.fieldA);
-        testField(1, sheet.width, sheet.fieldHeight, &sheet.fieldB);
+        job.quiet = true;
+        job.lastOutput = false;
+        Job sheet;
         sheet.output = outputDir + "/" + plugin.name + ".png";
-        sheet.rules = rules;
+        sheet.overwrite = OVERWRITE_YES;
+        sheet.lastOutput = false;
+        SheetPictures pictures;
+        pictures.width = kClipWidth;
+        pictures.fieldHeight = kClipHeight / 2;
+        testField(0, pictures.width, pictures.fieldHeight, &pictures.fieldA);
+        testField(1, pictures.width, pictures.fieldHeight, &pictures.fieldB);
         double speed = 0;
-        if (!renderClip(&plugin, &job, &why) || !renderSheet(&plugin, &sheet, &why) ||
+        if (!renderClip(&plugin, &job, &why) || !renderSheet(&plugin, &pictures, &sheet, &why) ||
             !measureSpeed(&plugin, &speed, &why)) {
             fprintf(stderr, "fxhost demo: %s\n", why.c_str());
             allOk = false;
         }
+        for (const std::string* made : {&job.output, &sheet.output})
+            if (fileExists(*made))
+                folder.files.push_back(*made);
         char speedText[32];
         snprintf(speedText, sizeof speedText, "%.0f", speed);
         table += "| " + plugin.name + " | " + (transition ? "transition" : "effect") + " | " +
@@ -154,15 +196,19 @@ bool runDemo(const std::string& pluginDir, const std::string& outputDir, Overwri
     }
     OutputFile summary;
     const std::string summaryPath = outputDir + "/summary.md";
-    if (!outputOpen(&summary, summaryPath, &rules, error))
-        return false;
-    if (fputs(table.c_str(), summary.file) < 0) {
+    rules.last = true;
+    bool written = outputOpen(&summary, summaryPath, &rules, error);
+    if (written && fputs(table.c_str(), summary.file) < 0) {
         outputWriteFailed(&summary, error);
         outputAbandon(&summary);
+        written = false;
+    } else if (written) {
+        written = outputCommit(&summary, error);
+    }
+    if (!written) {
+        demoRemove(&folder);
         return false;
     }
-    if (!outputCommit(&summary, error))
-        return false;
     printf("%s", table.c_str());
     printf("\nclips, contact sheets and this table (summary.md) are in %s\n", outputDir.c_str());
     if (!allOk)

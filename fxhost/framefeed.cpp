@@ -35,6 +35,10 @@ int stepOverFrames(const Y4mReader* reader, int64_t start, int64_t size, int64_t
     while (at < size) {
         const std::string where = reader->name + ": frame " + std::to_string(n);
         const ssize_t got = pread(reader->fd, line, sizeof line, (off_t)at);
+        if (got < 0) {
+            *error = where + ": read failed: " + strerror(errno);
+            return -1;
+        }
         const char* end = got > 0 ? (const char*)memchr(line, '\n', (size_t)got) : nullptr;
         const size_t length = end ? (size_t)(end - line) : 0;
         if (!end || length < 5 || memcmp(line, "FRAME", 5) != 0 || (length > 5 && line[5] != ' ')) {
@@ -181,11 +185,13 @@ int64_t effectSpanNeeds(const EffectSpan* span)
 {
     if (span->frames >= 0)
         return span->offset + span->frames;
-    return span->offset > 0 ? span->offset + 1 : 0;
+    return span->offset + 1;
 }
 
 std::string effectTooShort(const EffectSpan* span, const std::string& name, int64_t frames)
 {
+    if (frames == 0)
+        return name + " has no frames: nothing to render";
     const std::string has = name + " has " + frameCountText(frames) + ", too few for the effect";
     if (span->frames < 0)
         return has + " from frame " + std::to_string(span->offset) + " (see --offset)";
@@ -193,7 +199,7 @@ std::string effectTooShort(const EffectSpan* span, const std::string& name, int6
            std::to_string(span->offset) + " (see --duration and --offset)";
 }
 
-bool planEffect(const std::string& duration, const std::string& offset, int32_t rateNum,
+bool planEffect(const TimeOption* duration, const TimeOption* offset, int32_t rateNum,
                 int32_t rateDen, int64_t clipFrames, const std::string& name, EffectSpan* span,
                 std::string* error)
 {
@@ -201,7 +207,7 @@ bool planEffect(const std::string& duration, const std::string& offset, int32_t 
     if (!planTimeline(duration, offset, rateNum, rateDen, &plan, error))
         return false;
     span->offset = plan.offsetGiven ? plan.offset : 0;
-    span->frames = duration.empty() ? -1 : plan.duration;
+    span->frames = duration->given ? plan.duration : -1;
     if (clipFrames < 0)
         return true;
     if (clipFrames < effectSpanNeeds(span)) {

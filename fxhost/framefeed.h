@@ -71,18 +71,19 @@ struct EffectSpan {
     int64_t frames = -1;
 };
 
-// The span from the --duration and --offset texts (empty for the defaults: the
-// first frame, and to the end of the clip), placed in a clip of `clipFrames`
+// The span from --duration and --offset (not given, the defaults: the first
+// frame, and to the end of the clip), placed in a clip of `clipFrames`
 // frames (-1 for a stream, whose length shows only at its end): an open span
-// then ends where the clip does, and a span that does not fit is refused before
-// anything is rendered. Fails with a message.
-bool planEffect(const std::string& duration, const std::string& offset, int32_t rateNum,
+// then ends where the clip does, and a span that does not fit, or a clip without
+// frames, is refused before anything is rendered. Fails with a message.
+bool planEffect(const TimeOption* duration, const TimeOption* offset, int32_t rateNum,
                 int32_t rateDen, int64_t clipFrames, const std::string& name, EffectSpan* span,
                 std::string* error);
-// The message for a clip that has too few frames for the span.
+// The message for a clip that has too few frames for the span, or none at all
+// (an effect needs a frame to render).
 std::string effectTooShort(const EffectSpan* span, const std::string& name, int64_t frames);
 // The frames a clip needs for the span: to its end, or to the frame at its
-// offset where the span is open (none for the whole of an empty clip).
+// offset where the span is open (so at least one).
 int64_t effectSpanNeeds(const EffectSpan* span);
 
 struct FrameFeed {

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "fxhost/demo.h"
-#include "fxhost/fields.h"
+#include "fxhost/job.h"
 #include "fxhost/plugin.h"
 #include "fxhost/render.h"
 #include "fxhost/sheet.h"
 #include "fxhost/still.h"
 #include "fxhost/suggest.h"
-#include "fxhost/testpictures.h"
 #include "fxhost/texts.h"
 #include "fxhost/timeline.h"
 
@@ -77,64 +76,126 @@ const CommandDecl kCommands[CMD_COUNT] = {
      "contact sheet each, and prints a table of rendering speed.\n"},
 };
 
-enum OptionId {
-    OPT_PLUGINS,
-    OPT_OUTPUT,
-    OPT_SET,
-    OPT_DURATION,
-    OPT_OFFSET,
-    OPT_AT,
-    OPT_CLIP,
-    OPT_COUNT,
-    OPT_YES,
-    OPT_NO,
-    OPT_QUIET,
-    OPT_PROGRESS,
-    OPT_HELP,
-    OPT_COUNT_OF
-};
-
 #define FOR(c) (1u << (c))
 const unsigned kAllCommands = (1u << CMD_COUNT) - 1;
 const unsigned kWriters = FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME) | FOR(CMD_DEMO);
 const unsigned kTimed = FOR(CMD_RENDER) | FOR(CMD_FRAME);
+const int32_t kMaxTiles = 64;
 
+// What an option's value is, each parsed one way (setValue) into its field of
+// the job.
+enum OptionType {
+    OPTION_TEXT,       // a path or a name, as given
+    OPTION_SETTING,    // NAME=VALUE, added to the list each time it is given
+    OPTION_TIME,       // a time (in frames once a clip's rate is known)
+    OPTION_RECT,       // X,Y,W,H in pixels
+    OPTION_TILES,      // a whole number from 1 to kMaxTiles
+    OPTION_SWITCH,     // no value: sets its flag
+    OPTION_OVERWRITE,  // no value: sets the overwrite rule
+};
+
+// The type and the destination: the one field of the type's kind that is set.
+struct OptionDest {
+    OptionType type;
+    std::string Job::*text;
+    std::vector<ParamSetting> Job::*settings;
+    TimeOption Job::*time;
+    ClipRect Job::*rect;
+    int32_t Job::*number;
+    bool Job::*flag;
+    Overwrite rule;
+};
+
+constexpr OptionDest optionDest(OptionType type)
+{
+    OptionDest d{type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, OVERWRITE_ASK};
+    return d;
+}
+constexpr OptionDest into(std::string Job::*field)
+{
+    OptionDest d = optionDest(OPTION_TEXT);
+    d.text = field;
+    return d;
+}
+constexpr OptionDest into(std::vector<ParamSetting> Job::*field)
+{
+    OptionDest d = optionDest(OPTION_SETTING);
+    d.settings = field;
+    return d;
+}
+constexpr OptionDest into(TimeOption Job::*field)
+{
+    OptionDest d = optionDest(OPTION_TIME);
+    d.time = field;
+    return d;
+}
+constexpr OptionDest into(ClipRect Job::*field)
+{
+    OptionDest d = optionDest(OPTION_RECT);
+    d.rect = field;
+    return d;
+}
+constexpr OptionDest tilesInto(int32_t Job::*field)
+{
+    OptionDest d = optionDest(OPTION_TILES);
+    d.number = field;
+    return d;
+}
+constexpr OptionDest into(bool Job::*field)
+{
+    OptionDest d = optionDest(OPTION_SWITCH);
+    d.flag = field;
+    return d;
+}
+constexpr OptionDest overwriteRule(Overwrite rule)
+{
+    OptionDest d = optionDest(OPTION_OVERWRITE);
+    d.rule = rule;
+    return d;
+}
+
+// An option, declared once: its names, its value's name in the help (null for a
+// switch), its type and destination, the commands that take it and its help.
 struct OptionDecl {
     const char* longName;   // "--duration"
     const char* shortName;  // "-o", or null
-    const char* value;      // the value's name, or null for a switch
-    unsigned commands;      // the commands that take it
-    bool repeatable;        // may be given more than once (each adds a value)
+    const char* value;
+    OptionDest dest;
+    unsigned commands;
     const char* help;
 };
 
-const OptionDecl kOptions[OPT_COUNT_OF] = {
-    {"--plugins", nullptr, "DIR", kAllCommands, false,
+const OptionDecl kOptions[] = {
+    {"--plugins", nullptr, "DIR", into(&Job::pluginDir), kAllCommands,
      "where plug-ins are found (default: $FXHOST_PLUGIN_DIR, which an installed fxhost "
      "sets to its lib32/fieldfx, else the build's plugins folder)"},
-    {"--output", "-o", "PATH", kWriters, false,
+    {"--output", "-o", "PATH", into(&Job::output), kWriters,
      "the output: a file, or '-' for standard output (for demo, a folder)"},
-    {"--set", nullptr, "NAME=VALUE", FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME), true,
+    {"--set", nullptr, "NAME=VALUE", into(&Job::settings),
+     FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME),
      "a parameter, e.g. --set direction=reverse, --set wear=60 (see fxhost info PLUGIN)"},
-    {"--duration", nullptr, "TIME", kTimed, false,
+    {"--duration", nullptr, "TIME", into(&Job::duration), kTimed,
      "how long the transition or effect lasts; default 1 second for a transition, the "
      "rest of the clip for an effect"},
-    {"--offset", nullptr, "TIME", kTimed, false,
+    {"--offset", nullptr, "TIME", into(&Job::offset), kTimed,
      "where it starts in A; default: a transition ends where A ends, an effect starts "
      "at A's first frame"},
-    {"--at", nullptr, "TIME", FOR(CMD_FRAME), false, "the time of the frame in the output"},
-    {"--clip", nullptr, "X,Y,W,H", kTimed, false,
+    {"--at", nullptr, "TIME", into(&Job::at), FOR(CMD_FRAME),
+     "the time of the frame in the output"},
+    {"--clip", nullptr, "X,Y,W,H", into(&Job::clip), kTimed,
      "render only this rectangle of the frame, in pixels"},
-    {"--count", nullptr, "N", FOR(CMD_SHEET), false,
+    {"--count", nullptr, "N", tilesInto(&Job::tiles), FOR(CMD_SHEET),
      "tiles on a contact sheet, 1 to 64 (default 8)"},
-    {"--overwrite", "-y", nullptr, kWriters, false, "overwrite an existing output without asking"},
-    {"--no-overwrite", "-n", nullptr, kWriters, false, "never overwrite an existing output"},
-    {"--quiet", "-q", nullptr, FOR(CMD_RENDER), false,
+    {"--overwrite", "-y", nullptr, overwriteRule(OVERWRITE_YES), kWriters,
+     "overwrite an existing output without asking"},
+    {"--no-overwrite", "-n", nullptr, overwriteRule(OVERWRITE_NO), kWriters,
+     "never overwrite an existing output"},
+    {"--quiet", "-q", nullptr, into(&Job::quiet), FOR(CMD_RENDER),
      "no progress and no summary on standard error"},
-    {"--progress", nullptr, nullptr, FOR(CMD_RENDER), false,
+    {"--progress", nullptr, nullptr, into(&Job::progress), FOR(CMD_RENDER),
      "a progress line per second even when standard error is not a terminal (on a "
      "terminal the line is always shown, live)"},
-    {"--help", "-h", nullptr, kAllCommands, false,
+    {"--help", "-h", nullptr, into(&Job::help), kAllCommands,
      "this help, or a command's (fxhost render --help)"},
 };
 
@@ -161,7 +222,8 @@ const char kExitStatus[] =
     "Exit status: 0 done; 1 failed (with a message, and no output left behind); 2 a\n"
     "usage error (an unknown command or option, an option the command does not take\n"
     "or given twice, a missing or malformed value, too few or too many words);\n"
-    "128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE).\n";
+    "128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE) before the output\n"
+    "was in place.\n";
 
 const int kUsageError = 2;
 
@@ -214,7 +276,7 @@ std::string commandHelp(int command)
     const CommandDecl& c = kCommands[command];
     return std::string("usage: fxhost ") + c.name + (*c.words ? " " : "") + c.words +
            " [options]\n\n" + c.help + "\noptions:\n" + optionsHelp(FOR(command)) + "\n" +
-           (kOptions[OPT_DURATION].commands & FOR(command) ? kTimes : "") + kExitStatus;
+           (kTimed & FOR(command) ? kTimes : "") + kExitStatus;
 }
 
 // The launcher of an installed fxhost names the plug-ins installed beside it; a
@@ -225,15 +287,11 @@ std::string defaultPluginDir()
     return dir && *dir ? dir : FXHOST_PLUGIN_DIR;
 }
 
-struct Options {
+// The command line: the command, and the job its words and options make.
+struct CommandLine {
     int command = -1;
     std::string commandWord;  // as written, for an unknown command
-    std::string pluginDir = defaultPluginDir(), output, at;
-    std::vector<std::string> positional, settings;
-    RenderJob job;
-    int32_t count = 8;
-    Overwrite overwrite = OVERWRITE_ASK;
-    bool quiet = false, progress = false, help = false;
+    Job job;
 };
 
 int fail(const std::string& message)
@@ -242,7 +300,7 @@ int fail(const std::string& message)
     return 1;
 }
 
-int usageError(const Options* o, const std::string& message)
+int usageError(const CommandLine* o, const std::string& message)
 {
     fprintf(stderr, "fxhost: %s (see fxhost %s--help)\n", message.c_str(),
             o->command >= 0 ? (std::string(kCommands[o->command].name) + " ").c_str() : "");
@@ -257,67 +315,52 @@ const OptionDecl* findOption(const std::string& name)
     return nullptr;
 }
 
-// A value checked for its form, before any file is read.
-bool checkValue(Options* o, OptionId id, const std::string& name, const std::string& v,
-                std::string* error)
+// Parses a value into its destination, before any file is read.
+bool setValue(const OptionDecl* decl, const std::string& name, const std::string& v, Job* job,
+              std::string* error)
 {
-    TimeText time;
-    switch (id) {
-    case OPT_PLUGINS:
-        o->pluginDir = v;
+    const OptionDest& d = decl->dest;
+    switch (d.type) {
+    case OPTION_TEXT:
+        job->*d.text = v;
         return true;
-    case OPT_OUTPUT:
-        o->output = v;
-        return true;
-    case OPT_SET:
-        if (v.find('=') == std::string::npos || v[0] == '=') {
+    case OPTION_SETTING: {
+        const size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0) {
             *error = name + " takes NAME=VALUE, not '" + v + "'";
             return false;
         }
-        o->settings.push_back(v);
+        (job->*d.settings).push_back({v.substr(0, eq), v.substr(eq + 1)});
         return true;
-    case OPT_DURATION:
-    case OPT_OFFSET:
-    case OPT_AT:
-        if (!parseTime(v, &time)) {
+    }
+    case OPTION_TIME:
+        if (!timeOptionParse(v, &(job->*d.time))) {
             *error = name + " takes a time: " + kTimeForms + ", not '" + v + "'";
             return false;
         }
-        (id == OPT_DURATION ? o->job.duration : id == OPT_OFFSET ? o->job.offset : o->at) = v;
         return true;
-    case OPT_CLIP:
-        return parseClipRect(v, &o->job.clip, error);
-    case OPT_COUNT: {
+    case OPTION_RECT:
+        return parseClipRect(v, &(job->*d.rect), error);
+    case OPTION_TILES: {
         char* end;
         const long count = strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end || count < 1 || count > 64) {
-            *error = name + " takes 1 to 64 tiles, not '" + v + "'";
+        if (v.empty() || *end || count < 1 || count > kMaxTiles) {
+            *error = name + " takes 1 to " + std::to_string(kMaxTiles) + " tiles, not '" + v + "'";
             return false;
         }
-        o->count = (int32_t)count;
+        job->*d.number = (int32_t)count;
         return true;
     }
-    case OPT_YES:
-    case OPT_NO: {
-        const Overwrite rule = id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;
-        if (o->overwrite != OVERWRITE_ASK && o->overwrite != rule) {
+    case OPTION_SWITCH:
+        job->*d.flag = true;
+        return true;
+    case OPTION_OVERWRITE:
+        if (job->overwrite != OVERWRITE_ASK && job->overwrite != d.rule) {
             *error = "give -y or -n, not both";
             return false;
         }
-        o->overwrite = rule;
+        job->overwrite = d.rule;
         return true;
-    }
-    case OPT_QUIET:
-        o->quiet = true;
-        return true;
-    case OPT_PROGRESS:
-        o->progress = true;
-        return true;
-    case OPT_HELP:
-        o->help = true;
-        return true;
-    case OPT_COUNT_OF:
-        break;
     }
     return false;
 }
@@ -326,7 +369,7 @@ bool checkValue(Options* o, OptionId id, const std::string& name, const std::str
 // (short ones as -o VALUE); "--" ends them. The first word is the command. Returns
 // 0, or the usage error's exit status after its message; --help anywhere asks for
 // help and skips the checks.
-int parseOptions(int argc, char** argv, Options* o)
+int parseOptions(int argc, char** argv, CommandLine* o)
 {
     struct Given {
         const OptionDecl* decl;
@@ -369,17 +412,18 @@ int parseOptions(int argc, char** argv, Options* o)
             error = name + " takes no value";
             break;
         }
-        if (decl == &kOptions[OPT_HELP])
-            o->help = true;
+        if (decl->dest.flag == &Job::help)
+            o->job.help = true;
         given.push_back(g);
     }
+    std::vector<std::string> positional;  // the words after the command
     if (!words.empty()) {
         o->commandWord = words[0];
         for (int c = 0; c < CMD_COUNT; ++c)
             if (words[0] == kCommands[c].name)
                 o->command = c;
         if (words[0] == "help" && o->command < 0) {  // fxhost help [COMMAND]
-            o->help = true;
+            o->job.help = true;
             words.erase(words.begin());
             if (!words.empty())
                 o->commandWord = words[0];
@@ -387,10 +431,9 @@ int parseOptions(int argc, char** argv, Options* o)
                 if (words[0] == kCommands[c].name)
                     o->command = c;
         }
-        o->positional.assign(words.begin() + (o->command >= 0 && !words.empty() ? 1 : 0),
-                             words.end());
+        positional.assign(words.begin() + (o->command >= 0 && !words.empty() ? 1 : 0), words.end());
     }
-    if (o->help && (o->command >= 0 || words.empty()))
+    if (o->job.help && (o->command >= 0 || words.empty()))
         return 0;
     if (!error.empty())
         return usageError(o, error);
@@ -406,54 +449,57 @@ int parseOptions(int argc, char** argv, Options* o)
                                  suggestText(o->commandWord, known));
     }
     const CommandDecl& c = kCommands[o->command];
-    const int n = (int)o->positional.size();
+    const int n = (int)positional.size();
     if (n < c.minWords || n > c.maxWords) {
         std::string extra;
         if (n > c.maxWords)
-            extra = "; '" + o->positional[c.maxWords] + "' is one word too many";
+            extra = "; '" + positional[c.maxWords] + "' is one word too many";
         return usageError(o, c.wordsWanted + extra);
+    }
+    if (n > 0) {
+        o->job.plugin = positional[0];
+        o->job.clips.assign(positional.begin() + 1, positional.end());
     }
     for (size_t i = 0; i < given.size(); ++i) {
         const OptionDecl* decl = given[i].decl;
         if (!(decl->commands & FOR(o->command)))
             return usageError(o, std::string(c.name) + " does not take " + given[i].name);
-        for (size_t j = 0; j < i && decl->value && !decl->repeatable; ++j)
+        // Each option once, but a list's, which each adds to.
+        for (size_t j = 0; j < i && decl->value && decl->dest.type != OPTION_SETTING; ++j)
             if (given[j].decl == decl)
                 return usageError(o, given[i].name + " given twice ('" + given[j].value +
                                          "' and '" + given[i].value + "')");
-        if (!checkValue(o, (OptionId)(decl - kOptions), given[i].name, given[i].value, &error))
+        if (!setValue(decl, given[i].name, given[i].value, &o->job, &error))
             return usageError(o, error);
     }
-    if ((kOptions[OPT_OUTPUT].commands & FOR(o->command)) && o->command != CMD_DEMO &&
-        o->output.empty())
+    if ((kWriters & FOR(o->command)) && o->command != CMD_DEMO && o->job.output.empty())
         return usageError(o, std::string(c.name) + " needs an output: -o " +
                                  (o->command == CMD_RENDER ? "OUT.y4m (or -o - for standard output)"
                                                            : "PICTURE.png"));
-    if (o->command == CMD_FRAME && o->at.empty())
+    if (o->command == CMD_FRAME && !o->job.at.given)
         return usageError(o, "frame needs the time of the frame: --at TIME");
     return 0;
 }
 
-bool openPlugin(const Options* o, Plugin* plugin, std::string* error)
+bool openPlugin(const Job* job, Plugin* plugin, std::string* error)
 {
     std::string path;
-    if (!pluginPath(o->pluginDir, o->positional[0], &path, error) ||
-        !pluginOpen(plugin, path, error))
+    if (!pluginPath(job->pluginDir, job->plugin, &path, error) || !pluginOpen(plugin, path, error))
         return false;
-    for (const std::string& s : o->settings)
-        if (!pluginSet(plugin, s, error))
+    for (const ParamSetting& setting : job->settings)
+        if (!pluginSet(plugin, &setting, error))
             return false;
     return true;
 }
 
-int commandList(const Options* o)
+int commandList(const Job* job)
 {
     std::vector<std::string> files;
     std::string error;
-    if (!pluginFiles(o->pluginDir, &files, &error))
+    if (!pluginFiles(job->pluginDir, &files, &error))
         return fail(error);
     if (files.empty())
-        return fail(o->pluginDir + ": no plug-ins found");
+        return fail(job->pluginDir + ": no plug-ins found");
     int status = 0;
     for (const std::string& f : files) {
         Plugin p;
@@ -480,132 +526,37 @@ int commandList(const Options* o)
     return status;
 }
 
-int commandInfo(const Options* o)
+int commandInfo(const Job* job)
 {
     Plugin p;
     std::string error;
-    if (!openPlugin(o, &p, &error))
+    if (!openPlugin(job, &p, &error))
         return fail(error);
     printf("%s", pluginDescribe(&p).c_str());
     pluginClose(&p);
     return 0;
 }
 
-int commandRender(Options* o)
+// render, sheet and frame: the plug-in with its settings, over the job's clips
+// (all its inputs for render; sheet and frame stand test pictures in for the
+// others).
+int commandOverClips(int command, const Job* job)
 {
     Plugin p;
     std::string error;
-    if (!openPlugin(o, &p, &error))
+    if (!openPlugin(job, &p, &error))
         return fail(error);
-    o->job.inputA = o->positional[1];
-    o->job.inputB = o->positional.size() == 3 ? o->positional[2] : "";
-    o->job.output = o->output;
-    o->job.overwrite = o->overwrite;
-    o->job.progress = progressModeFor(o->quiet, o->progress, isatty(2));
-    const bool ok = renderClip(&p, &o->job, &error);
-    pluginClose(&p);
-    return ok ? 0 : fail(error);
-}
-
-// The clip's first field in time (the bottom one in a bottom-field-first clip),
-// and which field it is.
-bool firstField(const std::string& path, std::vector<uint8_t>* field, int32_t* width,
-                int32_t* fieldHeight, int32_t* parity, std::string* error)
-{
-    Y4mReader r;
-    if (!y4mOpen(&r, path, error))
-        return false;
-    std::vector<uint8_t> frame;
-    const int status = y4mReadFrame(&r, &frame, error);
-    if (status == 0)
-        *error = path + ": no frames";
-    if (status > 0) {
-        const std::string warning = clipWarning(&r.info, path);
-        if (!warning.empty())
-            fprintf(stderr, "fxhost: warning: %s\n", warning.c_str());
-        *width = r.info.width;
-        *fieldHeight = r.info.height / 2;
-        field->resize((size_t)yuv8ImageSize(*width, *fieldHeight));
-        *parity = fieldAtSlot(r.info.order, 0);
-        frameToField(&r.info, frame.data(), *parity, field->data());
+    const bool transition = p.operatorClass == 0;
+    bool ok = jobCheckClips(job, p.name, transition, command == CMD_RENDER, &error);
+    if (ok && command == CMD_RENDER) {
+        ok = renderClip(&p, job, &error);
+    } else if (ok && command == CMD_FRAME) {
+        ok = renderStill(&p, job, &error);
+    } else if (ok) {
+        SheetPictures pictures;
+        ok = sheetPictures(job, transition, &pictures, &error) &&
+             renderSheet(&p, &pictures, job, &error);
     }
-    y4mClose(&r);
-    return status > 0;
-}
-
-// Sheets and stills take up to as many clips as the plug-in has inputs, at most
-// one of them standard input.
-bool checkClips(const Plugin* p, const Options* o, std::string* error)
-{
-    const bool transition = p->operatorClass == 0;
-    const size_t clips = o->positional.size() - 1;
-    if (clips > (transition ? 2u : 1u))
-        *error = p->name + (transition ? " is a transition: give at most two clips"
-                                       : " is an effect: give at most one clip");
-    else if (clips == 2 && o->positional[1] == "-" && o->positional[2] == "-")
-        *error = "only one input can be standard input";
-    else
-        return true;
-    return false;
-}
-
-int commandSheet(Options* o)
-{
-    Plugin p;
-    std::string error;
-    if (!openPlugin(o, &p, &error))
-        return fail(error);
-    SheetJob job;
-    job.count = o->count;
-    job.output = o->output;
-    job.rules.overwrite = o->overwrite;
-    job.rules.inputs.assign(o->positional.begin() + 1, o->positional.end());
-    const size_t clips = o->positional.size() - 1;
-    if (!checkClips(&p, o, &error))
-        return fail(error);
-    if (clips == 0) {  // the built-in test pictures
-        job.width = 720;
-        job.fieldHeight = 288;
-        testField(0, job.width, job.fieldHeight, &job.fieldA);
-        testField(1, job.width, job.fieldHeight, &job.fieldB);
-    } else {
-        int32_t w2 = 0, h2 = 0, parityB = 0;
-        if (!firstField(o->positional[1], &job.fieldA, &job.width, &job.fieldHeight, &job.parity,
-                        &error))
-            return fail(error);
-        if (clips >= 2) {
-            if (!firstField(o->positional[2], &job.fieldB, &w2, &h2, &parityB, &error))
-                return fail(error);
-            if (w2 != job.width || h2 != job.fieldHeight)
-                return fail("the two clips differ in size");
-        } else {  // a transition from the clip to the test picture
-            testField(1, job.width, job.fieldHeight, &job.fieldB);
-        }
-    }
-    const bool ok = renderSheet(&p, &job, &error);
-    pluginClose(&p);
-    return ok ? 0 : fail(error);
-}
-
-int commandFrame(Options* o)
-{
-    Plugin p;
-    std::string error;
-    if (!openPlugin(o, &p, &error))
-        return fail(error);
-    const size_t clips = o->positional.size() - 1;
-    if (!checkClips(&p, o, &error))
-        return fail(error);
-    StillJob job;
-    job.inputA = clips >= 1 ? o->positional[1] : "";
-    job.inputB = clips >= 2 ? o->positional[2] : "";
-    job.at = o->at;
-    job.duration = o->job.duration;
-    job.offset = o->job.offset;
-    job.clip = o->job.clip;
-    job.output = o->output;
-    job.rules.overwrite = o->overwrite;
-    const bool ok = renderStill(&p, &job, &error);
     pluginClose(&p);
     return ok ? 0 : fail(error);
 }
@@ -616,27 +567,28 @@ int run(int argc, char** argv)
         puts("fxhost 1.0");
         return 0;
     }
-    Options o;
-    if (const int status = parseOptions(argc, argv, &o))
+    CommandLine line;
+    line.job.pluginDir = defaultPluginDir();
+    if (const int status = parseOptions(argc, argv, &line))
         return status;
-    if (o.help) {
-        fputs((o.command >= 0 ? commandHelp(o.command) : generalHelp(false)).c_str(), stdout);
+    const Job* job = &line.job;
+    if (job->help) {
+        fputs((line.command >= 0 ? commandHelp(line.command) : generalHelp(false)).c_str(), stdout);
         return 0;
     }
     std::string error;
-    switch (o.command) {
+    switch (line.command) {
     case CMD_LIST:
-        return commandList(&o);
+        return commandList(job);
     case CMD_INFO:
-        return commandInfo(&o);
+        return commandInfo(job);
     case CMD_RENDER:
-        return commandRender(&o);
     case CMD_SHEET:
-        return commandSheet(&o);
     case CMD_FRAME:
-        return commandFrame(&o);
+        return commandOverClips(line.command, job);
     case CMD_DEMO:
-        if (!runDemo(o.pluginDir, o.output.empty() ? "fxhost-demo" : o.output, o.overwrite, &error))
+        if (!runDemo(job->pluginDir, job->output.empty() ? "fxhost-demo" : job->output,
+                     job->overwrite, &error))
             return fail(error);
         return 0;
     }

@@ -16,11 +16,15 @@ namespace {
 const int kMaxTemporaries = 4;
 char gTemporary[kMaxTemporaries][PATH_MAX];
 volatile sig_atomic_t gTemporaryUsed[kMaxTemporaries];
+// Set with the run's last output in place: signals then leave the run to end.
+volatile sig_atomic_t gRunDone;
 
 const int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void onSignal(int sig)
 {
+    if (gRunDone)
+        return;
     for (int i = 0; i < kMaxTemporaries; ++i)
         if (gTemporaryUsed[i])
             unlink(gTemporary[i]);
@@ -231,6 +235,7 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
 {
     *out = OutputFile();
     out->path = path;
+    out->last = rules->last;
     if (path.empty()) {
         *error = "the output path is empty";
         return false;
@@ -310,6 +315,9 @@ bool outputCommit(OutputFile* out, std::string* error)
             ok = outputWriteFailed(out, error);
     }
     out->file = nullptr;
+    // The file is replaced and the run's end noted with no signal in between.
+    SignalGuard guard;
+    blockSignals(&guard);
     if (ok && !out->tempPath.empty() && rename(out->tempPath.c_str(), out->target.c_str()) != 0) {
         *error = out->path + ": cannot replace: " + strerror(errno);
         ok = false;
@@ -317,6 +325,9 @@ bool outputCommit(OutputFile* out, std::string* error)
     if (!ok && !out->tempPath.empty())
         unlink(out->tempPath.c_str());
     forgetTemporary(out);
+    if (ok && out->last)
+        gRunDone = 1;
+    restoreSignals(&guard);
     return ok;
 }
 
@@ -334,6 +345,7 @@ void outputAbandon(OutputFile* out)
 
 void outputCatchSignals()
 {
+    signal(SIGXFSZ, SIG_IGN);
     for (int sig : kCaught) {
         struct sigaction old;
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)

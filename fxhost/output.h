@@ -18,6 +18,9 @@ enum Overwrite { OVERWRITE_ASK, OVERWRITE_YES, OVERWRITE_NO };
 struct OutputRules {
     Overwrite overwrite = OVERWRITE_ASK;
     std::vector<std::string> inputs;  // files the output must not be ("-": standard input)
+    // The run's last output: once it is in place, a signal no longer stops the run,
+    // so that the exit status says the output was made.
+    bool last = false;
 };
 
 struct OutputFile {
@@ -26,7 +29,8 @@ struct OutputFile {
     std::string target;    // the file the temporary replaces
     FILE* file = nullptr;
     bool ownsFile = false;
-    int slot = -1;  // where the temporary is registered for removal on a signal
+    bool last = false;  // as the rules said
+    int slot = -1;      // where the temporary is registered for removal on a signal
 };
 
 bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rules,
@@ -34,7 +38,9 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
 // The message for a failed write to the output, from errno; returns false.
 bool outputWriteFailed(const OutputFile* out, std::string* error);
 // Flushes and closes the output; a temporary then replaces the file it stands
-// for. Fails with a message when any write failed.
+// for. Fails with a message when any write failed. A signal comes either before
+// the replacement (which then does not happen) or after it; after the run's last
+// output it is ignored.
 bool outputCommit(OutputFile* out, std::string* error);
 // Closes the output and removes the temporary.
 void outputAbandon(OutputFile* out);
@@ -45,8 +51,10 @@ bool outputMayReplace(const std::string& what, Overwrite overwrite, bool stdinIs
                       std::string* error);
 
 // On SIGINT, SIGTERM, SIGHUP and SIGPIPE: removes the temporaries of outputs not
-// yet committed and exits with 128 + the signal number. A signal ignored when the
-// program started (nohup, a background job) stays ignored.
+// yet committed and exits with 128 + the signal number, until the run's last
+// output is in place. A signal ignored when the program started (nohup, a
+// background job) stays ignored. SIGXFSZ is ignored: a file grown past the size
+// limit (ulimit -f) is a write that fails with "File too large".
 void outputCatchSignals();
 // Removes the temporaries of outputs not yet committed: for an exit on an
 // unexpected failure.

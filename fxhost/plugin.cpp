@@ -1,5 +1,7 @@
 #include "fxhost/plugin.h"
 
+#include "fxhost/job.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -236,14 +238,10 @@ std::string paramRangeText(const PluginParam* param)
     return items;
 }
 
-bool pluginSet(Plugin* plugin, const std::string& assignment, std::string* error)
+bool pluginSet(Plugin* plugin, const ParamSetting* setting, std::string* error)
 {
-    const size_t eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) {
-        *error = "--set takes NAME=VALUE, not '" + assignment + "'";
-        return false;
-    }
-    const std::string key = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+    const std::string& key = setting->name;
+    const std::string& value = setting->value;
     std::string known;
     for (PluginParam& p : plugin->params) {
         known += (known.empty() ? "" : ", ") + paramKey(&p);

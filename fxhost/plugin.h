@@ -8,6 +8,8 @@
 
 #include "operator/operator.h"
 
+struct ParamSetting;  // fxhost/job.h
+
 struct PluginParam {
     int16_t type;  // PARAM_CHOICE or PARAM_NUMBER
     int16_t labelId;
@@ -48,8 +50,8 @@ std::string paramKey(const PluginParam* param);
 std::string paramValueText(const PluginParam* param);
 // The values it takes: "0 to 100", or its items "forward, reverse".
 std::string paramRangeText(const PluginParam* param);
-// Sets "name=value" (value by item name or index for a choice, 0..100 for a
-// number). Fails with a message naming what is wrong and what is allowed.
-bool pluginSet(Plugin* plugin, const std::string& assignment, std::string* error);
+// Sets a parameter by name (value by item name or index for a choice, 0..100 for
+// a number). Fails with a message naming what is wrong and what is allowed.
+bool pluginSet(Plugin* plugin, const ParamSetting* setting, std::string* error);
 // A human-readable description: class, ident, parameters with their values.
 std::string pluginDescribe(const Plugin* plugin);

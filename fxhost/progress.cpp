@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include "fxhost/timeline.h"
+
 ProgressMode progressModeFor(bool quiet, bool asked, bool stderrIsTerminal)
 {
     if (quiet)
@@ -84,9 +86,8 @@ std::string progressSummary(const Progress* p, int64_t frames, double elapsed)
 {
     const Rates r = rates(p, frames, elapsed);
     char text[160];
-    snprintf(text, sizeof text, "%lld frames in %.2f s, %.0f fps, %.2fx real time",
-             (long long)frames, elapsed, r.fps, r.speed);
-    return text;
+    snprintf(text, sizeof text, " in %.2f s, %.0f fps, %.2fx real time", elapsed, r.fps, r.speed);
+    return frameCountText(frames) + text;
 }
 
 void progressUpdate(Progress* p, int64_t frames)

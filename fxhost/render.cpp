@@ -11,186 +11,12 @@
 
 #include <utility>
 
-#include "fxhost/fields.h"
 #include "fxhost/framefeed.h"
+#include "fxhost/output.h"
 #include "fxhost/pipeline.h"
-#include "host/fieldProvider.h"
-
-namespace {
-
-// The provider serves the two prepared fields at one position and checks that
-// each comes back exactly once.
-struct FieldServer {
-    FieldImage fields[2];
-    bool available[2];
-    int32_t position;
-    int32_t handedOut[2];
-    int32_t handedBack[2];
-    bool put[2];
-    int32_t strayReturns;
-};
-
-int32_t inputOf(FieldServer* s, FieldImage* field)
-{
-    for (int i = 0; i < 2; ++i)
-        if (field == &s->fields[i])
-            return i;
-    return -1;
-}
-
-FieldImage* serveField(void* context, int32_t input, int32_t position)
-{
-    FieldServer* s = (FieldServer*)context;
-    if (input < 0 || input > 1 || !s->available[input] || position != s->position)
-        return nullptr;
-    ++s->handedOut[input];
-    return &s->fields[input];
-}
-
-// A field coming back, with opPutField (put) or opFreeImage.
-int32_t takeBack(void* context, FieldImage* field, bool put)
-{
-    FieldServer* s = (FieldServer*)context;
-    int32_t i = inputOf(s, field);
-    if (i < 0) {
-        ++s->strayReturns;
-        return -1;
-    }
-    ++s->handedBack[i];
-    s->put[i] = s->put[i] || put;
-    return 0;
-}
-
-int32_t takePut(void* context, FieldImage* field) { return takeBack(context, field, true); }
-int32_t takeFree(void* context, FieldImage* field) { return takeBack(context, field, false); }
-
-std::string fieldName(int32_t parity) { return parity ? "bottom field" : "top field"; }
-
-}  // namespace
-
-bool parseClipRect(const std::string& text, ClipRect* clip, std::string* error)
-{
-    int x, y, w, h;
-    char tail;
-    if (sscanf(text.c_str(), "%d,%d,%d,%d%c", &x, &y, &w, &h, &tail) != 4 || x < 0 || y < 0 ||
-        w <= 0 || h <= 0) {
-        *error = "--clip takes X,Y,WIDTH,HEIGHT in pixels of the frame, not '" + text + "'";
-        return false;
-    }
-    *clip = {x, y, w, h};
-    return true;
-}
-
-bool fieldClip(const ClipRect* clip, int32_t width, int32_t height, int16_t out[4],
-               std::string* error)
-{
-    if (clip->width == 0) {
-        out[0] = 0;
-        out[1] = 0;
-        out[2] = (int16_t)width;
-        out[3] = (int16_t)(height / 2);
-        return true;
-    }
-    if ((int64_t)clip->x + clip->width > width || (int64_t)clip->y + clip->height > height) {
-        *error = "the clip rectangle " + std::to_string(clip->width) + "x" +
-                 std::to_string(clip->height) + " at " + std::to_string(clip->x) + "," +
-                 std::to_string(clip->y) + " does not lie inside the " + std::to_string(width) +
-                 "x" + std::to_string(height) + " picture";
-        return false;
-    }
-    // Lines of a field are every other frame line: the field rectangle covers the
-    // field lines that the frame rectangle touches.
-    const int32_t top = clip->y / 2, bottom = (clip->y + clip->height + 1) / 2;
-    out[0] = (int16_t)clip->x;
-    out[1] = (int16_t)top;
-    out[2] = (int16_t)clip->width;
-    out[3] = (int16_t)(bottom - top);
-    return true;
-}
-
-bool renderStart(const Plugin* plugin, std::string* error)
-{
-    const int32_t result = pluginMessage(plugin, OPMSG_OPEN, 0, 0, 0);
-    if (result != 0) {
-        pluginMessage(plugin, OPMSG_CLOSE, 0, 0, 0);
-        *error =
-            plugin->name + " failed to open: its open message answered " + std::to_string(result);
-        return false;
-    }
-    return true;
-}
-
-void renderStop(const Plugin* plugin) { pluginMessage(plugin, OPMSG_CLOSE, 0, 0, 0); }
-
-bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0, std::vector<uint8_t>* input1,
-                 int32_t width, int32_t fieldHeight, const int16_t clip[4], int32_t parity,
-                 int32_t length, int32_t position, std::string* error)
-{
-    FieldServer s = {};
-    for (int i = 0; i < 2; ++i)
-        s.fields[i] = {i == 0 ? input0->data() : (input1 ? input1->data() : nullptr),
-                       (int16_t)width,
-                       (int16_t)fieldHeight,
-                       clip[0],
-                       clip[1],
-                       clip[2],
-                       clip[3]};
-    s.available[0] = true;
-    s.available[1] = input1 != nullptr;
-    s.position = position;
-    FieldProvider provider = {&s, serveField, takePut, takeFree};
-    hostInstallFieldProvider(&provider);
-    const int32_t result = pluginMessage(plugin, OPMSG_RENDER, parity, length, position);
-    hostInstallFieldProvider(nullptr);
-
-    for (int i = 0; i < 2; ++i) {
-        if (s.handedOut[i] != s.handedBack[i] || s.strayReturns) {
-            *error = plugin->name + " handed fields back wrongly at " + fieldName(parity) +
-                     " (position " + std::to_string(position) + ")";
-            return false;
-        }
-    }
-    if (result == -1 || !s.put[0]) {
-        *error = plugin->name + " failed the " + fieldName(parity) + " at position " +
-                 std::to_string(position) + " (result " + std::to_string(result) + ")";
-        return false;
-    }
-    return true;
-}
-
-bool renderFrameFields(const Plugin* plugin, const Y4mInfo* info, const int16_t clip[4],
-                       uint8_t* frame, const uint8_t* second, int32_t length, int32_t position,
-                       std::vector<uint8_t> fields[2], std::string* error)
-{
-    const int32_t fieldHeight = info->height / 2;
-    for (int i = 0; i < 2; ++i)
-        fields[i].resize((size_t)yuv8ImageSize(info->width, fieldHeight));
-    for (int time = 0; time < 2; ++time) {
-        const int which = fieldAtSlot(info->order, time);
-        frameToField(info, frame, which, fields[0].data());
-        if (second)
-            frameToField(info, second, which, fields[1].data());
-        if (!renderField(plugin, &fields[0], second ? &fields[1] : nullptr, info->width,
-                         fieldHeight, clip, which, length, position + time, error))
-            return false;
-        fieldToFrame(info, fields[0].data(), which, frame);
-    }
-    return true;
-}
-
-std::string clipWarning(const Y4mInfo* info, const std::string& path)
-{
-    if ((int64_t)info->rateNum <= 30 * (int64_t)info->rateDen)
-        return "";
-    const double rate = (double)info->rateNum / info->rateDen;
-    char text[64];
-    snprintf(text, sizeof text, "%.4g interlaced frames/s (%.4g fields/s)", rate, 2 * rate);
-    return (path == "-" ? std::string("standard input") : path) + ": " + text +
-           " is more than interlaced video has (25 or 29.97 frames/s); if these are progressive "
-           "frames labelled interlaced, make real interlaced video of them: ffmpeg -i " +
-           (path == "-" ? std::string("INPUT") : path) +
-           " -vf 'interlace=scan=tff,format=yuv422p' -f yuv4mpegpipe out.y4m";
-}
+#include "fxhost/progress.h"
+#include "fxhost/renderplan.h"
+#include "fxhost/shape.h"
 
 namespace {
 
@@ -207,7 +33,7 @@ const int kFrameSlots = 4;
 
 struct Renderer {
     const Plugin* plugin;
-    const RenderJob* job;
+    const Job* job;
     Y4mInfo info;
     int16_t clip[4];
     OutputFile out;
@@ -325,37 +151,23 @@ bool runFrames(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
     return false;
 }
 
-const char* orderName(FieldOrder order)
-{
-    return order == FIELD_ORDER_TOP_FIRST ? "top field first" : "bottom field first";
-}
-
 // Everything after the inputs are open: the output (checked first: an output
 // that is an input or may not be replaced is refused before anything else), the
 // plan, the frames.
 bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
 {
-    const RenderJob* job = r->job;
-    OutputRules rules;
-    rules.overwrite = job->overwrite;
-    rules.inputs = {job->inputA};
-    if (b)
-        rules.inputs.push_back(job->inputB);
+    const Job* job = r->job;
+    const OutputRules rules = jobOutputRules(job);
     if (!outputOpen(&r->out, job->output, &rules, error))
         return false;
-    Timeline plan;
-    EffectSpan span;
+    RenderPlan plan;
     const Y4mInfo& info = a->reader.info;
-    bool ok =
-        (b ? checkSameShape(&a->reader, &b->reader, job->inputB, error) &&
-                 planTimeline(job->duration, job->offset, info.rateNum, info.rateDen, &plan,
-                              error) &&
-                 timelineFit(&plan, a->frames, b->frames, a->reader.name, b->reader.name, error)
-           : planEffect(job->duration, job->offset, info.rateNum, info.rateDen, a->frames,
-                        a->reader.name, &span, error)) &&
-        fieldClip(&job->clip, info.width, info.height, r->clip, error);
+    bool ok = (!b || checkSameShape(&a->reader, &b->reader, job->clips[1], error)) &&
+              planRender(job, &info, b != nullptr, a->frames, b ? b->frames : -1, a->reader.name,
+                         b ? b->reader.name : "", &plan, error);
     if (ok) {
-        const std::string warning = clipWarning(&info, job->inputA);
+        memcpy(r->clip, plan.clip, sizeof r->clip);
+        const std::string warning = clipWarning(&info, job->clips[0]);
         if (!warning.empty())
             fprintf(stderr, "fxhost: warning: %s\n", warning.c_str());
         ok = renderStart(r->plugin, error);
@@ -365,13 +177,15 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
         // offset and then all of B, or all of A for an effect.
         int64_t total = a->frames;
         if (b)
-            total = plan.offset >= 0 && b->frames >= 0 ? plan.offset + b->frames : -1;
-        progressStart(&r->progress, job->progress, total, (double)info.rateNum / info.rateDen);
+            total =
+                plan.timeline.offset >= 0 && b->frames >= 0 ? plan.timeline.offset + b->frames : -1;
+        progressStart(&r->progress, progressModeFor(job->quiet, job->progress, isatty(2)), total,
+                      (double)info.rateNum / info.rateDen);
         ok = writeHeader(r, error);
         if (ok && b)
-            ok = feedStart(&r->feed, a, b, &plan, error);
+            ok = feedStart(&r->feed, a, b, &plan.timeline, error);
         else if (ok)
-            feedStartEffect(&r->feed, a, &span);
+            feedStartEffect(&r->feed, a, &plan.span);
         ok = ok && runFrames(r, a, b, error);
         feedEnd(&r->feed);
         renderStop(r->plugin);
@@ -388,52 +202,9 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
 
 }  // namespace
 
-// B must have A's size, field order and frame rate; the message names what
-// differs and the FFmpeg filters that make B match (fieldorder really moves the
-// fields; scaling works field by field).
-bool checkSameShape(const Y4mReader* a, const Y4mReader* b, const std::string& pathB,
-                    std::string* error)
-{
-    const Y4mInfo& ia = a->info;
-    const Y4mInfo& ib = b->info;
-    std::string differences, filters;
-    auto differ = [&](const std::string& what, const std::string& filter) {
-        differences += (differences.empty() ? "" : ", ") + what;
-        filters += (filters.empty() ? "" : ",") + filter;
-    };
-    if (ia.width != ib.width || ia.height != ib.height)
-        differ("size " + std::to_string(ib.width) + "x" + std::to_string(ib.height) + ", not " +
-                   std::to_string(ia.width) + "x" + std::to_string(ia.height),
-               "scale=" + std::to_string(ia.width) + ":" + std::to_string(ia.height) + ":interl=1");
-    if (ia.order != ib.order)
-        differ(std::string(orderName(ib.order)) + ", not " + orderName(ia.order),
-               std::string("fieldorder=") + (ia.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff"));
-    if ((int64_t)ia.rateNum * ib.rateDen != (int64_t)ib.rateNum * ia.rateDen)
-        differ("frame rate " + std::to_string(ib.rateNum) + "/" + std::to_string(ib.rateDen) +
-                   ", not " + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen),
-               "fps=" + std::to_string(ia.rateNum) + "/" + std::to_string(ia.rateDen));
-    if (differences.empty())
-        return true;
-    const bool stream = pathB == "-";
-    *error = b->name + " does not match " + a->name + ": " + differences +
-             "; convert it with: ffmpeg -i " + (stream ? std::string("INPUT") : pathB) + " -vf '" +
-             filters + ",format=yuv422p' -f yuv4mpegpipe " +
-             (stream ? std::string("out.y4m") : pathB + ".matched.y4m");
-    return false;
-}
-
-bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error)
+bool renderClip(const Plugin* plugin, const Job* job, std::string* error)
 {
     const bool transition = plugin->operatorClass == 0;
-    if (transition == job->inputB.empty()) {
-        *error = plugin->name + (transition ? " is a transition: give two input clips"
-                                            : " is an effect: give one input clip");
-        return false;
-    }
-    if (job->inputA == "-" && job->inputB == "-") {
-        *error = "only one input can be standard input";
-        return false;
-    }
     // The plug-ins take a work picture from malloc for every field and free it
     // again. The C library would map each picture of more than 512 KB afresh
     // (on i386 its threshold goes no higher), for the kernel to clear page by
@@ -442,9 +213,9 @@ bool renderClip(const Plugin* plugin, const RenderJob* job, std::string* error)
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     FrameSource a, b;
-    if (!frameSourceOpen(&a, job->inputA, error))
+    if (!frameSourceOpen(&a, job->clips[0], error))
         return false;
-    if (transition && !frameSourceOpen(&b, job->inputB, error)) {
+    if (transition && !frameSourceOpen(&b, job->clips[1], error)) {
         frameSourceClose(&a);
         return false;
     }

@@ -3,7 +3,10 @@
 #include <stdio.h>
 
 #include "fxhost/label.h"
-#include "fxhost/render.h"
+#include "fxhost/renderfield.h"
+#include "fxhost/shape.h"
+#include "fxhost/testpictures.h"
+#include "imagelib/yuv8Alloc.h"
 
 namespace {
 
@@ -41,20 +44,76 @@ void labelTile(RgbPicture* sheet, const PictureBox* tile, bool transition, int32
             return;
 }
 
+// The clip's first field in time (the bottom one in a bottom-field-first clip),
+// and which field it is.
+bool firstField(const std::string& path, std::vector<uint8_t>* field, int32_t* width,
+                int32_t* fieldHeight, int32_t* parity, std::string* error)
+{
+    Y4mReader r;
+    if (!y4mOpen(&r, path, error))
+        return false;
+    std::vector<uint8_t> frame;
+    const int status = y4mReadFrame(&r, &frame, error);
+    if (status == 0)
+        *error = path + ": no frames";
+    if (status > 0) {
+        const std::string warning = clipWarning(&r.info, path);
+        if (!warning.empty())
+            fprintf(stderr, "fxhost: warning: %s\n", warning.c_str());
+        *width = r.info.width;
+        *fieldHeight = r.info.height / 2;
+        field->resize((size_t)yuv8ImageSize(*width, *fieldHeight));
+        *parity = fieldAtSlot(r.info.order, 0);
+        frameToField(&r.info, frame.data(), *parity, field->data());
+    }
+    y4mClose(&r);
+    return status > 0;
+}
+
 }  // namespace
 
-bool renderSheet(const Plugin* plugin, const SheetJob* job, std::string* error)
+bool sheetPictures(const Job* job, bool transition, SheetPictures* pictures, std::string* error)
 {
+    SheetPictures* p = pictures;
+    const size_t clips = job->clips.size();
+    if (clips == 0) {  // the built-in test pictures
+        p->width = 720;
+        p->fieldHeight = 288;
+        testField(0, p->width, p->fieldHeight, &p->fieldA);
+        testField(1, p->width, p->fieldHeight, &p->fieldB);
+        return true;
+    }
+    if (!firstField(job->clips[0], &p->fieldA, &p->width, &p->fieldHeight, &p->parity, error))
+        return false;
+    if (clips < 2) {  // a transition from the clip to the test picture
+        if (transition)
+            testField(1, p->width, p->fieldHeight, &p->fieldB);
+        return true;
+    }
+    int32_t width = 0, fieldHeight = 0, parity = 0;
+    if (!firstField(job->clips[1], &p->fieldB, &width, &fieldHeight, &parity, error))
+        return false;
+    if (width != p->width || fieldHeight != p->fieldHeight) {
+        *error = "the two clips differ in size";
+        return false;
+    }
+    return true;
+}
+
+bool renderSheet(const Plugin* plugin, const SheetPictures* pictures, const Job* job,
+                 std::string* error)
+{
+    const SheetPictures* p = pictures;
     PictureFormat format;
     if (!pictureFormat(job->output, "contact sheets", &format, error))
         return false;
     const bool transition = plugin->operatorClass == 0;
     // Tiles keep the frame's shape within tileWidth x 4 tileWidth; sizes in 64 bits.
-    const int64_t count = job->count, frameHeight = 2 * (int64_t)job->fieldHeight;
-    int64_t tileWidth = job->tileWidth, tileHeight = tileWidth * frameHeight / job->width;
+    const int64_t count = job->tiles, frameHeight = 2 * (int64_t)p->fieldHeight;
+    int64_t tileWidth = p->tileWidth, tileHeight = tileWidth * frameHeight / p->width;
     if (tileHeight > 4 * tileWidth) {
         tileHeight = 4 * tileWidth;
-        tileWidth = tileHeight * job->width / frameHeight;
+        tileWidth = tileHeight * p->width / frameHeight;
     }
     tileWidth = tileWidth < 1 ? 1 : tileWidth;
     tileHeight = tileHeight < 1 ? 1 : tileHeight;
@@ -65,7 +124,7 @@ bool renderSheet(const Plugin* plugin, const SheetJob* job, std::string* error)
     if (sheetWidth > kMaxPictureSide || sheetHeight > kMaxPictureSide ||
         sheetWidth * sheetHeight > kMaxPicturePixels) {
         *error = "a contact sheet of " + std::to_string(count) + " tiles of a " +
-                 std::to_string(job->width) + "x" + std::to_string(job->fieldHeight * 2) +
+                 std::to_string(p->width) + "x" + std::to_string(p->fieldHeight * 2) +
                  " frame would be " + std::to_string(sheetWidth) + "x" +
                  std::to_string(sheetHeight) + " pixels, more than fxhost makes (" +
                  std::to_string(kMaxPictureSide) + " a side, " +
@@ -75,31 +134,32 @@ bool renderSheet(const Plugin* plugin, const SheetJob* job, std::string* error)
         return false;
     }
     OutputFile out;
-    if (!outputOpen(&out, job->output, &job->rules, error))
+    const OutputRules rules = jobOutputRules(job);
+    if (!outputOpen(&out, job->output, &rules, error))
         return false;
     RgbPicture sheet;
     sheet.width = (int32_t)sheetWidth;
     sheet.height = (int32_t)sheetHeight;
     sheet.pixels.assign((size_t)(sheetWidth * sheetHeight * 3), kBackground);
     const int32_t length = 2 * kTransitionFrames;  // fields
-    const int16_t clip[4] = {0, 0, (int16_t)job->width, (int16_t)job->fieldHeight};
+    const int16_t clip[4] = {0, 0, (int16_t)p->width, (int16_t)p->fieldHeight};
     bool ok = renderStart(plugin, error);
     if (ok) {
         std::vector<uint8_t> field, second;
         for (int32_t i = 0; i < count && ok; ++i) {
-            field = job->fieldA;
-            second = job->fieldB;  // the plug-in may use input 1 as scratch space
+            field = p->fieldA;
+            second = p->fieldB;  // the plug-in may use input 1 as scratch space
             const int32_t frame = tileFrame(transition, i, (int32_t)count);
-            ok = renderField(plugin, &field, transition ? &second : nullptr, job->width,
-                             job->fieldHeight, clip, job->parity, length, 2 * frame, error);
+            ok = renderField(plugin, &field, transition ? &second : nullptr, p->width,
+                             p->fieldHeight, clip, p->parity, length, 2 * frame, error);
             if (ok) {
                 PictureBox tile;
                 tile.left = (int32_t)(kGap + (i % columns) * (tileWidth + kGap));
                 tile.top = (int32_t)(kGap + (i / columns) * (tileHeight + kGap));
                 tile.width = (int32_t)tileWidth;
                 tile.height = (int32_t)tileHeight;
-                pictureDrawField(&sheet, &tile, 1, field.data(), job->width, job->fieldHeight);
-                labelTile(&sheet, &tile, transition, frame, job->parity);
+                pictureDrawField(&sheet, &tile, 1, field.data(), p->width, p->fieldHeight);
+                labelTile(&sheet, &tile, transition, frame, p->parity);
             }
         }
         renderStop(plugin);

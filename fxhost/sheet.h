@@ -9,24 +9,31 @@
 #include <vector>
 
 #include "fxhost/fields.h"
+#include "fxhost/job.h"
 #include "fxhost/output.h"
 #include "fxhost/picture.h"
 #include "fxhost/plugin.h"
 
-struct SheetJob {
+// What a sheet's tiles are made of.
+struct SheetPictures {
     // yuv8 fields, width x fieldHeight: the first field in time of a frame of each
     // clip, which is the frame's field `parity` (FIELD_TOP, or FIELD_BOTTOM in a
     // clip whose bottom field comes first).
     std::vector<uint8_t> fieldA, fieldB;
     int32_t width = 0, fieldHeight = 0;
     int32_t parity = FIELD_TOP;
-    int32_t count = 8;        // tiles
     int32_t tileWidth = 240;  // pixels; tiles keep the frame's shape
-    std::string output;       // picture path, "-" for standard output
-    OutputRules rules;
 };
+
+// The pictures of the job's clips (the first field of each clip's first frame),
+// and the built-in test pictures (720x288 fields) for the clips not given: none,
+// or B of a transition. Fails with a message for a clip that cannot be read or
+// clips of two sizes.
+bool sheetPictures(const Job* job, bool transition, SheetPictures* pictures, std::string* error);
 
 // A transition's tiles show the first field of evenly spaced frames of a
 // transition of 50 frames, from its first frame to its end (frame 50, B alone);
-// an effect's tile i the first field of frame i, all on the same picture.
-bool renderSheet(const Plugin* plugin, const SheetJob* job, std::string* error);
+// an effect's tile i the first field of frame i, all on the same picture. The job
+// gives the number of tiles (--count) and the output (-o, -y, -n).
+bool renderSheet(const Plugin* plugin, const SheetPictures* pictures, const Job* job,
+                 std::string* error);

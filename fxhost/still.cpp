@@ -8,6 +8,9 @@
 #include "fxhost/framefeed.h"
 #include "fxhost/outputframe.h"
 #include "fxhost/picture.h"
+#include "fxhost/renderfield.h"
+#include "fxhost/renderplan.h"
+#include "fxhost/shape.h"
 #include "fxhost/testpictures.h"
 #include "imagelib/yuv8Alloc.h"
 
@@ -80,10 +83,10 @@ std::string framesText(int64_t frames, const Y4mInfo* info)
 }
 
 // The message for a time at or beyond the end of what has `frames` frames.
-std::string beyondEnd(const StillJob* job, int64_t index, const std::string& what, int64_t frames,
+std::string beyondEnd(const Job* job, int64_t index, const std::string& what, int64_t frames,
                       const Y4mInfo* info)
 {
-    std::string s = "--at " + job->at + " is frame " + std::to_string(index) +
+    std::string s = "--at " + job->at.text + " is frame " + std::to_string(index) +
                     ", beyond the end of " + what + ", which has " + framesText(frames, info);
     if (frames > 0)
         s += "; the last frame is --at " + std::to_string(frames - 1) + "f";
@@ -92,7 +95,7 @@ std::string beyondEnd(const StillJob* job, int64_t index, const std::string& wha
 
 // False with a message when the transition's output is known to end before frame
 // `index`.
-bool withinOutput(const Timeline* plan, const StillInput* b, int64_t index, const StillJob* job,
+bool withinOutput(const Timeline* plan, const StillInput* b, int64_t index, const Job* job,
                   const Y4mInfo* info, std::string* error)
 {
     const int64_t total = transitionOutputFrames(plan, b->frames);
@@ -106,8 +109,8 @@ bool withinOutput(const Timeline* plan, const StillInput* b, int64_t index, cons
 // Reads what the transition's frame `index` needs, checking the clips as a render
 // would: A up to the frame (on to its end when its length places the
 // transition), B from the transition's start up to the frame.
-bool readTransition(StillInput* a, StillInput* b, Timeline* plan, int64_t index,
-                    const StillJob* job, const Y4mInfo* info, std::string* error)
+bool readTransition(StillInput* a, StillInput* b, Timeline* plan, int64_t index, const Job* job,
+                    const Y4mInfo* info, std::string* error)
 {
     int64_t lastA = kToTheEnd;
     if (plan->offset >= 0) {
@@ -173,8 +176,8 @@ bool frameThrough(const Plugin* plugin, const OutputFrame* of, std::vector<uint8
 // the frame comes out as the render makes it only after the same frames went
 // before. A stream is read on to the span's end, which it must reach.
 bool effectThrough(const Plugin* plugin, StillInput* a, const EffectSpan* span, int64_t index,
-                   const StillJob* job, const Y4mInfo* info, const int16_t clip[4],
-                   RgbPicture* picture, std::string* error)
+                   const Job* job, const Y4mInfo* info, const int16_t clip[4], RgbPicture* picture,
+                   std::string* error)
 {
     const int64_t needs = effectSpanNeeds(span);
     const int64_t last = a->frames < 0 && needs - 1 > index ? needs - 1 : index;
@@ -206,8 +209,8 @@ bool effectThrough(const Plugin* plugin, StillInput* a, const EffectSpan* span, 
 // A transition's frame `index`; the frames before it leave nothing behind in the
 // transitions.
 bool transitionThrough(const Plugin* plugin, StillInput* a, StillInput* b, Timeline* plan,
-                       int64_t index, const StillJob* job, const Y4mInfo* info,
-                       const int16_t clip[4], RgbPicture* picture, std::string* error)
+                       int64_t index, const Job* job, const Y4mInfo* info, const int16_t clip[4],
+                       RgbPicture* picture, std::string* error)
 {
     if (!readTransition(a, b, plan, index, job, info, error))
         return false;
@@ -224,19 +227,17 @@ bool transitionThrough(const Plugin* plugin, StillInput* a, StillInput* b, Timel
     return ok;
 }
 
-// What the still is of: the frame's shape, the clip rectangle, the timeline and
-// the output frame's index.
+// What the still is of: the frame's shape, render's plan for it and the output
+// frame's index.
 struct StillPlan {
     Y4mInfo info;  // the test pictures': 720x576, 25 frames/s, top field first
-    int16_t clip[4];
-    Timeline timeline;  // for a transition, and for the length of a test picture
-    EffectSpan span;    // for an effect
+    RenderPlan plan;
     int64_t index;
 };
 
 // Checks the job against the clips (as far as their lengths are known before
-// reading) and makes the test pictures.
-bool plan(const StillJob* job, StillInput* a, StillInput* b, StillPlan* p, std::string* error)
+// reading) as render would, and makes the test pictures.
+bool plan(const Job* job, StillInput* a, StillInput* b, StillPlan* p, std::string* error)
 {
     const bool transition = b != nullptr;
     p->info.width = 720;
@@ -245,7 +246,7 @@ bool plan(const StillJob* job, StillInput* a, StillInput* b, StillPlan* p, std::
         p->info = a->clip.reader.info;
     const Y4mInfo& info = p->info;
     if (transition && a->isClip && b->isClip &&
-        !checkSameShape(&a->clip.reader, &b->clip.reader, job->inputB, error))
+        !checkSameShape(&a->clip.reader, &b->clip.reader, job->clips[1], error))
         return false;
     if ((int64_t)info.width * info.height > kMaxPicturePixels || info.width > kMaxPictureSide ||
         info.height > kMaxPictureSide) {
@@ -255,27 +256,22 @@ bool plan(const StillJob* job, StillInput* a, StillInput* b, StillPlan* p, std::
                  std::to_string(kMaxPicturePixels >> 20) + " M pixels in all)";
         return false;
     }
-    if (!fieldClip(&job->clip, info.width, info.height, p->clip, error))
-        return false;
-    Timeline* t = &p->timeline;
-    if ((transition || !a->isClip) &&
-        !planTimeline(job->duration, job->offset, info.rateNum, info.rateDen, t, error))
-        return false;
-    if (job->at.empty() || !parseFrameCount(job->at, info.rateNum, info.rateDen, &p->index)) {
-        *error = "bad time '" + job->at + "' for --at: give " + kTimeForms + ", within " +
+    if (!job->at.given || !timeToFrames(&job->at.time, info.rateNum, info.rateDen, &p->index)) {
+        *error = "bad time '" + job->at.text + "' for --at: give " + kTimeForms + ", within " +
                  std::to_string(kMaxTimelineFrames) + " frames";
         return false;
     }
-    // A test picture lasts as long as the timeline needs it.
-    if (!a->isClip)
-        a->frames = (t->offsetGiven ? t->offset : 0) + t->duration;
-    if (transition && !b->isClip)
-        b->frames = t->duration;
-    if (!transition && !planEffect(job->duration, job->offset, info.rateNum, info.rateDen,
-                                   a->frames, a->name, &p->span, error))
+    // A test picture lasts as long as the plan needs it.
+    if (!planRender(job, &info, transition, a->isClip ? a->frames : kLengthAsNeeded,
+                    transition && !b->isClip ? kLengthAsNeeded
+                    : transition             ? b->frames
+                                             : -1,
+                    a->name, transition ? b->name : "", &p->plan, error))
         return false;
-    if (transition && (!timelineFit(t, a->frames, b->frames, a->name, b->name, error) ||
-                       !withinOutput(t, b, p->index, job, &info, error)))
+    a->frames = p->plan.framesA;
+    if (transition)
+        b->frames = p->plan.framesB;
+    if (transition && !withinOutput(&p->plan.timeline, b, p->index, job, &info, error))
         return false;
     if (!transition && a->frames >= 0 && p->index >= a->frames) {
         *error = beyondEnd(job, p->index, a->name, a->frames, &info);
@@ -287,7 +283,7 @@ bool plan(const StillJob* job, StillInput* a, StillInput* b, StillPlan* p, std::
     if (transition && !b->isClip)
         testFrame(&info, 1, 0, &b->frame);
     if (a->isClip) {
-        const std::string warning = clipWarning(&info, job->inputA);
+        const std::string warning = clipWarning(&info, job->clips[0]);
         if (!warning.empty())
             fprintf(stderr, "fxhost: warning: %s\n", warning.c_str());
     }
@@ -296,17 +292,13 @@ bool plan(const StillJob* job, StillInput* a, StillInput* b, StillPlan* p, std::
 
 // The output first, as for a render: one that is an input or may not be replaced
 // is refused before anything else.
-bool still(const Plugin* plugin, const StillJob* job, StillInput* a, StillInput* b,
-           std::string* error)
+bool still(const Plugin* plugin, const Job* job, StillInput* a, StillInput* b, std::string* error)
 {
     PictureFormat format;
     if (!pictureFormat(job->output, "stills", &format, error))
         return false;
     OutputFile out;
-    OutputRules rules = job->rules;
-    for (const std::string* path : {&job->inputA, &job->inputB})
-        if (!path->empty())
-            rules.inputs.push_back(*path);
+    const OutputRules rules = jobOutputRules(job);
     if (!outputOpen(&out, job->output, &rules, error))
         return false;
     StillPlan p;
@@ -316,9 +308,10 @@ bool still(const Plugin* plugin, const StillJob* job, StillInput* a, StillInput*
         picture.width = p.info.width;
         picture.height = p.info.height;
         picture.pixels.resize((size_t)picture.width * picture.height * 3);
-        ok = b ? transitionThrough(plugin, a, b, &p.timeline, p.index, job, &p.info, p.clip,
-                                   &picture, error)
-               : effectThrough(plugin, a, &p.span, p.index, job, &p.info, p.clip, &picture, error);
+        ok = b ? transitionThrough(plugin, a, b, &p.plan.timeline, p.index, job, &p.info,
+                                   p.plan.clip, &picture, error)
+               : effectThrough(plugin, a, &p.plan.span, p.index, job, &p.info, p.plan.clip,
+                               &picture, error);
     }
     if (!ok) {
         outputAbandon(&out);
@@ -329,25 +322,13 @@ bool still(const Plugin* plugin, const StillJob* job, StillInput* a, StillInput*
 
 }  // namespace
 
-bool renderStill(const Plugin* plugin, const StillJob* job, std::string* error)
+bool renderStill(const Plugin* plugin, const Job* job, std::string* error)
 {
     const bool transition = plugin->operatorClass == 0;
-    if (!transition && !job->inputB.empty()) {
-        *error = plugin->name + " is an effect: give at most one clip";
-        return false;
-    }
-    if (job->inputA.empty() && !job->inputB.empty()) {
-        *error = "give clip A before clip B";
-        return false;
-    }
-    if (job->inputA == "-" && job->inputB == "-") {
-        *error = "only one input can be standard input";
-        return false;
-    }
     StillInput a, b;
-    if (!inputOpen(&a, job->inputA, error))
+    if (!inputOpen(&a, job->clips.size() > 0 ? job->clips[0] : "", error))
         return false;
-    bool ok = !transition || inputOpen(&b, job->inputB, error);
+    bool ok = !transition || inputOpen(&b, job->clips.size() > 1 ? job->clips[1] : "", error);
     if (ok)
         ok = still(plugin, job, &a, transition ? &b : nullptr, error);
     inputClose(&a);

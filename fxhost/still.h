@@ -27,22 +27,15 @@
 // end of the transition or the effect in a stream. An effect renders the frames of
 // its span before the one shown too, and drops them: an effect may carry state
 // from frame to frame (Film does), and so the still is the frame a render makes.
-// The output is checked first: never one of the inputs, replaced only as
-// rules.overwrite says, and left behind only when complete.
+// The output is checked first: never one of the inputs, replaced only as -y or -n
+// say, and left behind only when complete. The timeline or span and the clip
+// rectangle come from render's plan (renderplan.h).
 #pragma once
 #include <string>
 
-#include "fxhost/output.h"
+#include "fxhost/job.h"
 #include "fxhost/plugin.h"
-#include "fxhost/render.h"
 
-struct StillJob {
-    std::string inputA, inputB;    // clips, "-" for standard input; empty: the test picture
-    std::string at;                // the time in the output
-    std::string duration, offset;  // as render takes them; empty for the defaults
-    ClipRect clip;
-    std::string output;  // picture path, "-" for standard output
-    OutputRules rules;   // the job's inputs are added to rules.inputs
-};
-
-bool renderStill(const Plugin* plugin, const StillJob* job, std::string* error);
+// The job's clips: none, A, or A and B (the test picture stands in for the
+// others); it takes --at, --duration, --offset, --clip, -y and -n.
+bool renderStill(const Plugin* plugin, const Job* job, std::string* error);

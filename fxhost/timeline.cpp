@@ -73,6 +73,13 @@ bool parseTime(const std::string& text, TimeText* time)
     return true;
 }
 
+bool timeOptionParse(const std::string& text, TimeOption* option)
+{
+    option->given = true;
+    option->text = text;
+    return parseTime(text, &option->time);
+}
+
 bool timeToFrames(const TimeText* time, int32_t rateNum, int32_t rateDen, int64_t* frames)
 {
     if (rateNum <= 0 || rateDen <= 0)
@@ -90,25 +97,25 @@ bool timeToFrames(const TimeText* time, int32_t rateNum, int32_t rateDen, int64_
     return true;
 }
 
-bool parseFrameCount(const std::string& text, int32_t rateNum, int32_t rateDen, int64_t* frames)
-{
-    TimeText time;
-    return parseTime(text, &time) && timeToFrames(&time, rateNum, rateDen, frames);
-}
-
-bool planTimeline(const std::string& duration, const std::string& offset, int32_t rateNum,
+bool planTimeline(const TimeOption* duration, const TimeOption* offset, int32_t rateNum,
                   int32_t rateDen, Timeline* plan, std::string* error)
 {
     const std::string range = "; at most " + std::to_string(kMaxTimelineFrames) + " frames";
-    const std::string d = duration.empty() ? "1" : duration;
-    if (!parseFrameCount(d, rateNum, rateDen, &plan->duration) || plan->duration < 1) {
-        *error = "bad duration '" + d + "': give " + kTimeForms + ", at least one frame" + range;
+    if (!duration->given) {
+        // One second, and at least one frame where a second is less.
+        const TimeText second = {false, 0, 1.0};
+        if (!timeToFrames(&second, rateNum, rateDen, &plan->duration) || plan->duration < 1)
+            plan->duration = 1;
+    } else if (!timeToFrames(&duration->time, rateNum, rateDen, &plan->duration) ||
+               plan->duration < 1) {
+        *error = "bad duration '" + duration->text + "': give " + kTimeForms +
+                 ", at least one frame" + range;
         return false;
     }
     plan->offset = -1;
-    plan->offsetGiven = !offset.empty();
-    if (plan->offsetGiven && !parseFrameCount(offset, rateNum, rateDen, &plan->offset)) {
-        *error = "bad offset '" + offset + "': give " + kTimeForms + range;
+    plan->offsetGiven = offset->given;
+    if (plan->offsetGiven && !timeToFrames(&offset->time, rateNum, rateDen, &plan->offset)) {
+        *error = "bad offset '" + offset->text + "': give " + kTimeForms + range;
         return false;
     }
     return true;

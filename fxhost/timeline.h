@@ -30,18 +30,27 @@ struct TimeText {
 
 // The form alone, before any clip's rate is known: false when malformed.
 bool parseTime(const std::string& text, TimeText* time);
+
+// A time option (--duration, --offset, --at): parsed once from the command line,
+// its text kept for messages. Not given, it stands for its default.
+struct TimeOption {
+    bool given = false;
+    std::string text;
+    TimeText time;
+};
+
+// A given option from its text: false when malformed.
+bool timeOptionParse(const std::string& text, TimeOption* option);
 // A time in frames at the given rate, seconds rounded to the nearest frame; false
 // beyond kMaxTimelineFrames.
 bool timeToFrames(const TimeText* time, int32_t rateNum, int32_t rateDen, int64_t* frames);
-// Both: false when malformed, negative or beyond kMaxTimelineFrames.
-bool parseFrameCount(const std::string& text, int32_t rateNum, int32_t rateDen, int64_t* frames);
 
 // What a time may look like, for messages.
 extern const char kTimeForms[];
 
-// Builds the timeline from the --duration and --offset texts (empty for the
-// defaults: one second, ending where A ends). Fails with a message.
-bool planTimeline(const std::string& duration, const std::string& offset, int32_t rateNum,
+// Builds the timeline from --duration and --offset (not given, the defaults: one
+// second but at least one frame, ending where A ends). Fails with a message.
+bool planTimeline(const TimeOption* duration, const TimeOption* offset, int32_t rateNum,
                   int32_t rateDen, Timeline* plan, std::string* error);
 
 // Places the transition in clips of the given lengths (-1 where a length is not

@@ -16,12 +16,12 @@ static_assert(sizeof(off_t) == 8, "fxhost needs 64-bit file offsets (_FILE_OFFSE
 namespace {
 
 const char kMagic[] = "YUV4MPEG2";
-const size_t kMaxLine = 4096;  // header and frame lines are far shorter
 
 const size_t kAhead = 4096;  // read beyond a frame: its successor's line and a little more
 
 // One read from the clip, waiting on a stream only until the wake descriptor is
-// readable: the bytes read, 0 at the end, -1 on failure or when woken.
+// readable: the bytes read, 0 at the end, -1 on failure (noted in readErrno) or
+// when woken.
 ssize_t readSome(Y4mReader* r, struct iovec* parts, int count)
 {
     for (;;) {
@@ -30,6 +30,7 @@ ssize_t readSome(Y4mReader* r, struct iovec* parts, int count)
             if (poll(wait, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
+                r->readErrno = errno;
                 return -1;
             }
             if (wait[1].revents) {
@@ -40,11 +41,13 @@ ssize_t readSome(Y4mReader* r, struct iovec* parts, int count)
         const ssize_t n = readv(r->fd, parts, count);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            r->readErrno = errno;
         return n;
     }
 }
 
-// The next byte of the clip, or EOF at its end or on failure.
+// The next byte of the clip, or EOF at its end or on failure (readErrno set).
 int nextByte(Y4mReader* r)
 {
     if (r->aheadAt == r->aheadEnd) {
@@ -96,7 +99,7 @@ bool readLine(Y4mReader* r, std::string* line, bool* cut)
     while ((c = nextByte(r)) != EOF) {
         if (c == '\n')
             return true;
-        if (line->size() >= kMaxLine) {
+        if (line->size() >= kY4mMaxLine) {
             *cut = true;
             return true;
         }
@@ -115,6 +118,33 @@ bool parseInt(const char* s, int32_t* value)
     if (end == s || *end != '\0' || v < 0 || v > 1000000000)
         return false;
     *value = (int32_t)v;
+    return true;
+}
+
+// A FRAME line's parameters: an interlacing (I) that is not the clip's field
+// order, interlaced, is refused (the frames of a clip are rendered in one field
+// order); others (X) are skipped. The interlacing is "It" or "Ib", or the three
+// letters of order, sampling and chroma sampling ("Iti").
+bool frameLineFits(const std::string& line, FieldOrder order, std::string* why)
+{
+    const char want = order == FIELD_ORDER_TOP_FIRST ? 't' : 'b';
+    for (size_t pos = 5; pos < line.size();) {
+        size_t end = line.find(' ', pos);
+        if (end == std::string::npos)
+            end = line.size();
+        const std::string token = line.substr(pos, end - pos);
+        pos = end + 1;
+        if (token.empty() || token[0] != 'I')
+            continue;
+        if (token.size() >= 2 && token[1] == want &&
+            (token.size() == 2 ||
+             (token.size() == 4 && token[2] == 'i' && (token[3] == 'i' || token[3] == 'p'))))
+            continue;
+        *why = "its FRAME line says '" + printableText(token) + "', but the clip is " +
+               (want == 't' ? "top field first (It)" : "bottom field first (Ib)") +
+               "; fxhost takes only frames interlaced in the clip's field order";
+        return false;
+    }
     return true;
 }
 
@@ -146,6 +176,10 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
     }
     bool haveW = false, haveH = false;
     std::string chroma = "420jpeg", interlace = "?";
+    // Each field once: the first of a field given twice, by its letter (or
+    // XCOLORRANGE, the one X field read).
+    std::string given[128];
+    const std::string kRangeTag = "XCOLORRANGE=";
     size_t pos = sizeof kMagic - 1;
     while (pos < line.size()) {
         if (line[pos] == ' ') {
@@ -158,6 +192,16 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
         const std::string token = line.substr(pos, end - pos);
         pos = end;
         const std::string value = token.substr(1);
+        const bool rangeTag = token.compare(0, kRangeTag.size(), kRangeTag) == 0;
+        std::string* first = token[0] != 'X' ? &given[token[0] & 127]
+                             : rangeTag      ? &given[0]
+                                             : nullptr;
+        if (first && !first->empty()) {
+            *error = "header field given twice: '" + *first + "' and '" + token + "'";
+            return false;
+        }
+        if (first)
+            *first = token;
         switch (token[0]) {
         case 'W':
             if (!(haveW = parseInt(value.c_str(), &info->width))) {
@@ -191,6 +235,14 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
             chroma = value;
             break;
         case 'X':  // comments and extensions
+            if (rangeTag) {
+                const std::string range = token.substr(kRangeTag.size());
+                if (range != "LIMITED" && range != "FULL") {
+                    *error = "bad colour range '" + token + "' (LIMITED or FULL)";
+                    return false;
+                }
+                info->range = range == "FULL" ? Y4M_RANGE_FULL : Y4M_RANGE_LIMITED;
+            }
             info->tags += (info->tags.empty() ? "" : " ") + token;
             break;
         default:
@@ -228,6 +280,14 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
                  ": fxhost needs an even height from 2 to 32766 (two fields per frame)";
         return false;
     }
+    const size_t written = y4mHeaderLine(info).size();
+    if (written > kY4mMaxLine) {
+        *error = "the header is too long to pass on: with its X fields the output's header "
+                 "would be " +
+                 std::to_string(written) + " characters, more than the " +
+                 std::to_string(kY4mMaxLine) + " a header may have; shorten the X fields";
+        return false;
+    }
     return true;
 }
 
@@ -235,6 +295,7 @@ bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
 {
     reader->name = path == "-" ? "standard input" : path;
     reader->frameIndex = 0;
+    reader->readErrno = 0;
     reader->aheadAt = reader->aheadEnd = 0;
     if (path == "-") {
         reader->fd = 0;
@@ -248,13 +309,20 @@ bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
         }
     }
     struct stat st;
-    reader->regular = fstat(reader->fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool known = fstat(reader->fd, &st) == 0;
+    reader->regular = known && S_ISREG(st.st_mode);
+    if (known && S_ISDIR(st.st_mode)) {
+        *error = reader->name + ": is a folder, not a clip";
+        y4mClose(reader);
+        return false;
+    }
     std::string line;
     bool cut;
-    if (!readLine(reader, &line, &cut) || cut) {
+    if (!readLine(reader, &line, &cut) || cut || reader->readErrno) {
         *error = reader->name + ": " +
-                 (line.empty() ? (reader->regular ? "empty file" : "empty: no clip header")
-                               : "header line is cut or too long");
+                 (reader->readErrno ? std::string("read failed: ") + strerror(reader->readErrno)
+                  : line.empty()    ? (reader->regular ? "empty file" : "empty: no clip header")
+                                    : "header line is cut or too long");
         y4mClose(reader);
         return false;
     }
@@ -275,16 +343,29 @@ int y4mReadFrame(Y4mReader* reader, std::vector<uint8_t>* frame, std::string* er
     auto where = [reader] {
         return reader->name + ": frame " + std::to_string(reader->frameIndex);
     };
+    auto readFailed = [&] {
+        *error = where() + ": read failed: " + strerror(reader->readErrno);
+        return -1;
+    };
     std::string line;
     bool cut;
     if (!readLine(reader, &line, &cut))
-        return 0;
+        return reader->readErrno ? readFailed() : 0;
+    if (reader->readErrno)
+        return readFailed();
     if (cut || line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
         *error = where() + ": expected a FRAME line";
         return -1;
     }
+    std::string why;
+    if (!frameLineFits(line, reader->info.order, &why)) {
+        *error = where() + ": " + why;
+        return -1;
+    }
     frame->resize(y4mFrameBytes(&reader->info));
     const size_t got = readBlock(reader, frame->data(), frame->size());
+    if (reader->readErrno)
+        return readFailed();
     if (got != frame->size()) {
         *error = where() + ": cut short (" + std::to_string(got) + " of " +
                  std::to_string(frame->size()) + " bytes)";
@@ -301,12 +382,18 @@ void y4mClose(Y4mReader* reader)
     reader->fd = -1;
 }
 
+std::string y4mHeaderLine(const Y4mInfo* info)
+{
+    char fields[128];
+    snprintf(fields, sizeof fields, "YUV4MPEG2 W%d H%d F%d:%d I%c A%d:%d C422", info->width,
+             info->height, info->rateNum, info->rateDen,
+             info->order == FIELD_ORDER_TOP_FIRST ? 't' : 'b', info->aspectNum, info->aspectDen);
+    return fields + (info->tags.empty() ? "" : " " + info->tags);
+}
+
 bool y4mWriteHeader(FILE* file, const Y4mInfo* info)
 {
-    return fprintf(file, "YUV4MPEG2 W%d H%d F%d:%d I%c A%d:%d C422%s%s\n", info->width,
-                   info->height, info->rateNum, info->rateDen,
-                   info->order == FIELD_ORDER_TOP_FIRST ? 't' : 'b', info->aspectNum,
-                   info->aspectDen, info->tags.empty() ? "" : " ", info->tags.c_str()) > 0;
+    return fprintf(file, "%s\n", y4mHeaderLine(info).c_str()) > 0;
 }
 
 bool y4mWriteFrame(FILE* file, const Y4mInfo* info, const uint8_t* frame)

@@ -9,13 +9,22 @@
 
 enum FieldOrder { FIELD_ORDER_TOP_FIRST, FIELD_ORDER_BOTTOM_FIRST };
 
+// The sample range a clip's XCOLORRANGE field names; without one a clip is taken
+// as limited range, as players do.
+enum Y4mRange { Y4M_RANGE_UNNAMED, Y4M_RANGE_LIMITED, Y4M_RANGE_FULL };
+
 struct Y4mInfo {
     int32_t width = 0, height = 0;
     int32_t rateNum = 25, rateDen = 1;
     int32_t aspectNum = 0, aspectDen = 0;  // 0:0 unknown
     FieldOrder order = FIELD_ORDER_TOP_FIRST;
+    Y4mRange range = Y4M_RANGE_UNNAMED;  // from the XCOLORRANGE field, which stays in tags
     std::string tags;  // header fields fxhost does not use (X...), passed on to its output
 };
+
+// The longest header or frame line fxhost reads (without its '\n'). A header is
+// taken only when the header fxhost writes for it fits too.
+const size_t kY4mMaxLine = 4096;
 
 inline size_t y4mFrameBytes(const Y4mInfo* info) { return (size_t)info->width * info->height * 2; }
 
@@ -31,6 +40,7 @@ struct Y4mReader {
     int wakeFd = -1;
     std::string name;  // for messages
     Y4mInfo info;
+    int readErrno = 0;       // why a read failed; a clip ends cleanly only while this is 0
     int64_t frameIndex = 0;  // frames read so far
     std::vector<uint8_t> ahead;
     size_t aheadAt = 0, aheadEnd = 0;
@@ -41,12 +51,18 @@ struct Y4mReader {
 // that converts the clip.
 bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error);
 // Reads the next frame into frame (y4mFrameBytes bytes). Returns 1 for a frame, 0
-// at the clean end of the clip, -1 with a message for a malformed or cut frame.
+// at the clean end of the clip, -1 with a message for a malformed or cut frame or
+// a failed read ("read failed: Connection reset by peer"). A FRAME line whose
+// interlacing (I) differs from the clip's is refused: every frame must have the
+// header's field order. A read given up when woken (wakeFd) ends the clip.
 int y4mReadFrame(Y4mReader* reader, std::vector<uint8_t>* frame, std::string* error);
 void y4mClose(Y4mReader* reader);
 
-// Parses a header line (without "YUV4MPEG2 " handling of the stream): exposed for tests.
+// Parses a header line (without its '\n'). A field given twice is refused, and so is
+// a header whose output header (y4mHeaderLine) would be longer than kY4mMaxLine.
 bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error);
+// The header line fxhost writes for a clip (without its '\n').
+std::string y4mHeaderLine(const Y4mInfo* info);
 // The FFmpeg command that turns a clip with this refused header into one fxhost
 // takes, keeping its field order (or making real interlaced video of progressive
 // frames), and converting chroma field by field.

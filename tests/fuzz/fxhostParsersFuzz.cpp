@@ -22,10 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // A header taken describes frames whose size fits in memory arithmetic.
             if (info.width <= 0 || info.height <= 0 || info.rateNum <= 0 || info.rateDen <= 0)
                 __builtin_trap();
+            // The header written for it fits and reads back as the same.
+            const std::string written = y4mHeaderLine(&info);
+            Y4mInfo back;
+            if (written.size() > kY4mMaxLine || !y4mParseHeader(written, &back, &error) ||
+                y4mHeaderLine(&back) != written)
+                __builtin_trap();
         }
         break;
     }
-    case 1: (void)y4mConvertHint(text, "clip.y4m"); break;
+    case 1:
+        (void)y4mConvertHint(text, "clip.y4m");
+        break;
     case 2: {
         TimeText time;
         int64_t frames;

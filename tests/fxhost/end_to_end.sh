@@ -51,6 +51,48 @@ odd_clip() {  # width, height, output
 }
 odd_clip 2 6026 tall.y4m
 odd_clip 2 400 narrow.y4m
+# Clips with another header line: retimed, or with a header of the given text.
+header_bytes() { echo $(($(head -1 "$1" | wc -c) + 1)); }
+retime() {  # clip, rate, output
+  { head -1 "$1" | sed "s/ F25:1 / F$2 /"; tail -c +"$(header_bytes "$1")" "$1"; } >"$3"
+}
+reheader() {  # clip, header, output
+  { printf '%s\n' "$2"; tail -c +"$(header_bytes "$1")" "$1"; } >"$3"
+}
+retime a.y4m 1:3 slow.y4m
+retime a.y4m 1:1000000000 a_rare.y4m
+retime b.y4m 1:1000000000 b_rare.y4m
+reheader a.y4m "YUV4MPEG2 W352 H288 F25:1 It C420jpeg C422" twice.y4m
+long_header="YUV4MPEG2 W352 H288 F25:1 It C422 X"
+reheader a.y4m "$long_header$(head -c $((4096 - ${#long_header})) /dev/zero | tr '\0' x)" long_header.y4m
+head -1 a.y4m >header_only.y4m
+head -c $(($(header_bytes a.y4m) - 1 + 6 + 352 * 288 * 2)) a.y4m >one.y4m
+# The third frame line says progressive.
+frame_bytes=$((6 + 352 * 288 * 2))
+{ head -c $(($(header_bytes a.y4m) - 1 + 2 * frame_bytes)) a.y4m; printf 'FRAME Ip\n'
+  tail -c +$(($(header_bytes a.y4m) + 2 * frame_bytes + 6)) a.y4m; } >frame_ip.y4m
+# B in full range, and B of 16:15 pixels.
+ffmpeg -v error -i b.y4m -vf scale=out_range=full -color_range pc -f yuv4mpegpipe -y b_full.y4m
+ffmpeg -v error -i b.y4m -vf setsar=16/15 -f yuv4mpegpipe -y b_sar.y4m
+# reset.py CLIP FRAMES COMMAND...: runs COMMAND with standard input a socket that
+# carries CLIP's header and first FRAMES frames and is then reset.
+cat >reset.py <<'PYTHON'
+import re, socket, subprocess, sys
+clip, frames, command = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+data = open(clip, 'rb').read()
+header = data.index(b'\n') + 1
+w, h = (int(re.search(rb' %s(\d+)' % k, data[:header]).group(1)) for k in (b'W', b'H'))
+ours, theirs = socket.socketpair()
+theirs.sendall(b'?')  # never read: closing with it unread resets the connection
+child = subprocess.Popen(command, stdin=theirs)
+theirs.close()
+try:
+    ours.sendall(data[:header + frames * (6 + w * h * 2)])
+except OSError:
+    pass
+ours.close()
+sys.exit(child.wait())
+PYTHON
 # The plug-ins, one of them cut short and one cut inside its ELF header.
 mkdir cut_plugins
 cp "$build"/plugins/*.so cut_plugins/
@@ -69,7 +111,7 @@ ffmpeg -v error -i a_bff.y4m -f yuv4mpegpipe - |
 [ "$(probe film.y4m)" = "352,288,bb,20" ] || fail "film through pipes: $(probe film.y4m)"
 echo "ok: film through pipes"
 
-protected=(a.y4m b.y4m a_bff.y4m b420.y4m p50.y4m i50.y4m clip cr.y4m wipe.y4m)
+protected=(a.y4m b.y4m a_bff.y4m b420.y4m p50.y4m i50.y4m clip cr.y4m wipe.y4m b_full.y4m b_sar.y4m)
 md5sum "${protected[@]}" >protected.md5
 
 devices=1
@@ -356,6 +398,46 @@ row "an empty pipe" 1 '^fxhost: standard input: empty: no clip header$' \
   '"$fx" render film - -o empty_out.y4m -q' '[ ! -e empty_out.y4m ]'
 row "a cut clip names the frame" 1 'cut.y4m: frame 1: cut short' \
   'head -c 300000 a.y4m >cut.y4m; "$fx" render film cut.y4m -o cut_out.y4m -q' '[ ! -e cut_out.y4m ]'
+row "a folder given as a clip" 1 '^fxhost: sub: is a folder, not a clip$' \
+  '"$fx" render film sub -o folder_out.y4m -q' '[ ! -e folder_out.y4m ]'
+row "a clip of a header and no frames" 1 '^fxhost: header_only.y4m has no frames: nothing to render$' \
+  '"$fx" render film header_only.y4m -o none.y4m -q' '[ ! -e none.y4m ]'
+row "a piped clip of a header and no frames" 1 '^fxhost: standard input has no frames: nothing' \
+  'cat header_only.y4m | "$fx" render film - -o none.y4m -q' '[ ! -e none.y4m ]'
+row "one frame is '1 frame' in the summary" 0 '^fxhost: 1 frame in ' \
+  '"$fx" render film one.y4m -o one_out.y4m'
+row "a header field given twice" 1 "given twice: 'C420jpeg' and 'C422'" \
+  '"$fx" render film twice.y4m -o twice_out.y4m -q' '[ ! -e twice_out.y4m ]'
+row "a frame interlaced otherwise than its clip" 1 \
+  "frame_ip.y4m: frame 2: its FRAME line says 'Ip', but the clip is top field first" \
+  '"$fx" render film frame_ip.y4m -o ip_out.y4m -q' '[ ! -e ip_out.y4m ]'
+row "a header too long to pass on" 1 'long_header.y4m: the header is too long to pass on' \
+  '"$fx" render film long_header.y4m -o long_out.y4m -q' '[ ! -e long_out.y4m ]'
+
+# A read that fails is no end of the clip: a socket reset after 5 frames.
+row "a reset socket as an effect's clip" 1 \
+  '^fxhost: standard input: frame 5: read failed: Connection reset by peer$' \
+  'python3 reset.py a.y4m 5 "$fx" render film - -o reset.y4m -q' '[ ! -e reset.y4m ]'
+row "a reset socket as A places no transition" 1 'frame 5: read failed: Connection reset by peer' \
+  'python3 reset.py a.y4m 5 "$fx" render fly - b.y4m -o reset.y4m --duration 3f -q' '[ ! -e reset.y4m ]'
+row "a reset socket as B cuts nothing short" 1 'frame 5: read failed: Connection reset by peer' \
+  'python3 reset.py b.y4m 5 "$fx" render fly a.y4m - -o reset.y4m --duration 3f -q' '[ ! -e reset.y4m ]'
+
+# A file size limit is a write that fails, for the output and the window's file.
+row "an output past the file size limit" 1 '^fxhost: big.y4m: write failed: File too large$' \
+  'ulimit -f 500; "$fx" render fly a.y4m b.y4m -o big.y4m $W' '[ ! -e big.y4m ]'
+row "the window's file past the file size limit" 1 'temporary file failed: File too large' \
+  'header="YUV4MPEG2 W2048 H2048 F25:1 It C422\n"; ulimit -f 1000
+   { printf "$header"; for i in 1 2 3 4 5 6; do printf "FRAME\n"; head -c 8388608 /dev/zero; done; } |
+     "$fx" render fly - <(printf "$header") -o spill.y4m --duration 5f -q' '[ ! -e spill.y4m ]'
+row "a demo that cannot write its files leaves nothing" 1 'bars.y4m: write failed: File too large' \
+  'ulimit -f 100; "$fx" demo -o full_demo' '[ ! -e full_demo ]'
+
+# Slow clips: an effect needs no default second, a transition's default is a frame.
+row "an effect on a clip of a frame every 3 s" 0 '' '"$fx" render film slow.y4m -o slow_out.y4m -q' \
+  '[ "$(probe slow_out.y4m)" = "352,288,tt,20" ]'
+row "a transition at a frame every 10^9 s lasts a frame" 0 '' \
+  '"$fx" render fly a_rare.y4m b_rare.y4m -o rare.y4m -q' '[ "$(probe rare.y4m)" = "352,288,tt,39" ]'
 
 # Conversion hints: each one, run, gives a clip fxhost takes, with the fields in order.
 row "a bottom-field-first B is reordered, not relabelled" 1 "fieldorder=tff" \
@@ -367,6 +449,14 @@ row "4:2:0 bottom field first keeps its order" 1 "interl=1" \
 row "50p becomes 25i" 1 "interlace=scan=tff" '"$fx" render film p50.y4m -o h50.y4m -q' \
   'run_hint && head -1 p50.y4m.422.y4m | grep -q " F25:1 It " &&
    "$fx" render film p50.y4m.422.y4m -o h50.y4m -q'
+row "a full-range B is converted to A's range" 1 "colour range full, not limited" \
+  '"$fx" render fly a.y4m b_full.y4m -o hf.y4m $W' \
+  'run_hint && head -1 b_full.y4m.matched.y4m | grep -q XCOLORRANGE=LIMITED &&
+   "$fx" render fly a.y4m b_full.y4m.matched.y4m -o hf.y4m $W'
+row "a B of other pixels is fitted into A's frame" 1 "pixel aspect 16:15, not 1:1" \
+  '"$fx" render fly a.y4m b_sar.y4m -o hs.y4m $W' \
+  'run_hint && head -1 b_sar.y4m.matched.y4m | grep -q " A1:1 " &&
+   "$fx" render fly a.y4m b_sar.y4m.matched.y4m -o hs.y4m $W'
 row "a progressive clip is refused with a hint" 1 'ffmpeg -i p50.y4m' \
   '"$fx" render film p50.y4m -o refused.y4m -q' '[ -z "$(ls refused.y4m* 2>/dev/null)" ]'
 row "interlaced at 50 frames/s is warned about" 0 'warning: i50.y4m: 50 interlaced frames/s' \

@@ -1,7 +1,11 @@
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,10 +14,14 @@
 #include "fxhost/elfcheck.h"
 #include "fxhost/fields.h"
 #include "fxhost/framefeed.h"
+#include "fxhost/job.h"
 #include "fxhost/label.h"
+#include "fxhost/output.h"
 #include "fxhost/outputframe.h"
 #include "fxhost/picture.h"
 #include "fxhost/progress.h"
+#include "fxhost/renderplan.h"
+#include "fxhost/shape.h"
 #include "fxhost/suggest.h"
 #include "fxhost/timeline.h"
 #include "fxhost/y4m.h"
@@ -53,6 +61,14 @@ TEST(Y4mHeader, RefusesWhatItCannotRender)
         {"YUV4MPEG2 W8 H8 It C422 Q1", "unknown header field"},
         {"YUV4MPEG2 W8 H8 It C422\r", "control character (\\r at byte 24)"},
         {"YUV4MPEG2 W8 H8 It\x01 C422", "'YUV4MPEG2 W8 H8 It\\x01 C422'"},
+        // A field given twice is not settled by the last one.
+        {"YUV4MPEG2 W8 H8 It C420jpeg C422", "given twice: 'C420jpeg' and 'C422'"},
+        {"YUV4MPEG2 W8 H8 Ip It C422", "given twice: 'Ip' and 'It'"},
+        {"YUV4MPEG2 W8 H8 F25:1 It F50:1 C422", "given twice: 'F25:1' and 'F50:1'"},
+        {"YUV4MPEG2 W8 H8 A1:1 It A2:1 C422", "given twice: 'A1:1' and 'A2:1'"},
+        {"YUV4MPEG2 W8 W8 H8 It C422", "given twice: 'W8' and 'W8'"},
+        {"YUV4MPEG2 W8 H8 It C422 XCOLORRANGE=FULL XCOLORRANGE=LIMITED", "given twice"},
+        {"YUV4MPEG2 W8 H8 It C422 XCOLORRANGE=PC", "bad colour range"},
     };
     for (const Case& c : cases) {
         Y4mInfo info;
@@ -107,6 +123,11 @@ TEST(Y4mFile, RoundTripAndRefusals)
     } cases[] = {
         {header + "FRAME\n" + std::string(10, 'x'), "frame 0: cut short (10 of 16 bytes)"},
         {header + "FRAME\n" + std::string(16, 'x') + "FRAMX\n", "frame 1: expected a FRAME line"},
+        // A frame interlaced otherwise than the clip is refused, not dropped.
+        {header + "FRAME It\n" + std::string(16, 'x') + "FRAME Ip\n" + std::string(16, 'x'),
+         "frame 1: its FRAME line says 'Ip', but the clip is top field first (It)"},
+        {header + "FRAME Ib\n" + std::string(16, 'x'), "frame 0: its FRAME line says 'Ib'"},
+        {header + "FRAME Xa Itpp\n" + std::string(16, 'x'), "frame 0: its FRAME line says 'Itpp'"},
         {"", "empty file"},
         {"YUV4MPEG2 W4 H2 It C422", "cut"},
         {"YUV4MPEG2 W4 H2 It C420jpeg\n", "ffmpeg -i"},
@@ -159,6 +180,32 @@ TEST(Fields, SplitAndWeaveBothOrders)
     EXPECT_EQ(woven, frame);
 }
 
+// --duration and --offset as the command line gives them ("" not given), parsed
+// once and planned at the clip's rate.
+static TimeOption timeGiven(const std::string& text)
+{
+    TimeOption option;
+    if (!text.empty()) {
+        EXPECT_TRUE(timeOptionParse(text, &option)) << text;
+    }
+    return option;
+}
+
+static bool planTimelineFrom(const std::string& duration, const std::string& offset,
+                             int32_t rateNum, int32_t rateDen, Timeline* plan, std::string* error)
+{
+    const TimeOption d = timeGiven(duration), o = timeGiven(offset);
+    return planTimeline(&d, &o, rateNum, rateDen, plan, error);
+}
+
+static bool planEffectFrom(const std::string& duration, const std::string& offset, int32_t rateNum,
+                           int32_t rateDen, int64_t clipFrames, const std::string& name,
+                           EffectSpan* span, std::string* error)
+{
+    const TimeOption d = timeGiven(duration), o = timeGiven(offset);
+    return planEffect(&d, &o, rateNum, rateDen, clipFrames, name, span, error);
+}
+
 TEST(Timeline, DurationAndOffsetInSecondsOrFrames)
 {
     struct Case {
@@ -209,21 +256,30 @@ TEST(Timeline, DurationAndOffsetInSecondsOrFrames)
     };
     for (const Case& c : cases) {
         int64_t frames = -1;
-        EXPECT_EQ(parseFrameCount(c.text, c.num, c.den, &frames), c.ok) << c.text;
+        TimeText time;
+        EXPECT_EQ(parseTime(c.text, &time) && timeToFrames(&time, c.num, c.den, &frames), c.ok)
+            << c.text;
         if (c.ok) {
             EXPECT_EQ(frames, c.frames) << c.text;
         }
     }
     Timeline plan;
     std::string error;
-    ASSERT_TRUE(planTimeline("", "", 25, 1, &plan, &error));
+    ASSERT_TRUE(planTimelineFrom("", "", 25, 1, &plan, &error));
     EXPECT_EQ(plan.duration, 25);
     EXPECT_EQ(plan.offset, -1);  // ends where the first clip ends
-    ASSERT_TRUE(planTimeline("10f", "2", 25, 1, &plan, &error));
+    ASSERT_TRUE(planTimelineFrom("10f", "2", 25, 1, &plan, &error));
     EXPECT_EQ(plan.duration, 10);
     EXPECT_EQ(plan.offset, 50);
-    EXPECT_FALSE(planTimeline("0f", "", 25, 1, &plan, &error));
+    EXPECT_FALSE(planTimelineFrom("0f", "", 25, 1, &plan, &error));
     EXPECT_NE(error.find("at least one frame"), std::string::npos);
+    // The default second is at least a frame, however slow the clip.
+    for (int32_t den : {3, 1000000000}) {
+        ASSERT_TRUE(planTimelineFrom("", "", 1, den, &plan, &error)) << error;
+        EXPECT_EQ(plan.duration, 1);
+    }
+    ASSERT_TRUE(planTimelineFrom("", "", 1000000000, 1, &plan, &error)) << error;
+    EXPECT_EQ(plan.duration, 1000000000);
 }
 
 TEST(Timeline, FitsTheTransitionToKnownLengthsBeforeRendering)
@@ -247,7 +303,7 @@ TEST(Timeline, FitsTheTransitionToKnownLengthsBeforeRendering)
     for (const Case& c : cases) {
         Timeline plan;
         std::string error;
-        ASSERT_TRUE(planTimeline("10f", c.offset, 25, 1, &plan, &error)) << error;
+        ASSERT_TRUE(planTimelineFrom("10f", c.offset, 25, 1, &plan, &error)) << error;
         const bool fits = timelineFit(&plan, c.framesA, c.framesB, "a.y4m", "b.y4m", &error);
         EXPECT_EQ(fits, c.says == nullptr) << c.offset << " " << c.framesA;
         if (c.says) {
@@ -265,6 +321,7 @@ TEST(Y4mHeader, KeepsTheTagsItDoesNotUseForItsOutput)
     ASSERT_TRUE(
         y4mParseHeader("YUV4MPEG2 W4 H2 It C422 XYSCSS=422 XCOLORRANGE=LIMITED", &info, &error));
     EXPECT_EQ(info.tags, "XYSCSS=422 XCOLORRANGE=LIMITED");
+    EXPECT_EQ(info.range, Y4M_RANGE_LIMITED);
     char name[] = "/tmp/fxhost-test-XXXXXX";
     FILE* f = fdopen(mkstemp(name), "w+b");
     ASSERT_TRUE(y4mWriteHeader(f, &info));
@@ -315,7 +372,7 @@ TEST(Y4mFile, CountsFramesOfRegularFilesOnly)
         {header, 1, 0, nullptr},
         {header + "FRAME\n" + frame + "FRAME\n" + frame + "FRAME\n" + frame, 1, 3, nullptr},
         // Frame lines with parameters: stepped over one by one.
-        {header + "FRAME Ixyz\n" + frame + "FRAME\n" + frame, 1, 2, nullptr},
+        {header + "FRAME It Xnote\n" + frame + "FRAME\n" + frame, 1, 2, nullptr},
         {header + "FRAME\n" + frame + "FRAME\n" + frame.substr(3), -1, 0, "frame 1: cut short"},
         {header + "FRAME\n" + frame + "FRAMX\n" + frame, -1, 0, "frame 1: expected a FRAME"},
     };
@@ -450,6 +507,7 @@ TEST(Progress, LinesAndSummaryShowFramesRateSpeedAndTimeLeft)
     p.total = -1;  // a stream of unknown length: no share and no time left
     EXPECT_EQ(progressLine(&p, 120, 2.0), "frame 120  60 fps  2.40x");
     EXPECT_EQ(progressSummary(&p, 250, 4.0), "250 frames in 4.00 s, 62 fps, 2.50x real time");
+    EXPECT_EQ(progressSummary(&p, 1, 1.0), "1 frame in 1.00 s, 1 fps, 0.04x real time");
     EXPECT_EQ(progressLine(&p, 0, 0.0), "frame 0  0 fps  0.00x");
 
     EXPECT_EQ(progressModeFor(true, true, true), PROGRESS_OFF);
@@ -556,6 +614,286 @@ TEST(Y4mFile, ReadsAStreamInPiecesAndGivesUpWhenWoken)
         close(fd);
 }
 
+// A clip from a socket whose writer goes away with the connection reset: the
+// frames before it are read, and then the failure is told as such, never taken
+// for the end of the clip, whether it strikes at a frame's start, inside a frame
+// or in the header.
+TEST(Y4mFile, AReadErrorIsNotTheEndOfTheClip)
+{
+    const std::string header = "YUV4MPEG2 W8 H4 It C422\n";
+    const std::string frame = "FRAME\n" + std::string(64, 'f');
+    struct Case {
+        std::string sent;
+        int frames;  // read before the failure
+        const char* says;
+    } cases[] = {
+        {header + frame + frame, 2, "frame 2: read failed: Connection reset by peer"},
+        {header + frame + frame.substr(0, 30), 1, "frame 1: read failed: Connection reset"},
+        {header, 0, "frame 0: read failed: Connection reset"},
+        {header.substr(0, 10), -1, "read failed: Connection reset by peer"},
+    };
+    for (const Case& c : cases) {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        // Bytes the writer never reads make its close a reset for the reader.
+        ASSERT_EQ(write(ends[0], "?", 1), 1);
+        ASSERT_EQ(write(ends[1], c.sent.data(), c.sent.size()), (ssize_t)c.sent.size());
+        close(ends[1]);
+        // A socket is no file to open by name: it stands in for standard input.
+        const int savedInput = dup(0);
+        ASSERT_EQ(dup2(ends[0], 0), 0);
+        close(ends[0]);
+        Y4mReader r;
+        std::string error;
+        const bool opened = y4mOpen(&r, "-", &error);
+        int frames = opened ? 0 : -1, got = 0;
+        std::vector<uint8_t> picture;
+        while (opened && (got = y4mReadFrame(&r, &picture, &error)) > 0)
+            ++frames;
+        EXPECT_EQ(frames, c.frames) << c.says;
+        EXPECT_EQ(got, opened ? -1 : 0);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        y4mClose(&r);
+        dup2(savedInput, 0);
+        close(savedInput);
+    }
+}
+
+TEST(Y4mFile, AFolderIsNamedAsOne)
+{
+    char name[] = "/tmp/fxhost-test-XXXXXX";
+    ASSERT_TRUE(mkdtemp(name));
+    Y4mReader r;
+    std::string error;
+    EXPECT_FALSE(y4mOpen(&r, name, &error));
+    EXPECT_EQ(error, std::string(name) + ": is a folder, not a clip");
+    rmdir(name);
+}
+
+// fxhost writes its own header for a clip it takes (A0:0 where the clip had no
+// A): a header is taken only where that one can be read back, whole and the same.
+TEST(Y4mHeader, WhatIsTakenIsWrittenSoThatItReadsBack)
+{
+    for (const char* fields : {"YUV4MPEG2 W8 H8 It C422 X", "YUV4MPEG2 W8 H8 F25:1 It A1:1 C422 X",
+                               "YUV4MPEG2 W32766 H32766 F1000000000:1 Ib A1000000000:1 C422 X"}) {
+        int taken = 0;
+        for (size_t length = kY4mMaxLine - 120; length <= kY4mMaxLine; ++length) {
+            std::string line = fields;
+            line += std::string(length - line.size(), 'x');
+            Y4mInfo info, back;
+            std::string error;
+            if (!y4mParseHeader(line, &info, &error)) {
+                EXPECT_NE(error.find("too long to pass on"), std::string::npos) << error;
+                continue;
+            }
+            ++taken;
+            const std::string written = y4mHeaderLine(&info);
+            EXPECT_LE(written.size(), kY4mMaxLine);
+            ASSERT_TRUE(y4mParseHeader(written, &back, &error)) << error;
+            EXPECT_EQ(y4mHeaderLine(&back), written);
+            EXPECT_EQ(back.tags, info.tags);
+        }
+        EXPECT_GT(taken, 0) << fields;
+    }
+    Y4mInfo info;
+    std::string error, line = "YUV4MPEG2 W8 H8 F25:1 It C422 X";
+    line += std::string(4096 - line.size(), 'x');
+    EXPECT_FALSE(y4mParseHeader(line, &info, &error));
+    EXPECT_NE(error.find("would be 4101 characters"), std::string::npos) << error;
+}
+
+// B is refused where it differs from A in anything the output's header states
+// once for both, with the FFmpeg command that converts it; a pixel aspect only
+// where both clips name one, a colour range named nowhere is limited.
+TEST(Shape, BMustMatchAWhereTheOutputSaysOneThing)
+{
+    auto reader = [](const char* header, const char* name) {
+        Y4mReader r;
+        std::string error;
+        EXPECT_TRUE(y4mParseHeader(header, &r.info, &error)) << header << ": " << error;
+        r.name = name;
+        return r;
+    };
+    struct Case {
+        const char *a, *b;
+        const char* says;  // null: matched
+    } cases[] = {
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422", "YUV4MPEG2 W720 H576 F25:1 It A32:30 C422",
+         nullptr},
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422", "YUV4MPEG2 W720 H576 F25:1 It A0:0 C422",
+         nullptr},
+        {"YUV4MPEG2 W720 H576 F25:1 It C422 XCOLORRANGE=LIMITED",
+         "YUV4MPEG2 W720 H576 F25:1 It C422", nullptr},
+        {"YUV4MPEG2 W720 H576 F25:1 It C422", "YUV4MPEG2 W720 H576 F25:1 It C422 XCOLORRANGE=FULL",
+         "b.y4m does not match a.y4m: colour range full, not limited; convert it with: ffmpeg -i "
+         "b.y4m -vf 'scale=in_range=full:out_range=limited,format=yuv422p' -f yuv4mpegpipe "
+         "b.y4m.matched.y4m"},
+        {"YUV4MPEG2 W720 H576 F25:1 It C422 XCOLORRANGE=FULL",
+         "YUV4MPEG2 W720 H576 F25:1 It C422 XCOLORRANGE=LIMITED",
+         "colour range limited, not full; convert it with: ffmpeg -i b.y4m -vf "
+         "'scale=in_range=limited:out_range=full,format=yuv422p'"},
+        // 16:9 pixels into a 4:3 frame: letterboxed, on whole lines of each field.
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422", "YUV4MPEG2 W720 H576 F25:1 It A64:45 C422",
+         "pixel aspect 64:45, not 16:15; convert it with: ffmpeg -i b.y4m -vf "
+         "'scale=720:432:interl=1,pad=720:576:0:72,setsar=16/15,format=yuv422p'"},
+        // Narrower pixels: pillarboxed.
+        {"YUV4MPEG2 W352 H288 F25:1 It A1:1 C422", "YUV4MPEG2 W352 H288 F25:1 It A16:15 C422",
+         "'scale=352:270:interl=1,pad=352:288:0:8,setsar=1/1,format=yuv422p'"},
+        {"YUV4MPEG2 W352 H288 F25:1 It A16:15 C422", "YUV4MPEG2 W352 H288 F25:1 It A1:1 C422",
+         "'scale=330:288:interl=1,pad=352:288:10:0,setsar=16/15,format=yuv422p'"},
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422",
+         "YUV4MPEG2 W360 H288 F50:1 Ib A1:1 C422 XCOLORRANGE=FULL",
+         "size 360x288, not 720x576, pixel aspect 1:1, not 16:15, colour range full, not limited, "
+         "bottom field first, not top field first, frame rate 50/1, not 25/1; convert it with: "
+         "ffmpeg -i b.y4m -vf 'scale=676:576:interl=1,pad=720:576:22:0,setsar=16/15,scale=in_"
+         "range=full:out_range=limited,fieldorder=tff,fps=25/1,format=yuv422p'"},
+        {"YUV4MPEG2 W720 H576 F25:1 It A16:15 C422", "YUV4MPEG2 W352 H288 F25:1 It A16:15 C422",
+         "size 352x288, not 720x576; convert it with: ffmpeg -i b.y4m -vf "
+         "'scale=720:576:interl=1,format=yuv422p'"},
+    };
+    for (const Case& c : cases) {
+        const Y4mReader a = reader(c.a, "a.y4m"), b = reader(c.b, "b.y4m");
+        std::string error;
+        EXPECT_EQ(checkSameShape(&a, &b, "b.y4m", &error), c.says == nullptr)
+            << c.b << ": " << error;
+        if (c.says) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+    }
+}
+
+// A signal that comes while the run's last output takes its place is held until
+// the output is there, and then ends nothing: the run's exit status says the
+// output was made. One that comes before leaves the old file.
+TEST(Output, TheExitStatusTellsWhetherTheOutputWasReplaced)
+{
+    for (bool beforeCommit : {false, true}) {
+        char name[] = "/tmp/fxhost-test-XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_EQ(write(fd, "old", 3), 3);
+        close(fd);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            outputCatchSignals();
+            OutputRules rules;
+            rules.overwrite = OVERWRITE_YES;
+            rules.last = true;
+            OutputFile out;
+            std::string error;
+            if (!outputOpen(&out, name, &rules, &error) || fputs("new", out.file) < 0)
+                _exit(1);
+            sigset_t term, old;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            if (beforeCommit)
+                raise(SIGTERM);
+            sigprocmask(SIG_BLOCK, &term, &old);
+            raise(SIGTERM);  // held: it arrives the moment the commit lets signals in
+            const bool ok = outputCommit(&out, &error);
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        FILE* f = fopen(name, "rb");
+        char content[8] = {};
+        ASSERT_TRUE(f && fread(content, 1, sizeof content - 1, f) == 3);
+        fclose(f);
+        EXPECT_EQ(WEXITSTATUS(status), beforeCommit ? 128 + SIGTERM : 0);
+        EXPECT_STREQ(content, beforeCommit ? "old" : "new");
+        remove(name);
+    }
+}
+
+// The clips each command takes: render all of the plug-in's inputs, frame and
+// sheet up to as many; standard input once.
+TEST(Job, TheClipsACommandTakes)
+{
+    struct Case {
+        std::vector<std::string> clips;
+        bool transition, allNeeded;
+        const char* says;  // null: taken
+    } cases[] = {
+        {{"a.y4m", "b.y4m"}, true, true, nullptr},
+        {{"a.y4m"}, true, true, "fly is a transition: give two input clips"},
+        {{"a.y4m"}, true, false, nullptr},
+        {{}, true, false, nullptr},
+        {{"a.y4m", "b.y4m"}, false, true, "fly is an effect: give one input clip"},
+        {{"a.y4m", "b.y4m"}, false, false, "fly is an effect: give at most one clip"},
+        {{}, false, true, "fly is an effect: give one input clip"},
+        {{"-", "-"}, true, true, "only one input can be standard input"},
+        {{"-", "b.y4m"}, true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Job job;
+        job.clips = c.clips;
+        std::string error;
+        EXPECT_EQ(jobCheckClips(&job, "fly", c.transition, c.allNeeded, &error), c.says == nullptr)
+            << error;
+        if (c.says) {
+            EXPECT_EQ(error, c.says);
+        }
+    }
+}
+
+// One plan for render and frame: the --clip rectangle in field lines, the
+// timeline or span fitted to the clips, and test pictures as long as it needs.
+TEST(RenderPlan, PlacesTheTransitionOrEffectAndTheClipRectangle)
+{
+    Y4mInfo info;
+    info.width = 720;
+    info.height = 576;
+    struct Case {
+        const char *duration, *offset;
+        bool transition;
+        int64_t framesA, framesB;
+        int64_t plannedA, plannedB, offsetFrames, spanFrames;
+        const char* says;
+    } cases[] = {
+        {"10f", "", true, 30, 20, 30, 20, 20, 0, nullptr},
+        {"", "", true, -1, 40, -1, 40, -1, 0, nullptr},  // a stream: placed at its end
+        {"", "2f", true, kLengthAsNeeded, kLengthAsNeeded, 27, 25, 2, 0, nullptr},
+        {"", "3f", false, kLengthAsNeeded, -1, 28, -1, 3, 25, nullptr},
+        {"5f", "", false, 20, -1, 20, -1, 0, 5, nullptr},
+        {"", "", false, 20, -1, 20, -1, 0, 20, nullptr},
+        {"10f", "", true, 30, 9, 0, 0, 0, 0, "b.y4m has 9 frames, too few"},
+        {"", "", false, 0, -1, 0, 0, 0, 0, "a.y4m has no frames: nothing to render"},
+    };
+    for (const Case& c : cases) {
+        Job job;
+        job.duration = timeGiven(c.duration);
+        job.offset = timeGiven(c.offset);
+        job.clip = {10, 3, 100, 50};
+        RenderPlan plan;
+        std::string error;
+        const bool ok = planRender(&job, &info, c.transition, c.framesA, c.framesB, "a.y4m",
+                                   "b.y4m", &plan, &error);
+        ASSERT_EQ(ok, c.says == nullptr) << c.duration << " " << c.offset << ": " << error;
+        if (!ok) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(plan.framesA, c.plannedA);
+        EXPECT_EQ(plan.framesB, c.plannedB);
+        const int16_t clip[4] = {10, 1, 100, 26};  // frame lines 3 to 52: field lines 1 to 26
+        EXPECT_EQ(memcmp(plan.clip, clip, sizeof clip), 0);
+        if (c.transition) {
+            EXPECT_EQ(plan.timeline.offset, c.offsetFrames);
+        } else {
+            EXPECT_EQ(plan.span.offset, c.offsetFrames);
+            EXPECT_EQ(plan.span.frames, c.spanFrames);
+        }
+    }
+    Job job;
+    job.clip = {700, 0, 40, 10};
+    RenderPlan plan;
+    std::string error;
+    EXPECT_FALSE(planRender(&job, &info, true, 30, 30, "a.y4m", "b.y4m", &plan, &error));
+    EXPECT_NE(error.find("does not lie inside the 720x576 picture"), std::string::npos) << error;
+}
+
 TEST(EffectSpan, PlannedFromTheOptionsAndFittedToTheClip)
 {
     struct Case {
@@ -567,7 +905,7 @@ TEST(EffectSpan, PlannedFromTheOptionsAndFittedToTheClip)
     } cases[] = {
         {"", "", 20, true, 0, 20, nullptr},  // the whole clip
         {"", "", -1, true, 0, -1, nullptr},  // the whole stream, its length unknown
-        {"", "", 0, true, 0, 0, nullptr},    // an empty clip has its whole
+        {"", "", 0, false, 0, 0, "a.y4m has no frames: nothing to render"},
         {"5f", "", 20, true, 0, 5, nullptr},
         {"", "4f", 20, true, 4, 16, nullptr},
         {"5f", "15f", 20, true, 15, 5, nullptr},
@@ -581,13 +919,21 @@ TEST(EffectSpan, PlannedFromTheOptionsAndFittedToTheClip)
         {"", "20f", 20, false, 0, 0,
          "a.y4m has 20 frames, too few for the effect from frame 20 (see --offset)"},
         {"0f", "", 20, false, 0, 0, "bad duration '0f'"},
-        {"", "x", 20, false, 0, 0, "bad offset 'x'"},
     };
     for (const Case& c : cases) {
         EffectSpan span;
         std::string error;
         const bool ok =
-            planEffect(c.duration, c.offset, 25, 1, c.clipFrames, "a.y4m", &span, &error);
+            planEffectFrom(c.duration, c.offset, 25, 1, c.clipFrames, "a.y4m", &span, &error);
+        // The same at a frame every three seconds, where no default second is parsed.
+        EffectSpan slow;
+        std::string slowError;
+        if (!strchr(c.duration, '.') && !strchr(c.offset, '.')) {
+            EXPECT_EQ(planEffectFrom(c.duration, c.offset, 1, 3, c.clipFrames, "a.y4m", &slow,
+                                     &slowError),
+                      c.ok)
+                << slowError;
+        }
         const std::string what = std::string(c.duration) + " " + c.offset + " in " +
                                  std::to_string(c.clipFrames) + ": " + error;
         ASSERT_EQ(ok, c.ok) << what;
@@ -638,8 +984,8 @@ TEST(EffectSpan, TheFeedRendersTheSpanOnly)
         ASSERT_TRUE(frameSourceOpen(&source, path, &error)) << error;
         EffectSpan span = c.span;
         if (!c.stream && span.frames < 0) {  // a file's open span ends where the clip does
-            ASSERT_TRUE(planEffect("", std::to_string(span.offset) + "f", 25, 1, source.frames,
-                                   path, &span, &error));
+            ASSERT_TRUE(planEffectFrom("", std::to_string(span.offset) + "f", 25, 1, source.frames,
+                                       path, &span, &error));
         }
         FrameFeed feed;
         feedStartEffect(&feed, &source, &span);

@@ -1,0 +1,42 @@
+// What the command line asks of a command. The option table in main.cpp parses
+// each value once, into its field here, and render, frame, sheet and the demo
+// take the record as their job.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "fxhost/cliprect.h"
+#include "fxhost/output.h"
+#include "fxhost/timeline.h"
+
+// --set NAME=VALUE, split at the first '='.
+struct ParamSetting {
+    std::string name, value;
+};
+
+struct Job {
+    std::string pluginDir;
+    std::string plugin;              // a path, a file name or a short name
+    std::vector<std::string> clips;  // A, then B; "-" is standard input
+    std::string output;              // "-" is standard output; for the demo, its folder
+    std::vector<ParamSetting> settings;
+    TimeOption duration, offset, at;
+    ClipRect clip;  // width 0: the whole frame
+    int32_t tiles = 8;
+    Overwrite overwrite = OVERWRITE_ASK;
+    bool quiet = false, progress = false, help = false;
+    // Not an option: the demo's renders are not its last output (see OutputRules).
+    bool lastOutput = true;
+};
+
+// The clips a command takes for a plug-in: as many as it has inputs where all are
+// needed (render), otherwise up to as many (frame and sheet, which stand test
+// pictures in for the others), and at most one of them standard input.
+bool jobCheckClips(const Job* job, const std::string& pluginName, bool transition, bool allNeeded,
+                   std::string* error);
+
+// The rules for the job's output: its overwrite rule, its clips as the inputs it
+// must not be, and whether it is the run's last output.
+OutputRules jobOutputRules(const Job* job);
