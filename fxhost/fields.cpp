@@ -4,11 +4,6 @@
 
 #include "imagelib/yuv8Alloc.h"
 
-int fieldAtSlot(FieldOrder order, int slot)
-{
-    return (order == FIELD_ORDER_TOP_FIRST) == (slot == 0) ? FIELD_TOP : FIELD_BOTTOM;
-}
-
 namespace {
 
 // Byte offsets of one field line's planes within the planar frame.

@@ -7,10 +7,8 @@
 
 #include "fxhost/y4m.h"
 
-enum { FIELD_TOP = 0, FIELD_BOTTOM = 1 };
-
-// The field (FIELD_TOP or FIELD_BOTTOM) shown at time slot 0 or 1 of a frame.
-int fieldAtSlot(FieldOrder order, int slot);
+// Which field a frame shows first in time is the clip's field order
+// (fieldParity of core/fieldPlan.h: FIELD_TOP or FIELD_BOTTOM).
 
 // Copies field `which` of a planar frame into a yuv8 picture of W x H/2.
 void frameToField(const Y4mInfo* info, const uint8_t* frame, int which, uint8_t* field);

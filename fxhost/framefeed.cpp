@@ -240,9 +240,14 @@ void feedStartEffect(FrameFeed* feed, FrameSource* a, const EffectSpan* span)
     feed->done = 0;
     feed->windowed = false;
     feed->phase = PHASE_EFFECT;
-    // Positions count from the span's first field. An open span on a stream has
-    // no known length: it is told as the longest span a message can carry.
-    feed->spanLength = span->frames < 0 ? INT32_MAX : (int32_t)(2 * span->frames);
+    // Positions count from the span's first field.
+    feed->spanLength = effectSpanLength(span, a->reader.info.order);
+}
+
+int32_t effectSpanLength(const EffectSpan* span, FieldOrder order)
+{
+    // An open span on a stream has no known length.
+    return span->frames < 0 ? INT32_MAX : fieldSpanLength(order, span->frames);
 }
 
 int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
@@ -264,15 +269,16 @@ int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
         }
         ++feed->done;
         if (frame < span.offset || (span.frames >= 0 && frame >= span.offset + span.frames)) {
-            *job = {&feed->frameA, nullptr, false, 0, 0};
+            *job = {&feed->frameA, nullptr, false, {}};
             return 1;
         }
         if (2 * (frame - span.offset) + 1 > INT32_MAX) {
             *error = feed->a->reader.name + " is too long for the plug-in's 32-bit field positions";
             return -1;
         }
-        *job = {&feed->frameA, nullptr, true, feed->spanLength,
-                (int32_t)(2 * (frame - span.offset))};
+        *job = {&feed->frameA, nullptr, true, {}};
+        fieldPlanFrameIn(feed->a->reader.info.order, feed->spanLength, frame - span.offset,
+                         &job->placement);
         return 1;
     }
     case PHASE_A:
@@ -282,7 +288,7 @@ int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
                     *error = timelineTooShort(&plan, feed->a->reader.name, feed->done, true);
                 return -1;
             }
-            *job = {&feed->frameA, nullptr, false, 0, 0};
+            *job = {&feed->frameA, nullptr, false, {}};
             ++feed->done;
             return 1;
         }
@@ -301,7 +307,7 @@ int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
             if ((got = windowPush(&feed->window, &feed->frameA, error)) != 0) {
                 if (got < 0)
                     return -1;
-                *job = {&feed->frameA, nullptr, false, 0, 0};
+                *job = {&feed->frameA, nullptr, false, {}};
                 return 1;
             }
         }
@@ -322,8 +328,8 @@ int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
                     *error = timelineTooShort(&plan, feed->b->reader.name, feed->done, false);
                 return -1;
             }
-            *job = {&feed->frameA, &feed->frameB, true, (int32_t)(2 * plan.duration),
-                    (int32_t)(2 * feed->done)};
+            *job = {&feed->frameA, &feed->frameB, true, {}};
+            fieldPlanFrame(feed->a->reader.info.order, plan.duration, feed->done, &job->placement);
             ++feed->done;
             return 1;
         }
@@ -345,7 +351,7 @@ int feedNext(FrameFeed* feed, FrameJob* job, std::string* error)
             feed->phase = PHASE_END;
             return got;
         }
-        *job = {&feed->frameB, nullptr, false, 0, 0};
+        *job = {&feed->frameB, nullptr, false, {}};
         return 1;
     default:
         return 0;

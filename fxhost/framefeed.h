@@ -60,8 +60,7 @@ struct FrameJob {
     std::vector<uint8_t>* frame = nullptr;
     std::vector<uint8_t>* second = nullptr;
     bool render = false;
-    int32_t length = 0;    // the span, in fields
-    int32_t position = 0;  // the position of the frame's first field in the span
+    FieldPlacement placement;  // where its fields stand, when rendered
 };
 
 // Where an effect applies: `frames` frames from frame `offset` of the clip, or
@@ -82,6 +81,9 @@ bool planEffect(const TimeOption* duration, const TimeOption* offset, int32_t ra
 // The message for a clip that has too few frames for the span, or none at all
 // (an effect needs a frame to render).
 std::string effectTooShort(const EffectSpan* span, const std::string& name, int64_t frames);
+// The span's length in fields, as the plug-in is told it: 2 x its frames, or for an
+// open span the longest a message can carry.
+int32_t effectSpanLength(const EffectSpan* span, FieldOrder order);
 // The frames a clip needs for the span: to its end, or to the frame at its
 // offset where the span is open (so at least one).
 int64_t effectSpanNeeds(const EffectSpan* span);

@@ -1,6 +1,7 @@
 #include "fxhost/outputframe.h"
 
-void transitionOutputFrame(const Timeline* plan, int64_t index, OutputFrame* frame)
+void transitionOutputFrame(const Timeline* plan, FieldOrder order, int64_t index,
+                           OutputFrame* frame)
 {
     *frame = OutputFrame();
     const int64_t k = index - plan->offset;  // the frame of the transition
@@ -12,12 +13,11 @@ void transitionOutputFrame(const Timeline* plan, int64_t index, OutputFrame* fra
     if (k < plan->duration) {
         frame->frameA = index;
         frame->render = true;
-        frame->length = (int32_t)(2 * plan->duration);
-        frame->position = (int32_t)(2 * k);
+        fieldPlanFrame(order, plan->duration, k, &frame->placement);
     }
 }
 
-void effectOutputFrame(const EffectSpan* span, int64_t index, OutputFrame* frame)
+void effectOutputFrame(const EffectSpan* span, FieldOrder order, int64_t index, OutputFrame* frame)
 {
     *frame = OutputFrame();
     frame->frameA = index;
@@ -25,8 +25,7 @@ void effectOutputFrame(const EffectSpan* span, int64_t index, OutputFrame* frame
     if (k < 0 || (span->frames >= 0 && k >= span->frames))
         return;
     frame->render = true;
-    frame->length = span->frames < 0 ? INT32_MAX : (int32_t)(2 * span->frames);
-    frame->position = (int32_t)(2 * k);
+    fieldPlanFrameIn(order, effectSpanLength(span, order), k, &frame->placement);
 }
 
 int64_t transitionOutputFrames(const Timeline* plan, int64_t framesB)

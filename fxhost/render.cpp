@@ -73,10 +73,9 @@ bool renderStage(void* context, int index)
 {
     Renderer* r = (Renderer*)context;
     const FrameJob* job = &r->slots[index].job;
-    return !job->render ||
-           renderFrameFields(r->plugin, &r->info, r->clip, job->frame->data(),
-                             job->second ? job->second->data() : nullptr, job->length,
-                             job->position, r->fields, &r->renderError);
+    return !job->render || renderFrameFields(r->plugin, &r->info, r->clip, job->frame->data(),
+                                             job->second ? job->second->data() : nullptr,
+                                             &job->placement, r->fields, &r->renderError);
 }
 
 bool writeStage(void* context, int index)

@@ -49,19 +49,20 @@ bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0, std::vector
 }
 
 bool renderFrameFields(const Plugin* plugin, const Y4mInfo* info, const int16_t clip[4],
-                       uint8_t* frame, const uint8_t* second, int32_t length, int32_t position,
+                       uint8_t* frame, const uint8_t* second, const FieldPlacement* placement,
                        std::vector<uint8_t> fields[2], std::string* error)
 {
     const int32_t fieldHeight = info->height / 2;
     for (int i = 0; i < 2; ++i)
         fields[i].resize((size_t)yuv8ImageSize(info->width, fieldHeight));
-    for (int time = 0; time < 2; ++time) {
-        const int which = fieldAtSlot(info->order, time);
+    for (int32_t time = 0; time < placement->pictures; ++time) {
+        const int32_t which = placement->parity[time];
         frameToField(info, frame, which, fields[0].data());
         if (second)
             frameToField(info, second, which, fields[1].data());
         if (!renderField(plugin, &fields[0], second ? &fields[1] : nullptr, info->width,
-                         fieldHeight, clip, which, length, position + time, error))
+                         fieldHeight, clip, which, placement->length, placement->position[time],
+                         error))
             return false;
         fieldToFrame(info, fields[0].data(), which, frame);
     }

@@ -24,9 +24,8 @@ bool renderField(const Plugin* plugin, std::vector<uint8_t>* input0, std::vector
 
 // Renders both fields of a frame of the clip's shape in time order, in place:
 // `frame` (input 0) becomes the output frame; `second` is input 1 of a
-// transition, null for an effect. The frame's first field in time stands at
-// `position` of the span of `length` fields, the second one after it. `fields`
-// are work space, kept from frame to frame.
+// transition, null for an effect. Each field stands where the field plan places
+// it (fieldPlanFrame). `fields` are work space, kept from frame to frame.
 bool renderFrameFields(const Plugin* plugin, const Y4mInfo* info, const int16_t clip[4],
-                       uint8_t* frame, const uint8_t* second, int32_t length, int32_t position,
+                       uint8_t* frame, const uint8_t* second, const FieldPlacement* placement,
                        std::vector<uint8_t> fields[2], std::string* error);

@@ -63,7 +63,7 @@ bool firstField(const std::string& path, std::vector<uint8_t>* field, int32_t* w
         *width = r.info.width;
         *fieldHeight = r.info.height / 2;
         field->resize((size_t)yuv8ImageSize(*width, *fieldHeight));
-        *parity = fieldAtSlot(r.info.order, 0);
+        *parity = fieldParity(r.info.order, 0);
         frameToField(&r.info, frame.data(), *parity, field->data());
     }
     y4mClose(&r);
@@ -141,7 +141,6 @@ bool renderSheet(const Plugin* plugin, const SheetPictures* pictures, const Job*
     sheet.width = (int32_t)sheetWidth;
     sheet.height = (int32_t)sheetHeight;
     sheet.pixels.assign((size_t)(sheetWidth * sheetHeight * 3), kBackground);
-    const int32_t length = 2 * kTransitionFrames;  // fields
     const int16_t clip[4] = {0, 0, (int16_t)p->width, (int16_t)p->fieldHeight};
     bool ok = renderStart(plugin, error);
     if (ok) {
@@ -150,8 +149,13 @@ bool renderSheet(const Plugin* plugin, const SheetPictures* pictures, const Job*
             field = p->fieldA;
             second = p->fieldB;  // the plug-in may use input 1 as scratch space
             const int32_t frame = tileFrame(transition, i, (int32_t)count);
+            // The tile shows the frame's first field in time, at its position.
+            const FieldOrder order =
+                p->parity == FIELD_TOP ? FIELD_ORDER_TOP_FIRST : FIELD_ORDER_BOTTOM_FIRST;
+            FieldPlacement at;
+            fieldPlanFrame(order, kTransitionFrames, frame, &at);
             ok = renderField(plugin, &field, transition ? &second : nullptr, p->width,
-                             p->fieldHeight, clip, p->parity, length, 2 * frame, error);
+                             p->fieldHeight, clip, at.parity[0], at.length, at.position[0], error);
             if (ok) {
                 PictureBox tile;
                 tile.left = (int32_t)(kGap + (i % columns) * (tileWidth + kGap));

@@ -154,7 +154,7 @@ bool frameThrough(const Plugin* plugin, const OutputFrame* of, std::vector<uint8
 {
     if (of->render &&
         !renderFrameFields(plugin, info, clip, frame0->data(), frame1 ? frame1->data() : nullptr,
-                           of->length, of->position, fields, error))
+                           &of->placement, fields, error))
         return false;
     if (!picture)
         return true;
@@ -190,7 +190,7 @@ bool effectThrough(const Plugin* plugin, StillInput* a, const EffectSpan* span, 
         if (!ok || !a->haveFrame)
             break;
         OutputFrame of;
-        effectOutputFrame(span, i, &of);
+        effectOutputFrame(span, info->order, i, &of);
         if (i <= index && (of.render || i == index))
             ok = frameThrough(plugin, &of, &a->frame, nullptr, info, clip, fields,
                               i == index ? picture : nullptr, error);
@@ -215,7 +215,7 @@ bool transitionThrough(const Plugin* plugin, StillInput* a, StillInput* b, Timel
     if (!readTransition(a, b, plan, index, job, info, error))
         return false;
     OutputFrame of;
-    transitionOutputFrame(plan, index, &of);
+    transitionOutputFrame(plan, info->order, index, &of);
     if (of.render && !renderStart(plugin, error))
         return false;
     std::vector<uint8_t> fields[2];

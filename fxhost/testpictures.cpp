@@ -36,7 +36,7 @@ void testFrame(const Y4mInfo* info, int clip, int64_t index, std::vector<uint8_t
     for (int32_t line = 0; line < h; ++line) {
         // The field this line belongs to, and its place in time.
         const int which = line & 1;
-        const int slot = fieldAtSlot(info->order, 0) == which ? 0 : 1;
+        const int slot = fieldParity(info->order, 0) == which ? 0 : 1;
         const int64_t t = index * 2 + slot;
         const int32_t boxX = (int32_t)((t * 8) % (w > 64 ? w - 64 : 1));
         for (int32_t x = 0; x < w; ++x) {

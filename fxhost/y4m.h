@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum FieldOrder { FIELD_ORDER_TOP_FIRST, FIELD_ORDER_BOTTOM_FIRST };
+#include "core/fieldPlan.h"
 
 // The sample range a clip's XCOLORRANGE field names; without one a clip is taken
 // as limited range, as players do.

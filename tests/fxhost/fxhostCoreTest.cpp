@@ -149,11 +149,6 @@ TEST(Y4mFile, RoundTripAndRefusals)
 
 TEST(Fields, SplitAndWeaveBothOrders)
 {
-    EXPECT_EQ(fieldAtSlot(FIELD_ORDER_TOP_FIRST, 0), FIELD_TOP);
-    EXPECT_EQ(fieldAtSlot(FIELD_ORDER_TOP_FIRST, 1), FIELD_BOTTOM);
-    EXPECT_EQ(fieldAtSlot(FIELD_ORDER_BOTTOM_FIRST, 0), FIELD_BOTTOM);
-    EXPECT_EQ(fieldAtSlot(FIELD_ORDER_BOTTOM_FIRST, 1), FIELD_TOP);
-
     Y4mInfo info;
     info.width = 24;  // not a multiple of 16: chroma groups span field lines
     info.height = 6;
@@ -996,9 +991,9 @@ TEST(EffectSpan, TheFeedRendersTheSpanOnly)
             EXPECT_EQ((*job.frame)[0], '0' + jobs.size());
             EXPECT_EQ(job.second, nullptr);
             if (job.render) {
-                EXPECT_EQ(job.length, c.length) << path;
+                EXPECT_EQ(job.placement.length, c.length) << path;
             }
-            jobs += job.render ? (char)('0' + job.position / 2) : '.';
+            jobs += job.render ? (char)('0' + job.placement.position[0] / 2) : '.';
         }
         EXPECT_EQ(jobs, c.jobs) << path;
         if (c.says) {
@@ -1241,13 +1236,15 @@ TEST(OutputFrame, TransitionAndEffectFramesAndTheirPositions)
     };
     for (const Case& c : transitions) {
         OutputFrame f;
-        transitionOutputFrame(&plan, c.index, &f);
+        transitionOutputFrame(&plan, FIELD_ORDER_BOTTOM_FIRST, c.index, &f);
         EXPECT_EQ(f.frameA, c.frameA) << c.index;
         EXPECT_EQ(f.frameB, c.frameB) << c.index;
         EXPECT_EQ(f.render, c.render) << c.index;
         if (c.render) {
-            EXPECT_EQ(f.length, c.length) << c.index;
-            EXPECT_EQ(f.position, c.position) << c.index;
+            EXPECT_EQ(f.placement.length, c.length) << c.index;
+            EXPECT_EQ(f.placement.position[0], c.position) << c.index;
+            EXPECT_EQ(f.placement.position[1], c.position + 1) << c.index;
+            EXPECT_EQ(f.placement.parity[0], FIELD_BOTTOM) << c.index;
         }
     }
     EXPECT_EQ(transitionOutputFrames(&plan, 20), 30);
@@ -1274,13 +1271,15 @@ TEST(OutputFrame, TransitionAndEffectFramesAndTheirPositions)
         span.offset = c.offset;
         span.frames = c.frames;
         OutputFrame f;
-        effectOutputFrame(&span, c.index, &f);
+        effectOutputFrame(&span, FIELD_ORDER_TOP_FIRST, c.index, &f);
         EXPECT_EQ(f.frameA, c.index);
         EXPECT_EQ(f.frameB, -1);
         EXPECT_EQ(f.render, c.render) << c.index;
         if (c.render) {
-            EXPECT_EQ(f.length, c.length) << c.index;
-            EXPECT_EQ(f.position, c.position) << c.index;
+            EXPECT_EQ(f.placement.length, c.length) << c.index;
+            EXPECT_EQ(f.placement.position[0], c.position) << c.index;
+            EXPECT_EQ(f.placement.position[1], c.position + 1) << c.index;
+            EXPECT_EQ(f.placement.parity[0], FIELD_TOP) << c.index;
         }
     }
 }

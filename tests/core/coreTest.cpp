@@ -1,0 +1,137 @@
+// The core the hosts share: where the fields of a frame stand, and parameter
+// values parsed, chosen, clamped and formatted by one set of rules.
+#include <gtest/gtest.h>
+
+#include "core/fieldPlan.h"
+#include "core/values.h"
+
+namespace {
+
+TEST(FieldPlan, FramesToPositionsAndParities)
+{
+    struct Case {
+        FieldOrder order;
+        int64_t frames, index;
+        int32_t pictures, length, position0, position1, parity0, parity1;
+    } cases[] = {
+        // Frame k of N interlaced frames: positions 2k and 2k + 1 of 2N, first field
+        // in time first.
+        {FIELD_ORDER_TOP_FIRST, 25, 0, 2, 50, 0, 1, FIELD_TOP, FIELD_BOTTOM},
+        {FIELD_ORDER_TOP_FIRST, 25, 24, 2, 50, 48, 49, FIELD_TOP, FIELD_BOTTOM},
+        {FIELD_ORDER_BOTTOM_FIRST, 4, 3, 2, 8, 6, 7, FIELD_BOTTOM, FIELD_TOP},
+        // A progressive frame is one picture at position k of N.
+        {FIELD_ORDER_PROGRESSIVE, 10, 3, 1, 10, 3, 4, FIELD_WHOLE, FIELD_WHOLE},
+        // Beyond either end: the positions are clamped to the span.
+        {FIELD_ORDER_TOP_FIRST, 4, 9, 2, 8, 8, 8, FIELD_TOP, FIELD_BOTTOM},
+        {FIELD_ORDER_TOP_FIRST, 4, -3, 2, 8, 0, 1, FIELD_TOP, FIELD_BOTTOM},
+        // A span longer than a message can carry is the longest one.
+        {FIELD_ORDER_TOP_FIRST, (int64_t)1 << 40, 5, 2, INT32_MAX, 10, 11, FIELD_TOP, FIELD_BOTTOM},
+        {FIELD_ORDER_TOP_FIRST, 0, 0, 2, 0, 0, 0, FIELD_TOP, FIELD_BOTTOM},
+    };
+    for (const Case& c : cases) {
+        FieldPlacement p;
+        fieldPlanFrame(c.order, c.frames, c.index, &p);
+        SCOPED_TRACE(testing::Message()
+                     << "order " << c.order << ", frame " << c.index << " of " << c.frames);
+        EXPECT_EQ(p.pictures, c.pictures);
+        EXPECT_EQ(p.length, c.length);
+        EXPECT_EQ(p.position[0], c.position0);
+        EXPECT_EQ(p.position[1], c.position1);
+        EXPECT_EQ(p.parity[0], c.parity0);
+        if (c.pictures == 2) {
+            EXPECT_EQ(p.parity[1], c.parity1);
+        }
+    }
+    EXPECT_EQ(fieldMessageParity(FIELD_WHOLE), 0);
+    EXPECT_EQ(fieldMessageParity(FIELD_BOTTOM), 1);
+}
+
+const CatalogueOperator* op(const char* plugin)
+{
+    const CatalogueOperator* found = catalogueFind(plugin);
+    EXPECT_NE(found, nullptr) << plugin;
+    return found;
+}
+
+TEST(Values, RecordsByNameAreTheDeclarationsSlots)
+{
+    PluginValues v;
+    valuesDefault(op("fx1_film"), &v);
+    EXPECT_EQ(v.Film.tone, 0);
+    EXPECT_EQ(v.Film.wear, 30);
+    EXPECT_EQ(v.Film.spare, 30);
+    EXPECT_EQ(v.Film.weave, 0);
+    int32_t index = -1;
+    ASSERT_NE(valueParam(op("fx1_film"), "weave", &index), nullptr);
+    v.slot[index] = 77;
+    EXPECT_EQ(v.Film.weave, 77);
+    ASSERT_NE(valueParam(op("fx2_pcube"), "turn", &index), nullptr);
+    v.slot[index] = 3;
+    EXPECT_EQ(v.Pcube.direction, 3);
+    // Swap1's direction is not listed: no host can name it.
+    EXPECT_EQ(valueParam(op("fx2_swap1"), "direction", nullptr), nullptr);
+    EXPECT_EQ(valueParam(op("fx2_fly"), "frames", nullptr), nullptr);
+}
+
+// The hosts that refuse (fxhost) and the ones that clamp (frei0r, MLT) take the
+// same texts; they differ only in what is out of range or unknown.
+TEST(Values, ParseRefusesWhatChooseClamps)
+{
+    const CatalogueParam* turn = valueParam(op("fx2_pcube"), "turn", nullptr);
+    const CatalogueParam* wear = valueParam(op("fx1_film"), "wear", nullptr);
+    struct Case {
+        const CatalogueParam* param;
+        const char* text;
+        int32_t parsed;  // -1: refused
+        int32_t chosen;  // -1: unknown, kept
+    } cases[] = {
+        {turn, "left", 3, 3},
+        {turn, "LEFT", 3, 3},
+        {turn, "2", 2, 2},
+        {turn, "9", -1, 3},
+        {turn, "-2", -1, 0},
+        {turn, "sideways", -1, -1},
+        {turn, "", -1, -1},
+        {turn, " up", -1, -1},
+        {wear, "60", 60, 60},
+        {wear, "+7", 7, 7},
+        {wear, "101", -1, 100},
+        {wear, "-1", -1, 0},
+        {wear, "6o", -1, -1},
+        {wear, "1e2", -1, -1},
+        {wear, "99999999999999999999", -1, -1},
+        {&fieldOrderChoice, "bottom first", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.param->key) + "=" + c.text);
+        int32_t value = -1;
+        std::string error;
+        EXPECT_EQ(valueParse(c.param, c.text, &value, &error), c.parsed >= 0);
+        if (c.parsed >= 0) {
+            EXPECT_EQ(value, c.parsed);
+        } else {
+            EXPECT_NE(error.find(valueRange(c.param)), std::string::npos) << error;
+            EXPECT_NE(error.find(c.text), std::string::npos) << error;
+        }
+        value = -1;
+        EXPECT_EQ(valueChoose(c.param, c.text, &value), c.chosen >= 0);
+        EXPECT_EQ(value, c.chosen);
+    }
+    EXPECT_FALSE(valueChoose(turn, nullptr, nullptr));
+}
+
+TEST(Values, FormatAndRangeAreWhatAUserTypes)
+{
+    const CatalogueParam* tone = valueParam(op("fx1_film"), "tone", nullptr);
+    const CatalogueParam* weave = valueParam(op("fx1_film"), "weave", nullptr);
+    EXPECT_EQ(valueRange(tone), "colour, grey, warm, sepia, deep-sepia");
+    EXPECT_EQ(valueRange(weave), "0 to 100");
+    EXPECT_EQ(valueFormat(tone, 4), "deep-sepia");
+    EXPECT_EQ(valueFormat(tone, 7), "7");  // a value no item has, as the host wrote it
+    EXPECT_EQ(valueFormat(weave, 40), "40");
+    EXPECT_EQ(valueClamp(tone, -5), 0);
+    EXPECT_EQ(valueClamp(weave, (int64_t)1 << 40), 100);
+    EXPECT_EQ(valueRange(&fieldOrderChoice), "progressive, top first, bottom first");
+}
+
+}  // namespace
