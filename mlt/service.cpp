@@ -115,7 +115,7 @@ FieldOrder fieldOrderOf(Instance* instance, mlt_properties service, mlt_properti
         if (valueChoose(&fieldOrderChoice, text, &order))
             return (FieldOrder)order;
         warnOnce(instance, WARNED_FIELD_ORDER,
-                 std::string("field order is auto or ") + valueRange(&fieldOrderChoice) +
+                 std::string("field order is auto or one of ") + valueRange(&fieldOrderChoice) +
                      ", not '" + text + "'; using the frame's");
     }
     if (mlt_properties_get_int(frame, "progressive"))
