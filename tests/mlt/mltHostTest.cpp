@@ -75,6 +75,8 @@ std::string clip(char which, bool tff)
     return kWork + "/" + which + (tff ? "_tff" : "_bff") + ".y4m";
 }
 
+Frames progressiveClip(char which) { return y4mFrames(kWork + "/" + which + "_prog.y4m"); }
+
 // fxhost's render: a transition between A and B over the last kMix frames of A,
 // or an effect over A.
 Frames fxhost(const std::string& arguments)
@@ -86,13 +88,14 @@ Frames fxhost(const std::string& arguments)
 
 // melt's frames as planar 4:2:2, written in the clips' field order. melt now and
 // then exits at once with status 0 and no frame written: such a run is tried again.
-Frames melt(const std::string& arguments, bool tff, std::string* errors = nullptr)
+Frames melt(const std::string& arguments, bool tff, std::string* errors = nullptr,
+            const std::string& profile = "profile")
 {
     const std::string out = kWork + "/melt.yuv";
     Frames frames;
     for (int attempt = 0; attempt < 8 && frames.empty(); ++attempt) {
         remove(out.c_str());
-        run(std::string(MELT) + " -silent -profile " + kWork + "/profile " + arguments +
+        run(std::string(MELT) + " -silent -profile " + kWork + "/" + profile + " " + arguments +
                 " -consumer avformat:" + out +
                 " f=rawvideo pix_fmt=yuv422p an=1 real_time=0 top_field_first=" + (tff ? "1" : "0"),
             errors);
@@ -151,13 +154,19 @@ protected:
                                              "sample_aspect_num=1\nsample_aspect_den=1\n"
                                              "display_aspect_num=5\ndisplay_aspect_den=4\n"
                                              "colorspace=601\n";
+        std::ofstream(kWork + "/progressive") << readText(kWork + "/profile") << "progressive=1\n";
         const char* sources[2] = {"testsrc2", "smptebars"};
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < 2; ++c) {
+            run(std::string(FFMPEG) + " -v error -y -f lavfi -i " + sources[c] +
+                "=size=360x288:rate=25 -frames:v " + std::to_string(kFrames) +
+                " -vf format=yuv422p,setfield=prog -f yuv4mpegpipe " + kWork + "/" +
+                (c ? 'b' : 'a') + "_prog.y4m");
             for (int tff = 0; tff < 2; ++tff)
                 run(std::string(FFMPEG) + " -v error -y -f lavfi -i " + sources[c] +
                     "=size=360x288:rate=50 -frames:v " + std::to_string(kFrames) +
                     " -vf format=yuv422p,interlace=scan=" + (tff ? "tff" : "bff") +
                     " -f yuv4mpegpipe " + clip(c ? 'b' : 'a', tff));
+        }
     }
 };
 
@@ -190,6 +199,34 @@ TEST_F(MltModule, ProgressKeyframesPlaceFramesAsTheirPositionsDo)
 {
     expectSameFrames(fxhostMix("swirl2", false, ""),
                      meltMix("swirl2", false, "progress=\"0=0;10=1\""), "swirl2 with progress");
+}
+
+// fxhost takes interlaced clips only. Progressive frames render whole, frame k at
+// position k of N: A before the transition, B after it, and in it more of B on
+// every frame.
+TEST_F(MltModule, ProgressiveFramesRenderWholeFromAToB)
+{
+    const Frames a = progressiveClip('a'), b = progressiveClip('b');
+    const Frames out =
+        melt(kWork + "/a_prog.y4m " + kWork + "/b_prog.y4m -mix 10 -mixer fieldfx.fly", true,
+             nullptr, "progressive");
+    ASSERT_EQ((size_t)(2 * kFrames - kMix), out.size());
+    size_t before = 0;
+    for (size_t f = 0; f < out.size(); ++f) {
+        if (f < (size_t)kMix) {
+            EXPECT_EQ(a[f], out[f]) << "frame " << f;
+        } else if (f >= (size_t)kFrames) {
+            EXPECT_EQ(b[f - kMix], out[f]) << "frame " << f;
+        } else {
+            size_t fromB = 0;  // luma bytes that show B and not A
+            for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i)
+                fromB += out[f][i] == b[f - kMix][i] && out[f][i] != a[f][i];
+            if (f > (size_t)kMix) {  // frame 0 stands at position 0: A
+                EXPECT_GT(fromB, before) << "frame " << f;
+            }
+            before = fromB;
+        }
+    }
 }
 
 TEST_F(MltModule, FilmFramesAreFxhostsByteForByte)
