@@ -1,0 +1,362 @@
+// The MLT module in melt, from a folder holding MLT's own modules and ours
+// (MLT_REPOSITORY, MLT_DATA): its frames against fxhost's byte for byte, for clips
+// of both field orders that FFmpeg makes (really interlaced: each field its own
+// instant), through melt's -mix, a project file in the shape Kdenlive writes, and
+// a filter over part of a clip; with threads; with bad values, clamped and reported
+// once.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A width whose chroma groups straddle lines (180 pairs a line), so every line
+// takes both paths of the conversion.
+const int kWidth = 360, kHeight = 288, kFrames = 20, kMix = 10;
+const size_t kFrameBytes = (size_t)kWidth * kHeight * 2;
+
+const std::string kWork = MLT_TEST_WORK;
+typedef std::vector<std::vector<uint8_t>> Frames;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs command; its standard error goes to errors (appended to the log too), its
+// standard output to output when given, else to the log.
+void run(const std::string& command, std::string* errors = nullptr, const std::string& output = "")
+{
+    const std::string err = kWork + "/stderr.txt";
+    const std::string line =
+        command + " </dev/null >>" + (output.empty() ? kWork + "/log.txt" : output) + " 2>" + err;
+    const int status = system(line.c_str());
+    const std::string text = readText(err);
+    std::ofstream(kWork + "/log.txt", std::ios::app) << "$ " << command << "\n" << text;
+    if (errors != nullptr)
+        *errors = text;
+    ASSERT_EQ(0, status) << command << "\n" << text;
+}
+
+Frames rawFrames(const std::string& path)
+{
+    const std::string bytes = readText(path);
+    Frames frames;
+    for (size_t at = 0; at + kFrameBytes <= bytes.size(); at += kFrameBytes)
+        frames.emplace_back(bytes.begin() + at, bytes.begin() + at + kFrameBytes);
+    return frames;
+}
+
+Frames y4mFrames(const std::string& path)
+{
+    const std::string bytes = readText(path);
+    Frames frames;
+    size_t at = bytes.find('\n');
+    while (at != std::string::npos && at + 1 < bytes.size()) {
+        const size_t data = bytes.find('\n', at + 1);
+        if (data == std::string::npos || data + 1 + kFrameBytes > bytes.size())
+            break;
+        frames.emplace_back(bytes.begin() + data + 1, bytes.begin() + data + 1 + kFrameBytes);
+        at = data + kFrameBytes;
+    }
+    return frames;
+}
+
+std::string clip(char which, bool tff)
+{
+    return kWork + "/" + which + (tff ? "_tff" : "_bff") + ".y4m";
+}
+
+Frames progressiveClip(char which) { return y4mFrames(kWork + "/" + which + "_prog.y4m"); }
+
+// fxhost's render: a transition between A and B over the last kMix frames of A,
+// or an effect over A.
+Frames fxhost(const std::string& arguments)
+{
+    const std::string out = kWork + "/fxhost.y4m";
+    run(std::string(FXHOST) + " render " + arguments + " -o " + out + " -y -q");
+    return y4mFrames(out);
+}
+
+// melt's frames as planar 4:2:2, written in the clips' field order. melt now and
+// then exits at once with status 0 and no frame written: such a run is tried again.
+Frames melt(const std::string& arguments, bool tff, std::string* errors = nullptr,
+            const std::string& profile = "profile")
+{
+    const std::string out = kWork + "/melt.yuv";
+    Frames frames;
+    for (int attempt = 0; attempt < 8 && frames.empty(); ++attempt) {
+        remove(out.c_str());
+        run(std::string(MELT) + " -silent -profile " + kWork + "/" + profile + " " + arguments +
+                " -consumer avformat:" + out +
+                " f=rawvideo pix_fmt=yuv422p an=1 real_time=0 top_field_first=" + (tff ? "1" : "0"),
+            errors);
+        frames = rawFrames(out);
+    }
+    return frames;
+}
+
+Frames meltMix(const std::string& name, bool tff, const std::string& properties,
+               std::string* errors = nullptr)
+{
+    return melt(clip('a', tff) + " " + clip('b', tff) + " -mix " + std::to_string(kMix) +
+                    " -mixer fieldfx." + name + " " + properties,
+                tff, errors);
+}
+
+Frames fxhostMix(const std::string& name, bool tff, const std::string& sets)
+{
+    return fxhost(name + " " + clip('a', tff) + " " + clip('b', tff) + " --duration " +
+                  std::to_string(kMix) + "f " + sets);
+}
+
+// Equal frame for frame; names the first frame that differs.
+void expectSameFrames(const Frames& expected, const Frames& actual, const std::string& what)
+{
+    ASSERT_EQ(expected.size(), actual.size()) << what;
+    for (size_t f = 0; f < expected.size(); ++f)
+        if (expected[f] != actual[f]) {
+            size_t bytes = 0;
+            for (size_t i = 0; i < kFrameBytes; ++i)
+                bytes += expected[f][i] != actual[f][i];
+            ADD_FAILURE() << what << ": frame " << f << " differs in " << bytes << " bytes";
+            return;
+        }
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class MltModule : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("MLT_REPOSITORY", MLT_TEST_MODULES, 1);
+        setenv("MLT_DATA", MLT_TEST_DATA, 1);
+        system(("rm -rf " + kWork + " && mkdir -p " + kWork).c_str());
+        // Interlaced, square pixels at the clips' size: melt neither scales nor pads.
+        std::ofstream(kWork + "/profile") << "description=fieldfx test\n"
+                                             "frame_rate_num=25\nframe_rate_den=1\n"
+                                             "width=360\nheight=288\nprogressive=0\n"
+                                             "sample_aspect_num=1\nsample_aspect_den=1\n"
+                                             "display_aspect_num=5\ndisplay_aspect_den=4\n"
+                                             "colorspace=601\n";
+        std::ofstream(kWork + "/progressive") << readText(kWork + "/profile") << "progressive=1\n";
+        const char* sources[2] = {"testsrc2", "smptebars"};
+        for (int c = 0; c < 2; ++c) {
+            run(std::string(FFMPEG) + " -v error -y -f lavfi -i " + sources[c] +
+                "=size=360x288:rate=25 -frames:v " + std::to_string(kFrames) +
+                " -vf format=yuv422p,setfield=prog -f yuv4mpegpipe " + kWork + "/" +
+                (c ? 'b' : 'a') + "_prog.y4m");
+            for (int tff = 0; tff < 2; ++tff)
+                run(std::string(FFMPEG) + " -v error -y -f lavfi -i " + sources[c] +
+                    "=size=360x288:rate=50 -frames:v " + std::to_string(kFrames) +
+                    " -vf format=yuv422p,interlace=scan=" + (tff ? "tff" : "bff") +
+                    " -f yuv4mpegpipe " + clip(c ? 'b' : 'a', tff));
+        }
+    }
+};
+
+// Without keyframes: A, then the transition from A to B placed by the frames'
+// positions, then B, in either field order.
+TEST_F(MltModule, TransitionFramesAreFxhostsByteForByte)
+{
+    const struct {
+        const char* name;
+        bool tff;
+        const char* properties;  // melt's, and fxhost's --set
+        const char* sets;
+    } cases[] = {
+        {"fly", true, "", ""},
+        {"raster", false, "direction=reverse", "--set direction=reverse"},
+        {"pcube", true, "turn=left", "--set turn=left"},
+        {"pcube", false, "", ""},
+        {"bouncer", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.name) + (c.tff ? " tff " : " bff ") + c.properties;
+        const Frames expected = fxhostMix(c.name, c.tff, c.sets);
+        ASSERT_EQ((size_t)(2 * kFrames - kMix), expected.size()) << what;
+        expectSameFrames(expected, meltMix(c.name, c.tff, c.properties), what);
+    }
+}
+
+// progress = k / N puts frame k where its position does.
+TEST_F(MltModule, ProgressKeyframesPlaceFramesAsTheirPositionsDo)
+{
+    expectSameFrames(fxhostMix("swirl2", false, ""),
+                     meltMix("swirl2", false, "progress=\"0=0;10=1\""), "swirl2 with progress");
+}
+
+// fxhost takes interlaced clips only. Progressive frames render whole, frame k at
+// position k of N: A before the transition, B after it, and in it more of B on
+// every frame.
+TEST_F(MltModule, ProgressiveFramesRenderWholeFromAToB)
+{
+    const Frames a = progressiveClip('a'), b = progressiveClip('b');
+    const Frames out =
+        melt(kWork + "/a_prog.y4m " + kWork + "/b_prog.y4m -mix 10 -mixer fieldfx.fly", true,
+             nullptr, "progressive");
+    ASSERT_EQ((size_t)(2 * kFrames - kMix), out.size());
+    size_t before = 0;
+    for (size_t f = 0; f < out.size(); ++f) {
+        if (f < (size_t)kMix) {
+            EXPECT_EQ(a[f], out[f]) << "frame " << f;
+        } else if (f >= (size_t)kFrames) {
+            EXPECT_EQ(b[f - kMix], out[f]) << "frame " << f;
+        } else {
+            size_t fromB = 0;  // luma bytes that show B and not A
+            for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i)
+                fromB += out[f][i] == b[f - kMix][i] && out[f][i] != a[f][i];
+            if (f > (size_t)kMix) {  // frame 0 stands at position 0: A
+                EXPECT_GT(fromB, before) << "frame " << f;
+            }
+            before = fromB;
+        }
+    }
+}
+
+TEST_F(MltModule, FilmFramesAreFxhostsByteForByte)
+{
+    const struct {
+        bool tff;
+        const char* properties;
+        const char* sets;
+    } cases[] = {
+        {true, "tone=sepia wear=60 weave=30", "--set tone=sepia --set wear=60 --set weave=30"},
+        {false, "wear=100 spare=50", "--set wear=100 --set spare=50"},
+    };
+    for (const auto& c : cases)
+        expectSameFrames(fxhost("film " + clip('a', c.tff) + " " + c.sets),
+                         melt(clip('a', c.tff) + " -attach fieldfx.film " + c.properties, c.tff),
+                         std::string("film ") + c.properties);
+}
+
+// A filter over frames 5 to 12: fxhost's effect over the same frames, and the
+// frames outside it are the clip's own.
+TEST_F(MltModule, FilmOverPartOfAClipLeavesTheRestUntouched)
+{
+    const Frames source = y4mFrames(clip('a', true));
+    const Frames out =
+        melt(clip('a', true) + " -attach fieldfx.film in=5 out=12 wear=80 tone=grey", true);
+    expectSameFrames(fxhost("film " + clip('a', true) +
+                            " --offset 5f --duration 8f --set wear=80 --set tone=grey"),
+                     out, "film over frames 5 to 12");
+    ASSERT_EQ(source.size(), out.size());
+    for (size_t f = 0; f < out.size(); ++f)
+        EXPECT_EQ(f >= 5 && f <= 12, out[f] != source[f]) << "frame " << f;
+}
+
+// MLT's threads property cuts frames into strips for services that slice; the
+// module renders the whole frame whatever it says.
+TEST_F(MltModule, ThreadsChangeNothing)
+{
+    expectSameFrames(fxhostMix("pcube", true, ""), meltMix("pcube", true, "threads=2"),
+                     "pcube with threads=2");
+    expectSameFrames(fxhost("film " + clip('a', false) + " --set wear=70"),
+                     melt(clip('a', false) + " -attach fieldfx.film wear=70 threads=2", false),
+                     "film with threads=2");
+}
+
+// Two tracks in a tractor, B on the upper one starting where the transition does,
+// and the transition with its in and out, as Kdenlive writes a project.
+TEST_F(MltModule, AProjectFileRendersAsFxhost)
+{
+    const std::string project = kWork + "/project.mlt";
+    std::ofstream(project)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<mlt LC_NUMERIC=\"C\" version=\"7.12.0\" producer=\"main_bin\">\n"
+           " <profile description=\"fieldfx test\" width=\"360\" height=\"288\" progressive=\"0\"\n"
+           "  sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"5\"\n"
+           "  display_aspect_den=\"4\" frame_rate_num=\"25\" frame_rate_den=\"1\" "
+           "colorspace=\"601\"/>\n"
+           " <producer id=\"clipA\" in=\"0\" out=\"19\">\n"
+           "  <property name=\"resource\">"
+        << clip('a', false)
+        << "</property>\n"
+           "  <property name=\"mlt_service\">avformat</property>\n"
+           " </producer>\n"
+           " <producer id=\"clipB\" in=\"0\" out=\"19\">\n"
+           "  <property name=\"resource\">"
+        << clip('b', false)
+        << "</property>\n"
+           "  <property name=\"mlt_service\">avformat</property>\n"
+           " </producer>\n"
+           " <playlist id=\"playlist0\">\n"
+           "  <entry producer=\"clipA\" in=\"0\" out=\"19\"/>\n"
+           " </playlist>\n"
+           " <playlist id=\"playlist1\">\n"
+           "  <blank length=\"10\"/>\n"
+           "  <entry producer=\"clipB\" in=\"0\" out=\"19\"/>\n"
+           " </playlist>\n"
+           " <tractor id=\"tractor0\" in=\"0\" out=\"29\">\n"
+           "  <track producer=\"playlist0\"/>\n"
+           "  <track producer=\"playlist1\"/>\n"
+           "  <transition id=\"transition0\" in=\"10\" out=\"19\">\n"
+           "   <property name=\"a_track\">0</property>\n"
+           "   <property name=\"b_track\">1</property>\n"
+           "   <property name=\"mlt_service\">fieldfx.pcube</property>\n"
+           "   <property name=\"turn\">right</property>\n"
+           "  </transition>\n"
+           " </tractor>\n"
+           "</mlt>\n";
+    expectSameFrames(fxhostMix("pcube", false, "--set turn=right"), melt(project, false),
+                     "project file");
+}
+
+// Unknown items and numbers out of range: clamped (or the default), named once
+// per instance with what is valid.
+TEST_F(MltModule, BadValuesAreClampedAndReportedOncePerInstance)
+{
+    std::string errors;
+    expectSameFrames(fxhostMix("fly", true, ""),
+                     meltMix("fly", true, "direction=backwards \"field order=top-first\"", &errors),
+                     "fly with bad values");
+    EXPECT_EQ(1u, count(errors, "fieldfx.fly: direction is one of forward, reverse, not "
+                                "'backwards'; using forward"))
+        << errors;
+    EXPECT_EQ(1u, count(errors, "fieldfx.fly: field order is auto or one of progressive, top "
+                                "first, bottom first, not 'top-first'; using the frame's"))
+        << errors;
+
+    expectSameFrames(
+        fxhost("film " + clip('a', true) + " --set wear=100"),
+        melt(clip('a', true) + " -attach fieldfx.film wear=200 tone=sepiaa", true, &errors),
+        "film with bad values");
+    EXPECT_EQ(1u, count(errors, "fieldfx.film: wear is a whole number from 0 to 100, not '200'; "
+                                "using 100"))
+        << errors;
+    EXPECT_EQ(1u, count(errors, "fieldfx.film: tone is one of colour, grey, warm, sepia, "
+                                "deep-sepia, not 'sepiaa'; using colour"))
+        << errors;
+}
+
+// What editors read: choices with their values, numbers with their range.
+TEST_F(MltModule, MetadataListsChoicesAndRanges)
+{
+    run(std::string(MELT) + " -query filter=fieldfx.film", nullptr, kWork + "/film.yml");
+    std::string text = readText(kWork + "/film.yml");
+    EXPECT_NE(std::string::npos, text.find("identifier: wear")) << text;
+    EXPECT_NE(std::string::npos, text.find("maximum: 100")) << text;
+    EXPECT_NE(std::string::npos, text.find("- deep-sepia")) << text;
+    run(std::string(MELT) + " -query transition=fieldfx.pcube", nullptr, kWork + "/pcube.yml");
+    text = readText(kWork + "/pcube.yml");
+    EXPECT_NE(std::string::npos, text.find("animation: yes")) << text;
+    EXPECT_NE(std::string::npos, text.find("- left")) << text;
+    EXPECT_NE(std::string::npos, text.find("- bottom first")) << text;
+}
+
+}  // namespace
