@@ -267,14 +267,54 @@ void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t w
 // works: 0, which xorshift cannot leave, becomes 1.
 void filmSeed(FilmContext* context, uint32_t seed)
 {
-    context->ownGenerator = 1;
+    context->ownGenerator = FILM_GENERATOR_XORSHIFT;
     context->generatorState = seed != 0 ? seed : 1;
 }
 
+#if !defined(__i386__)
+enum : int32_t { LIKE_RAND_WORDS = 31, LIKE_RAND_SEP = 3, LIKE_RAND_SKIPPED = 310 };
+
+void filmSeedLikeRand(FilmContext* context)
+{
+    context->ownGenerator = FILM_GENERATOR_LIKE_RAND;
+    // word[i] = 16807 x word[i-1] mod (2^31 - 1), from word[0] = 1, in the
+    // signed arithmetic of Schrage's method.
+    int32_t word = 1;
+    context->likeRandTable[0] = (uint32_t)word;
+    for (int32_t i = 1; i < LIKE_RAND_WORDS; ++i) {
+        const int32_t hi = word / 127773, lo = word % 127773;
+        word = 16807 * lo - 2836 * hi;
+        if (word < 0)
+            word += 2147483647;
+        context->likeRandTable[i] = (uint32_t)word;
+    }
+    context->likeRandFront = LIKE_RAND_SEP;
+    context->likeRandRear = 0;
+    for (int32_t i = 0; i < LIKE_RAND_SKIPPED; ++i)
+        filmLikeRandNext(context);
+}
+
+int32_t filmLikeRandNext(FilmContext* context)
+{
+    uint32_t* table = context->likeRandTable;
+    int32_t front = context->likeRandFront, rear = context->likeRandRear;
+    const uint32_t value = table[front] += table[rear];
+    front = front + 1 < LIKE_RAND_WORDS ? front + 1 : 0;
+    rear = rear + 1 < LIKE_RAND_WORDS ? rear + 1 : 0;
+    context->likeRandFront = front;
+    context->likeRandRear = rear;
+    return (int32_t)(value >> 1);
+}
+#endif
+
 static int32_t nextRandom(FilmContext* context)
 {
-    if (!context->ownGenerator)
+    if (context->ownGenerator == FILM_GENERATOR_RAND)
         return rand();
+#if !defined(__i386__)
+    if (context->ownGenerator == FILM_GENERATOR_LIKE_RAND)
+        return filmLikeRandNext(context);
+#endif
     uint32_t x = context->generatorState;
     x ^= x << 13;
     x ^= x >> 17;

@@ -10,7 +10,9 @@
 // operator's context (one static context in the operator object). A context
 // started with filmSeed has a generator of its own instead, so that several
 // contexts run side by side without touching each other (the frei0r plug-in's
-// instances).
+// instances); one started with filmSeedLikeRand has one of its own that draws
+// exactly what that rand draws (the MLT module's services, whose frames are the
+// operator's).
 #pragma once
 #include <stdint.h>
 
@@ -43,13 +45,37 @@ struct FilmContext {
     int32_t hairsSeeded;      // 0 until the hair anchors are seeded
     int32_t scratchColumns[FILM_TABLE_SIZE];
     ImagePoint hairAnchors[FILM_TABLE_SIZE];
-    int32_t ownGenerator;  // 0: the C library's rand; 1: generatorState
+    int32_t ownGenerator;  // FILM_GENERATOR_*
     uint32_t generatorState;
+#if !defined(__i386__)
+    // FILM_GENERATOR_LIKE_RAND: the additive generator's 31 words and where it
+    // reads and writes next. Native code only: the operator's static context
+    // keeps its size, and with it the operator image.
+    uint32_t likeRandTable[31];
+    int32_t likeRandFront;
+    int32_t likeRandRear;
+#endif
+};
+
+enum : int32_t {
+    FILM_GENERATOR_RAND = 0,       // the C library's rand
+    FILM_GENERATOR_XORSHIFT = 1,   // filmSeed
+    FILM_GENERATOR_LIKE_RAND = 2,  // filmSeedLikeRand
 };
 
 // Gives the context a generator of its own, started from seed: filmRandom then
 // draws from it (values 0 to 2^31 - 1, like rand's) instead of rand.
 void filmSeed(FilmContext* context, uint32_t seed);
+
+#if !defined(__i386__)
+// Gives the context a generator of its own that draws the numbers the C
+// library's rand draws when it is never seeded (seed 1): the additive feedback
+// generator r[i] = r[i-3] + r[i-31], from 31 words seeded by a Lehmer generator,
+// with its first 310 numbers skipped, each number drawn being r[i] >> 1.
+void filmSeedLikeRand(FilmContext* context);
+// The next number of that generator (0 to 2^31 - 1).
+int32_t filmLikeRandNext(FilmContext* context);
+#endif
 
 // Renders one field into the region of work from the region of source (both views
 // of the field's size). The field parity picks the pass set: 0 (the top field) runs

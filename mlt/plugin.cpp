@@ -1,0 +1,8 @@
+// One plug-in's record: compiled with MLT_OPERATOR (its operator's name),
+// MLT_KIND (the kind that renders it) and MLT_PLUGIN_SYMBOL (mltPlugin_<name>).
+#include "mlt/kind.h"
+
+extern "C" {
+extern const MltPlugin MLT_PLUGIN_SYMBOL;
+const MltPlugin MLT_PLUGIN_SYMBOL = {MLT_OPERATOR, &MLT_KIND};
+}

@@ -1,0 +1,326 @@
+#include "mlt/service.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "core/fieldPlan.h"
+#include "mlt/frame.h"
+
+namespace {
+
+const char* const INSTANCE_KEY = "_fieldfx";
+const char* const FIELD_ORDER_KEY = "field order";
+
+// Bits of Instance::warned beyond the operator's parameters.
+enum : uint32_t {
+    WARNED_FIELD_ORDER = 1u << CATALOGUE_MAX_PARAMS,
+    WARNED_FRAME = 2u << CATALOGUE_MAX_PARAMS,
+};
+
+struct Instance {
+    const MltPlugin* plugin;
+    const CatalogueOperator* op;
+    char name[64];  // "fieldfx.fly"
+    void* state;    // the kind's
+    int32_t width, height;
+    uint8_t* pictures[3];  // input 0, input 1, out: each holds a whole frame in yuv8
+    uint32_t warned;
+};
+
+void instanceFree(void* data)
+{
+    Instance* instance = (Instance*)data;
+    instance->plugin->kind->close(instance->state);
+    for (uint8_t* picture : instance->pictures)
+        free(picture);
+    free(instance);
+}
+
+Instance* instanceNew(const MltPlugin* plugin, const CatalogueOperator* op)
+{
+    Instance* instance = (Instance*)calloc(1, sizeof(Instance));
+    if (instance == nullptr)
+        return nullptr;
+    instance->plugin = plugin;
+    instance->op = op;
+    snprintf(instance->name, sizeof instance->name, "fieldfx.%s", plugin->operatorName);
+    if (!plugin->kind->open(&instance->state)) {
+        fprintf(stderr, "%s: the picture code could not start (out of memory?)\n", instance->name);
+        free(instance);
+        return nullptr;
+    }
+    return instance;
+}
+
+// Whole-frame pictures of this size; false when they cannot be had.
+bool instanceSize(Instance* instance, int32_t width, int32_t height)
+{
+    if (instance->width == width && instance->height == height)
+        return true;
+    for (uint8_t*& picture : instance->pictures) {
+        free(picture);
+        picture = yuv8AllocImage(width, height);
+    }
+    const bool ok = instance->pictures[0] && instance->pictures[1] && instance->pictures[2];
+    instance->width = ok ? width : 0;
+    instance->height = ok ? height : 0;
+    return ok;
+}
+
+void warnOnce(Instance* instance, uint32_t bit, const std::string& message)
+{
+    if (instance->warned & bit)
+        return;
+    instance->warned |= bit;
+    fprintf(stderr, "%s: %s\n", instance->name, message.c_str());
+}
+
+// text as the parameter's value: parsed, or else clamped, or else the fallback;
+// anything but a clean parse is reported once.
+int32_t chooseValue(Instance* instance, uint32_t bit, const CatalogueParam* param, const char* text,
+                    int32_t fallback)
+{
+    int32_t value = fallback;
+    std::string error;
+    if (valueParse(param, text, &value, &error))
+        return value;
+    if (!valueChoose(param, text, &value))
+        value = fallback;
+    warnOnce(instance, bit, error + "; using " + valueFormat(param, value));
+    return value;
+}
+
+void readValues(Instance* instance, mlt_properties properties, PluginValues* values)
+{
+    const CatalogueOperator* op = instance->op;
+    valuesDefault(op, values);
+    for (int32_t i = 0; i < op->paramCount; ++i) {
+        const CatalogueParam* param = &op->params[i];
+        const char* text = param->listed ? mlt_properties_get(properties, param->key) : nullptr;
+        if (text != nullptr && *text != '\0')
+            values->slot[i] = chooseValue(instance, 1u << i, param, text, values->slot[i]);
+    }
+}
+
+// The field order: the property when it names one, else the frame's.
+FieldOrder fieldOrderOf(Instance* instance, mlt_properties service, mlt_properties frame)
+{
+    const char* text = mlt_properties_get(service, FIELD_ORDER_KEY);
+    if (text != nullptr && *text != '\0' && strcasecmp(text, "auto") != 0) {
+        int32_t order = FIELD_ORDER_PROGRESSIVE;
+        if (valueChoose(&fieldOrderChoice, text, &order))
+            return (FieldOrder)order;
+        warnOnce(instance, WARNED_FIELD_ORDER,
+                 std::string("field order is auto or ") + valueRange(&fieldOrderChoice) +
+                     ", not '" + text + "'; using the frame's");
+    }
+    if (mlt_properties_get_int(frame, "progressive"))
+        return FIELD_ORDER_PROGRESSIVE;
+    return mlt_properties_get_int(frame, "top_field_first") ? FIELD_ORDER_TOP_FIRST
+                                                            : FIELD_ORDER_BOTTOM_FIRST;
+}
+
+ImageView viewOf(uint8_t* pixels, int32_t width, int32_t height)
+{
+    ImageView view = {pixels, width, height};
+    return view;
+}
+
+ImageRegion wholeRegion(int32_t width, int32_t height)
+{
+    ImageRegion r;
+    r.x0 = r.y0 = 0;
+    r.w = r.x1 = width;
+    r.h = r.y1 = height;
+    r.left = r.right = r.top = r.bottom = r.hmargin = r.vmargin = 0;
+    return r;
+}
+
+// Renders the frame's pictures from image a (and b for a transition) into a.
+void renderFrame(Instance* instance, const FieldPlacement* placement, const PluginValues* values,
+                 uint8_t* a, const uint8_t* b)
+{
+    const int32_t width = instance->width;
+    for (int32_t slot = 0; slot < placement->pictures; ++slot) {
+        const MltFrameLines lines = mltFrameLines(instance->height, placement->parity[slot]);
+        if (lines.count == 0)
+            continue;
+        MltPicture p;
+        p.input0 = viewOf(instance->pictures[0], width, lines.count);
+        p.input1 = viewOf(instance->pictures[1], width, lines.count);
+        p.out = viewOf(instance->pictures[2], width, lines.count);
+        p.region = wholeRegion(width, lines.count);
+        p.span = placement->length;
+        p.position = placement->position[slot];
+        p.parity = fieldMessageParity(placement->parity[slot]);
+        mltFrameToPicture(a, &lines, &p.input0);
+        if (b != nullptr)
+            mltFrameToPicture(b, &lines, &p.input1);
+        // A picture that could not be rendered shows input 0: a as it was.
+        if (instance->plugin->kind->render(instance->state, &p, values))
+            mltPictureToFrame(&p.out, &lines, a);
+    }
+}
+
+// Whether the frame can be rendered: yuv422 at an even width.
+bool frameFits(Instance* instance, mlt_image_format format, int width, int height)
+{
+    if (format == mlt_image_yuv422 && width > 0 && height > 0 && width % 2 == 0 &&
+        instanceSize(instance, width, height))
+        return true;
+    warnOnce(instance, WARNED_FRAME,
+             "frames that are not yuv422 at an even width pass through untouched (got " +
+                 std::string(mlt_image_format_name(format)) + " " + std::to_string(width) + "x" +
+                 std::to_string(height) + ")");
+    return false;
+}
+
+// Where frame k of a transition of n frames stands, or with `progress` set, the
+// frame at that progress.
+void placeTransition(mlt_properties properties, FieldOrder order, int32_t k, int32_t n,
+                     FieldPlacement* placement)
+{
+    fieldPlanFrame(order, n, k, placement);
+    const char* progress = mlt_properties_get(properties, "progress");
+    if (progress == nullptr || *progress == '\0')
+        return;
+    double p = mlt_properties_anim_get_double(properties, "progress", k, n);
+    p = p != p ? 0.0 : p < 0.0 ? 0.0 : p > 1.0 ? 1.0 : p;
+    const int32_t first = (int32_t)lround(p * placement->length);
+    for (int32_t slot = 0; slot < placement->pictures; ++slot)
+        placement->position[slot] =
+            first + slot < placement->length ? first + slot : placement->length;
+}
+
+int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int* width, int* height,
+                    int)
+{
+    mlt_frame b = mlt_frame_pop_frame(a);
+    mlt_transition transition = (mlt_transition)mlt_frame_pop_service(a);
+    mlt_properties properties = MLT_TRANSITION_PROPERTIES(transition);
+    Instance* instance = (Instance*)mlt_properties_get_data(properties, INSTANCE_KEY, nullptr);
+
+    *format = mlt_image_yuv422;
+    int error = mlt_frame_get_image(a, image, format, width, height, 1);
+    if (error != 0 || *image == nullptr)
+        return error;
+    uint8_t* bImage = nullptr;
+    mlt_image_format bFormat = mlt_image_yuv422;
+    int bWidth = *width, bHeight = *height;
+    error = mlt_frame_get_image(b, &bImage, &bFormat, &bWidth, &bHeight, 0);
+    if (error != 0 || bImage == nullptr)
+        return 0;  // A alone
+
+    // Frame k of n: from the transition's in and out, or for one that is always
+    // active (no out), from the clip's.
+    int64_t k = mlt_transition_get_position(transition, a);
+    int64_t n = mlt_transition_get_length(transition);
+    if (n <= 0) {
+        mlt_producer producer = mlt_frame_get_original_producer(a);
+        const mlt_position in = producer ? mlt_producer_get_in(producer) : 0;
+        n = producer ? mlt_producer_get_out(producer) - in + 1 : 1;
+        k = mlt_frame_get_position(a) - in;
+    }
+    n = n < 1 ? 1 : n > INT32_MAX / 2 ? INT32_MAX / 2 : n;
+    k = k < 0 ? 0 : k > n ? n : k;
+
+    mlt_service_lock(MLT_TRANSITION_SERVICE(transition));
+    if (frameFits(instance, *format, *width, *height)) {
+        if (bFormat != mlt_image_yuv422 || bWidth != *width || bHeight != *height) {
+            warnOnce(instance, WARNED_FRAME,
+                     "the incoming clip's frames differ in size or format "
+                     "from the outgoing clip's; showing the outgoing");
+        } else {
+            PluginValues values;
+            readValues(instance, properties, &values);
+            const FieldOrder order = fieldOrderOf(instance, properties, MLT_FRAME_PROPERTIES(a));
+            FieldPlacement placement;
+            placeTransition(properties, order, (int32_t)k, (int32_t)n, &placement);
+            renderFrame(instance, &placement, &values, *image, bImage);
+        }
+    }
+    mlt_service_unlock(MLT_TRANSITION_SERVICE(transition));
+    return 0;
+}
+
+mlt_frame transitionProcess(mlt_transition transition, mlt_frame a, mlt_frame b)
+{
+    mlt_frame_push_service(a, transition);
+    mlt_frame_push_frame(a, b);
+    mlt_frame_push_get_image(a, transitionImage);
+    return a;
+}
+
+int filterImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* width, int* height,
+                int)
+{
+    mlt_filter filter = (mlt_filter)mlt_frame_pop_service(frame);
+    mlt_properties properties = MLT_FILTER_PROPERTIES(filter);
+    Instance* instance = (Instance*)mlt_properties_get_data(properties, INSTANCE_KEY, nullptr);
+
+    *format = mlt_image_yuv422;
+    const int error = mlt_frame_get_image(frame, image, format, width, height, 1);
+    if (error != 0 || *image == nullptr)
+        return error;
+    mlt_service_lock(MLT_FILTER_SERVICE(filter));
+    if (frameFits(instance, *format, *width, *height)) {
+        PluginValues values;
+        readValues(instance, properties, &values);
+        const FieldOrder order = fieldOrderOf(instance, properties, MLT_FRAME_PROPERTIES(frame));
+        // An effect's pictures stand at position 0 of an open span, in time order.
+        FieldPlacement placement;
+        fieldPlanFrameIn(order, 0, 0, &placement);
+        renderFrame(instance, &placement, &values, *image, nullptr);
+    }
+    mlt_service_unlock(MLT_FILTER_SERVICE(filter));
+    return 0;
+}
+
+mlt_frame filterProcess(mlt_filter filter, mlt_frame frame)
+{
+    mlt_frame_push_service(frame, filter);
+    mlt_frame_push_get_image(frame, filterImage);
+    return frame;
+}
+
+bool attach(mlt_properties properties, const MltPlugin* plugin, const CatalogueOperator* op)
+{
+    Instance* instance = instanceNew(plugin, op);
+    if (instance == nullptr)
+        return false;
+    mlt_properties_set_data(properties, INSTANCE_KEY, instance, 0, instanceFree, nullptr);
+    return true;
+}
+
+}  // namespace
+
+mlt_transition mltTransitionNew(const MltPlugin* plugin, const CatalogueOperator* op)
+{
+    mlt_transition transition = mlt_transition_new();
+    if (transition == nullptr)
+        return nullptr;
+    if (!attach(MLT_TRANSITION_PROPERTIES(transition), plugin, op)) {
+        mlt_transition_close(transition);
+        return nullptr;
+    }
+    transition->process = transitionProcess;
+    mlt_properties_set_int(MLT_TRANSITION_PROPERTIES(transition), "_transition_type", 1);  // video
+    return transition;
+}
+
+mlt_filter mltFilterNew(const MltPlugin* plugin, const CatalogueOperator* op)
+{
+    mlt_filter filter = mlt_filter_new();
+    if (filter == nullptr)
+        return nullptr;
+    if (!attach(MLT_FILTER_PROPERTIES(filter), plugin, op)) {
+        mlt_filter_close(filter);
+        return nullptr;
+    }
+    filter->process = filterProcess;
+    return filter;
+}

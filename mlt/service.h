@@ -1,0 +1,29 @@
+// The module's services: a transition fieldfx.<name> for every transition of the
+// catalogue, a filter fieldfx.<name> for every effect. Each works on MLT's yuv422
+// frames, split into the pictures the frame holds (its two fields in time order,
+// or the whole frame), and renders them all in one go on the whole frame, so
+// MLT's `threads` changes nothing.
+//
+// Where a transition's frame stands: frame k = position - in of a transition of
+// N = out - in + 1 frames is frame k of a span of N frames (core/fieldPlan.h), as
+// fxhost places frame k of an N-frame transition. Set, the animatable `progress`
+// p (0..1) replaces k / N: the frame's first picture stands at p x span, rounded,
+// the second one picture later.
+//
+// The field order comes from the frame as MLT reports it (its `progressive` and
+// `top_field_first`, after MLT has brought the clip to the consumer's order); a
+// `field order` property (progressive, top first, bottom first) overrides it,
+// `auto` or none reads the frame.
+//
+// Parameters are read on every frame by their keys; a value that is unknown or
+// out of range is clamped (valueChoose) and reported on stderr once per service
+// instance and parameter, naming what is valid.
+#pragma once
+#include <framework/mlt.h>
+
+#include "mlt/kind.h"
+
+// The service of that plug-in, or null (with a message) when its picture code
+// cannot start.
+mlt_transition mltTransitionNew(const MltPlugin* plugin, const CatalogueOperator* op);
+mlt_filter mltFilterNew(const MltPlugin* plugin, const CatalogueOperator* op);
