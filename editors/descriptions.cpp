@@ -22,18 +22,40 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
+#include "core/values.h"
 #include "operator/catalogue.h"
 
 namespace {
 
 // What one description is about: the operator's name (fly), its service in the
-// module (fieldfx.fly), its frei0r plug-in's service (frei0r.fieldfx_fly) and the
-// name a user reads (Fieldfx Fly).
+// module (fieldfx.fly), its frei0r plug-in's service (frei0r.fieldfx_fly), the
+// name a user reads (Fieldfx Fly) and the parameters a user sets: the listed ones,
+// then the module's field order.
 struct Service {
     const CatalogueOperator* op;
     std::string name, module, frei0r, title;
+    std::vector<CatalogueParam> params;
 };
+
+// The module's `field order`: auto (the frame's, as MLT reports it), or one of
+// fieldOrderChoice's items to override it.
+CatalogueParam fieldOrderParam(void)
+{
+    CatalogueParam p = fieldOrderChoice;
+    p.description = "How a frame holds its pictures. auto: as the frames say (the clips' field "
+                    "order, or the project's); progressive, top first or bottom first: that, "
+                    "whatever the frames say. An interlaced frame is split into its two fields, "
+                    "each rendered at its own position.";
+    p.items[0] = {0, "auto", "Auto (from the frames)"};
+    for (int32_t i = 0; i < fieldOrderChoice.itemCount; i++)
+        p.items[i + 1] = fieldOrderChoice.items[i];
+    p.itemCount = fieldOrderChoice.itemCount + 1;
+    p.maximum = p.itemCount - 1;
+    p.initial = 0;
+    return p;
+}
 
 Service serviceOf(const CatalogueOperator* op)
 {
@@ -47,6 +69,10 @@ Service serviceOf(const CatalogueOperator* op)
     if (shown[0] >= 'a' && shown[0] <= 'z')
         shown[0] = (char)(shown[0] - 'a' + 'A');
     s.title = "Fieldfx " + shown;
+    for (int32_t i = 0; i < op->paramCount; i++)
+        if (op->params[i].listed)
+            s.params.push_back(op->params[i]);
+    s.params.push_back(fieldOrderParam());
     return s;
 }
 
@@ -164,8 +190,8 @@ std::string kdenliveParameter(const CatalogueParam* p)
 
 // The module's service, as Kdenlive lists it: a transition (type "short": it is
 // offered among the transitions and gets the default transition length) or a
-// video effect. Progress comes from the composition's own position and the field
-// order from the frames, so neither is a parameter here.
+// video effect. Progress comes from the composition's own position, so it is not a
+// parameter here; the field order comes from the frames unless the user picks one.
 std::string kdenliveDescription(const Service* s)
 {
     const char* element = isTransition(s) ? "transition" : "effect";
@@ -176,9 +202,8 @@ std::string kdenliveDescription(const Service* s)
     x += "    <name>" + xmlText(s->title.c_str()) + "</name>\n";
     x += "    <description>" + xmlText(s->op->description) + "</description>\n";
     x += "    <author>fieldfx</author>\n";
-    for (int32_t i = 0; i < s->op->paramCount; i++)
-        if (s->op->params[i].listed)
-            x += kdenliveParameter(&s->op->params[i]);
+    for (const CatalogueParam& p : s->params)
+        x += kdenliveParameter(&p);
     x += "</" + std::string(element) + ">\n";
     return x;
 }
@@ -268,12 +293,9 @@ std::string shotcutRow(const CatalogueParam* p, int32_t index)
 
 std::string shotcutUi(const Service* s)
 {
-    const CatalogueOperator* op = s->op;
     std::string keys, defaults, controls, rows;
-    for (int32_t i = 0; i < op->paramCount; i++) {
-        const CatalogueParam* p = &op->params[i];
-        if (!p->listed)
-            continue;
+    for (int32_t i = 0; i < (int32_t)s->params.size(); i++) {
+        const CatalogueParam* p = &s->params[i];
         std::string id = "param" + number(i), key = qmlString(p->key);
         keys += std::string(keys.empty() ? "" : ", ") + key;
         if (p->type == PARAM_CHOICE) {
@@ -331,8 +353,8 @@ std::string shotcutUi(const Service* s)
 
 bool writeService(const std::string& share, const Service* s)
 {
-    for (int32_t i = 0; i < s->op->paramCount; i++)
-        if (s->op->params[i].type == PARAM_CHOICE && !itemsFit(s, &s->op->params[i]))
+    for (const CatalogueParam& p : s->params)
+        if (p.type == PARAM_CHOICE && !itemsFit(s, &p))
             return false;
     std::string kdenlive = share + "/kdenlive/" + (isTransition(s) ? "transitions" : "effects");
     if (!makeFolders(kdenlive) ||

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/values.h"
 #include "operator/catalogue.h"
 
 namespace {
@@ -66,15 +67,64 @@ std::string xpath(const std::string& file, const std::string& expression)
     return status == 0 ? value : "(xmllint failed)";
 }
 
-// The parameters a user sees: the listed ones (a hidden choice stays at its initial
-// value in every host).
-std::vector<const CatalogueParam*> listedParams(const CatalogueOperator* op)
+// The parameters a user sets: the listed ones (a hidden choice stays at its
+// initial value in every host), then the module's field order, auto or one of
+// fieldOrderChoice's items. The texts of the field order that are the editors'
+// own (its description, the name of auto) are left empty here: any text will do.
+std::vector<CatalogueParam> userParams(const CatalogueOperator* op)
 {
-    std::vector<const CatalogueParam*> params;
+    std::vector<CatalogueParam> params;
     for (int32_t i = 0; i < op->paramCount; i++)
         if (op->params[i].listed)
-            params.push_back(&op->params[i]);
+            params.push_back(op->params[i]);
+    CatalogueParam order = fieldOrderChoice;
+    order.description = "";
+    order.items[0] = {0, "auto", ""};
+    for (int32_t i = 0; i < fieldOrderChoice.itemCount; i++)
+        order.items[i + 1] = fieldOrderChoice.items[i];
+    order.itemCount = fieldOrderChoice.itemCount + 1;
+    order.initial = 0;
+    params.push_back(order);
     return params;
+}
+
+// Texts as expected, where an empty expected text stands for any text but none.
+void expectTexts(const std::vector<std::string>& expected, const std::vector<std::string>& got)
+{
+    ASSERT_EQ(expected.size(), got.size()) << ::testing::PrintToString(got);
+    for (size_t i = 0; i < expected.size(); i++) {
+        if (expected[i].empty())
+            EXPECT_FALSE(got[i].empty()) << i;
+        else
+            EXPECT_EQ(expected[i], got[i]);
+    }
+}
+
+std::vector<std::string> itemKeys(const CatalogueParam* p)
+{
+    std::vector<std::string> keys;
+    for (int32_t k = 0; k < p->itemCount; k++)
+        keys.push_back(p->items[k].key);
+    return keys;
+}
+
+std::vector<std::string> itemNames(const CatalogueParam* p)
+{
+    std::vector<std::string> names;
+    for (int32_t k = 0; k < p->itemCount; k++)
+        names.push_back(p->items[k].name);
+    return names;
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts(1);
+    for (char c : text)
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    return parts;
 }
 
 TEST(KdenliveDescriptions, AreWellFormed)
@@ -108,22 +158,18 @@ TEST(KdenliveDescriptions, DescribeEveryServiceOfTheCatalogue)
         EXPECT_EQ(strcasecmp(title.substr(8).c_str(), nameOf(op).c_str()), 0) << title;
         EXPECT_EQ(xpath(file, root + "/description"), op->description);
 
-        std::vector<const CatalogueParam*> params = listedParams(op);
+        std::vector<CatalogueParam> params = userParams(op);
         EXPECT_EQ(xpath(file, "count(" + root + "/parameter)"), std::to_string(params.size()));
-        for (const CatalogueParam* p : params) {
+        for (const CatalogueParam& param : params) {
+            const CatalogueParam* p = &param;
             std::string at = root + "/parameter[@name='" + p->key + "']";
             SCOPED_TRACE(p->key);
             EXPECT_EQ(xpath(file, at + "/name"), p->name);
-            EXPECT_EQ(xpath(file, at + "/comment"), p->description);
+            expectTexts({p->description}, {xpath(file, at + "/comment")});
             if (p->type == PARAM_CHOICE) {
-                std::string keys, names;
-                for (int32_t k = 0; k < p->itemCount; k++) {
-                    keys += (k > 0 ? ";" : "") + std::string(p->items[k].key);
-                    names += (k > 0 ? "," : "") + std::string(p->items[k].name);
-                }
                 EXPECT_EQ(xpath(file, at + "/@type"), "list");
-                EXPECT_EQ(xpath(file, at + "/@paramlist"), keys);
-                EXPECT_EQ(xpath(file, at + "/paramlistdisplay"), names);
+                expectTexts(itemKeys(p), split(xpath(file, at + "/@paramlist"), ';'));
+                expectTexts(itemNames(p), split(xpath(file, at + "/paramlistdisplay"), ','));
                 EXPECT_EQ(xpath(file, at + "/@default"), p->items[p->initial].key);
             } else {
                 EXPECT_EQ(xpath(file, at + "/@type"), "constant");
@@ -134,6 +180,51 @@ TEST(KdenliveDescriptions, DescribeEveryServiceOfTheCatalogue)
         }
     }
 }
+
+#ifdef MELT
+// Each parameter a description sets is one the module's service takes, with the
+// same default, as MLT reads the module's metadata (melt -query).
+TEST(KdenliveDescriptions, SetWhatTheModuleTakes)
+{
+    for (int32_t i = 0; i < catalogueCount(); i++) {
+        const CatalogueOperator* op = catalogueOperator(i);
+        std::string service = "fieldfx." + nameOf(op);
+        SCOPED_TRACE(service);
+        int status = -1;
+        std::string query =
+            run("MLT_REPOSITORY=" + shellQuoted(MLT_MODULES) +
+                    " MLT_DATA=" + shellQuoted(MLT_DATA) + " " + MELT + " -query " +
+                    (isTransition(op) ? "transition=" : "filter=") + service + " 2>/dev/null",
+                &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_NE(query.find("identifier: " + service), std::string::npos) << query;
+        // The module's parameters: identifier and default, in order.
+        std::vector<std::pair<std::string, std::string>> module;
+        for (const std::string& line : split(query, '\n')) {
+            size_t at = line.find("- identifier: ");
+            if (at != std::string::npos)
+                module.push_back({line.substr(at + 14), ""});
+            at = line.find("default: ");
+            if (at != std::string::npos && !module.empty())
+                module.back().second = line.substr(at + 9);
+        }
+        std::string file = kdenliveFile(op, "fieldfx_");
+        std::string root = isTransition(op) ? "/transition" : "/effect";
+        for (const CatalogueParam& p : userParams(op)) {
+            SCOPED_TRACE(p.key);
+            std::string set = xpath(file, root + "/parameter[@name='" + p.key + "']/@default");
+            bool found = false;
+            for (const auto& [key, initial] : module) {
+                if (key == p.key) {
+                    found = true;
+                    EXPECT_EQ(set, initial);
+                }
+            }
+            EXPECT_TRUE(found);
+        }
+    }
+}
+#endif
 
 // The frei0r plug-in of every effect is hidden, named as MLT names it.
 TEST(KdenliveDescriptions, HideTheFrei0rTwins)
@@ -282,7 +373,8 @@ TEST(ShotcutFilters, ControlEveryParameterOfEveryEffect)
             qmlObjectWith(meta, "Metadata", {"type", ":", "Metadata", ".", "Filter"}).empty());
 
         std::vector<std::string> keys, labels{"Preset"}, descriptions;
-        for (const CatalogueParam* p : listedParams(op)) {
+        for (const CatalogueParam& param : userParams(op)) {
+            const CatalogueParam* p = &param;
             SCOPED_TRACE(p->key);
             keys.push_back(p->key);
             labels.push_back(p->name);
@@ -299,16 +391,11 @@ TEST(ShotcutFilters, ControlEveryParameterOfEveryEffect)
             }
             std::string key = "'" + std::string(p->key);
             if (p->type == PARAM_CHOICE) {
-                std::vector<std::string> names, itemKeys;
-                for (int32_t k = 0; k < p->itemCount; k++) {
-                    names.push_back(p->items[k].name);
-                    itemKeys.push_back(p->items[k].key);
-                }
                 EXPECT_EQ(initial, "'" + std::string(p->items[p->initial].key) + "'");
                 std::vector<Token> combo = qmlObjectWith(ui, "ComboBox", {"set", "(", key});
-                EXPECT_EQ(qmlFind(combo, {"ListElement", "{", "text", ":", "qsTr", "(", "$"}),
-                          names);
-                EXPECT_EQ(qmlFind(combo, {")", "value", ":", "$", "}"}), itemKeys);
+                expectTexts(itemNames(p),
+                            qmlFind(combo, {"ListElement", "{", "text", ":", "qsTr", "(", "$"}));
+                expectTexts(itemKeys(p), qmlFind(combo, {")", "value", ":", "$", "}"}));
             } else {
                 EXPECT_EQ(initial, std::to_string(p->initial));
                 std::vector<Token> slider =
@@ -320,7 +407,7 @@ TEST(ShotcutFilters, ControlEveryParameterOfEveryEffect)
             }
         }
         EXPECT_EQ(qmlFind(ui, {"Label", "{", "text", ":", "qsTr", "(", "$"}), labels);
-        EXPECT_EQ(qmlFind(ui, {"HoverTip", "{", "text", ":", "qsTr", "(", "$"}), descriptions);
+        expectTexts(descriptions, qmlFind(ui, {"HoverTip", "{", "text", ":", "qsTr", "(", "$"}));
         std::vector<Token> preset = qmlObjectWith(ui, "Preset", {"parameters"});
         EXPECT_EQ(qmlFind(preset, {"$"}), keys);
     }
