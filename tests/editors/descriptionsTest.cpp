@@ -226,17 +226,32 @@ TEST(KdenliveDescriptions, SetWhatTheModuleTakes)
 }
 #endif
 
-// The frei0r plug-in of every effect is hidden, named as MLT names it.
+// The frei0r plug-in of every effect is hidden, named as MLT names it: with the
+// build's plug-ins, MLT has a service of that name.
 TEST(KdenliveDescriptions, HideTheFrei0rTwins)
 {
+#ifdef FREI0R_PLUGINS
+    std::string services;  // melt answers one query a run
+    for (const char* kind : {"transitions", "filters"}) {
+        int status = -1;
+        services += run("FREI0R_PATH=" + shellQuoted(FREI0R_PLUGINS) + " " + MELT + " -query " +
+                            kind + " 2>/dev/null",
+                        &status);
+        ASSERT_EQ(status, 0);
+    }
+#endif
     for (int32_t i = 0; i < catalogueCount(); i++) {
         const CatalogueOperator* op = catalogueOperator(i);
         std::string file = kdenliveFile(op, "frei0r_fieldfx_");
         std::string root = isTransition(op) ? "/transition" : "/effect";
         SCOPED_TRACE(file);
-        EXPECT_EQ(xpath(file, root + "/@tag"), "frei0r.fieldfx_" + nameOf(op));
-        EXPECT_EQ(xpath(file, root + "/@id"), "frei0r.fieldfx_" + nameOf(op));
+        std::string tag = xpath(file, root + "/@tag");
+        EXPECT_EQ(tag, "frei0r.fieldfx_" + nameOf(op));
+        EXPECT_EQ(xpath(file, root + "/@id"), tag);
         EXPECT_EQ(xpath(file, root + "/@type"), "hidden");
+#ifdef FREI0R_PLUGINS
+        EXPECT_NE(services.find("  - " + tag + "\n"), std::string::npos);
+#endif
     }
 }
 
