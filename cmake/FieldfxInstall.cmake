@@ -7,6 +7,11 @@
 #                                      the host libraries (i386 libraries go to
 #                                      lib32 on Debian's multilib systems)
 #   P/lib32/fieldfx/<plug-in>.so       the i386 plug-ins
+#   P/share/kdenlive/transitions/, P/share/kdenlive/effects/
+#                                      Kdenlive's descriptions of the MLT module's
+#                                      services (and the frei0r twins, hidden)
+#   P/share/shotcut/qml/filters/fieldfx_<name>/
+#                                      Shotcut's filter UI for every effect
 #
 # Included after every folder, so that all targets exist. The installed i386
 # programs and libraries find each other through $ORIGIN.
@@ -39,3 +44,10 @@ foreach(entry ${FIELDFX_FREI0R_PLUGINS})
     install(TARGETS fieldfx_${name} LIBRARY DESTINATION lib/frei0r-1)
   endif()
 endforeach()
+
+# The editors' descriptions go with the MLT module they describe: without it they
+# would hide the frei0r plug-ins and offer nothing in their place.
+if(TARGET editor_descriptions AND TARGET mltfieldfx)
+  install(DIRECTORY ${FIELDFX_EDITORS_SHARE}/kdenlive ${FIELDFX_EDITORS_SHARE}/shotcut
+          DESTINATION share)
+endif()

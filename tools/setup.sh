@@ -11,10 +11,12 @@ build=${FIELDFX_BUILD:-$root/build}
 # and the tests run fxhost through it on every machine. time: /usr/bin/time measures
 # fxhost's peak memory in the tests and bench/fxhost_memory.sh. frei0r-plugins-dev
 # (the frei0r header) and melt: the frei0r plug-ins and their tests in a real host.
-# libmlt-dev and pkg-config: the MLT module (tested in melt).
+# libmlt-dev and pkg-config: the MLT module (tested in melt). libxml2-utils (xmllint)
+# and qtdeclarative5-dev-tools (qmllint): the editors' descriptions read back in the tests.
 packages=(build-essential gcc-multilib g++-multilib lib32z1-dev zlib1g-dev cmake ninja-build
           googletest libgtest-dev libbenchmark-dev libstb-dev ffmpeg qemu-user time
-          frei0r-plugins-dev melt libmlt-dev pkg-config)
+          frei0r-plugins-dev melt libmlt-dev pkg-config libxml2-utils
+          qtdeclarative5-dev-tools)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"
