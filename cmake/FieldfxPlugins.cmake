@@ -7,6 +7,7 @@
 #   FIELDFX_CLASS_<op>         TRANSITION or EFFECT
 #   FIELDFX_UNIT_<op>          its operator unit's source in operator/
 #   FIELDFX_PICTURE_<op>       the picture-code libraries it links
+#   FIELDFX_KIND_SOURCES       the kinds' units the native hosts share (kinds/<kind>.cpp)
 #   FIELDFX_PLUGINS            every plug-in's name
 #   FIELDFX_WIPES              the wipes' names (fly, swap1, ...)
 #   FIELDFX_WIPES_COMPRESSED   those whose grid is a zlib stream (DECODED, PREFILLED)
@@ -87,6 +88,13 @@ foreach(line ${fieldfx_registry_lines})
     message(FATAL_ERROR "operator/plugins.def: cannot read the entry '${line}'")
   endif()
 endforeach()
+
+set(FIELDFX_KIND_SOURCES)
+foreach(op ${FIELDFX_OPERATORS})
+  string(TOLOWER ${FIELDFX_KIND_${op}} kind)
+  list(APPEND FIELDFX_KIND_SOURCES ${PROJECT_SOURCE_DIR}/kinds/${kind}.cpp)
+endforeach()
+list(REMOVE_DUPLICATES FIELDFX_KIND_SOURCES)
 
 set(FIELDFX_GENERATED_INCLUDE ${CMAKE_BINARY_DIR}/generated)
 file(CONFIGURE OUTPUT ${FIELDFX_GENERATED_INCLUDE}/operator/declarations.inc

@@ -1,5 +1,5 @@
 // Writes the editors' descriptions of the MLT module's services from the plug-ins'
-// declarations (operator/catalogue.h), run at build time:
+// declarations (core/catalogue.h), run at build time:
 //
 //   descriptions SHARE
 //
@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/values.h"
-#include "operator/catalogue.h"
+#include "core/catalogue.h"
 
 namespace {
 

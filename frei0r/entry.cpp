@@ -20,6 +20,10 @@ extern "C" {
 
 namespace {
 
+// Every instance draws its random numbers (Film's) from a generator of its own,
+// seeded with this.
+enum : uint32_t { FREI0R_SEED = 1 };
+
 // Sizes beyond this are refused: the matte engine's fixed point holds to a little
 // over 4096 pixels a line.
 enum : int32_t { MAX_SIDE = 4096 };
@@ -79,7 +83,7 @@ ImageRegion wholeRegion(int32_t width, int32_t height)
 void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t* out)
 {
     const bool transition = isTransition();
-    const Frei0rKind* kind = frei0rPlugin.kind;
+    const PictureKind* kind = frei0rPlugin.kind;
     int32_t span = 0, first = 0;
     if (transition)
         frei0rPlace(&instance->settings, &span, &first);
@@ -89,7 +93,7 @@ void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t*
         const FrameLines lines = frameLines(instance->height, parity);
         if (lines.count == 0)
             continue;
-        Frei0rPicture p;
+        KindPicture p;
         p.input0 = viewOf(instance->pictures[0], instance->width, lines.count);
         p.input1 = viewOf(instance->pictures[1], instance->width, lines.count);
         p.out = viewOf(instance->pictures[2], instance->width, lines.count);
@@ -155,7 +159,7 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height)
             freeInstance(instance);
             return nullptr;
         }
-    if (!frei0rPlugin.kind->open(&instance->state)) {
+    if (!frei0rPlugin.kind->open(&instance->state, FREI0R_SEED)) {
         freeInstance(instance);
         return nullptr;
     }

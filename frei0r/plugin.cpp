@@ -2,4 +2,4 @@
 // name) and FREI0R_KIND (the kind record that renders it).
 #include "frei0r/plugin.h"
 
-const Frei0rPlugin frei0rPlugin = {FREI0R_OPERATOR, &FREI0R_KIND};
+const KindPlugin frei0rPlugin = {FREI0R_OPERATOR, &FREI0R_KIND};

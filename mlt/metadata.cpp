@@ -10,8 +10,8 @@
 
 #include <string>
 
+#include "core/catalogue.h"
 #include "core/values.h"
-#include "operator/catalogue.h"
 
 namespace {
 

@@ -12,21 +12,21 @@
 // The plug-ins' records, one for every plug-in of operator/plugins.def (the build
 // writes mlt/plugins.inc: MLT_PLUGIN(fly) ...).
 extern "C" {
-#define MLT_PLUGIN(name) extern const MltPlugin mltPlugin_##name;
+#define MLT_PLUGIN(name) extern const KindPlugin mltPlugin_##name;
 #include "mlt/plugins.inc"
 #undef MLT_PLUGIN
 }
 
 namespace {
 
-const MltPlugin* const plugins[] = {
+const KindPlugin* const plugins[] = {
 #define MLT_PLUGIN(name) &mltPlugin_##name,
 #include "mlt/plugins.inc"
 #undef MLT_PLUGIN
 };
 
 // The catalogue's operator of a plug-in's short name (fx2_fly for "fly").
-const CatalogueOperator* operatorOf(const MltPlugin* plugin)
+const CatalogueOperator* operatorOf(const KindPlugin* plugin)
 {
     for (int32_t i = 0; i < catalogueCount(); ++i) {
         const CatalogueOperator* op = catalogueOperator(i);
@@ -37,11 +37,11 @@ const CatalogueOperator* operatorOf(const MltPlugin* plugin)
     return nullptr;
 }
 
-const MltPlugin* pluginOf(const char* id)
+const KindPlugin* pluginOf(const char* id)
 {
     if (id == nullptr || strncmp(id, "fieldfx.", 8) != 0)
         return nullptr;
-    for (const MltPlugin* plugin : plugins)
+    for (const KindPlugin* plugin : plugins)
         if (strcmp(id + 8, plugin->operatorName) == 0)
             return plugin;
     return nullptr;
@@ -49,7 +49,7 @@ const MltPlugin* pluginOf(const char* id)
 
 void* create(mlt_profile, mlt_service_type type, const char* id, const void*)
 {
-    const MltPlugin* plugin = pluginOf(id);
+    const KindPlugin* plugin = pluginOf(id);
     const CatalogueOperator* op = plugin ? operatorOf(plugin) : nullptr;
     if (op == nullptr)
         return nullptr;
@@ -60,7 +60,7 @@ void* create(mlt_profile, mlt_service_type type, const char* id, const void*)
 
 mlt_properties metadata(mlt_service_type type, const char* id, void*)
 {
-    const MltPlugin* plugin = pluginOf(id);
+    const KindPlugin* plugin = pluginOf(id);
     if (plugin == nullptr)
         return nullptr;
     char file[PATH_MAX];
@@ -73,7 +73,7 @@ mlt_properties metadata(mlt_service_type type, const char* id, void*)
 
 extern "C" MLT_REPOSITORY
 {
-    for (const MltPlugin* plugin : plugins) {
+    for (const KindPlugin* plugin : plugins) {
         const CatalogueOperator* op = operatorOf(plugin);
         if (op == nullptr)
             continue;

@@ -22,7 +22,7 @@ enum : uint32_t {
 };
 
 struct Instance {
-    const MltPlugin* plugin;
+    const KindPlugin* plugin;
     const CatalogueOperator* op;
     char name[64];  // "fieldfx.fly"
     void* state;    // the kind's
@@ -40,7 +40,7 @@ void instanceFree(void* data)
     free(instance);
 }
 
-Instance* instanceNew(const MltPlugin* plugin, const CatalogueOperator* op)
+Instance* instanceNew(const KindPlugin* plugin, const CatalogueOperator* op)
 {
     Instance* instance = (Instance*)calloc(1, sizeof(Instance));
     if (instance == nullptr)
@@ -48,7 +48,7 @@ Instance* instanceNew(const MltPlugin* plugin, const CatalogueOperator* op)
     instance->plugin = plugin;
     instance->op = op;
     snprintf(instance->name, sizeof instance->name, "fieldfx.%s", plugin->operatorName);
-    if (!plugin->kind->open(&instance->state)) {
+    if (!plugin->kind->open(&instance->state, KIND_SEED_LIKE_OPERATOR)) {
         fprintf(stderr, "%s: the picture code could not start (out of memory?)\n", instance->name);
         free(instance);
         return nullptr;
@@ -149,7 +149,7 @@ void renderFrame(Instance* instance, const FieldPlacement* placement, const Plug
         const MltFrameLines lines = mltFrameLines(instance->height, placement->parity[slot]);
         if (lines.count == 0)
             continue;
-        MltPicture p;
+        KindPicture p;
         p.input0 = viewOf(instance->pictures[0], width, lines.count);
         p.input1 = viewOf(instance->pictures[1], width, lines.count);
         p.out = viewOf(instance->pictures[2], width, lines.count);
@@ -287,7 +287,7 @@ mlt_frame filterProcess(mlt_filter filter, mlt_frame frame)
     return frame;
 }
 
-bool attach(mlt_properties properties, const MltPlugin* plugin, const CatalogueOperator* op)
+bool attach(mlt_properties properties, const KindPlugin* plugin, const CatalogueOperator* op)
 {
     Instance* instance = instanceNew(plugin, op);
     if (instance == nullptr)
@@ -298,7 +298,7 @@ bool attach(mlt_properties properties, const MltPlugin* plugin, const CatalogueO
 
 }  // namespace
 
-mlt_transition mltTransitionNew(const MltPlugin* plugin, const CatalogueOperator* op)
+mlt_transition mltTransitionNew(const KindPlugin* plugin, const CatalogueOperator* op)
 {
     mlt_transition transition = mlt_transition_new();
     if (transition == nullptr)
@@ -312,7 +312,7 @@ mlt_transition mltTransitionNew(const MltPlugin* plugin, const CatalogueOperator
     return transition;
 }
 
-mlt_filter mltFilterNew(const MltPlugin* plugin, const CatalogueOperator* op)
+mlt_filter mltFilterNew(const KindPlugin* plugin, const CatalogueOperator* op)
 {
     mlt_filter filter = mlt_filter_new();
     if (filter == nullptr)

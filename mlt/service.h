@@ -21,9 +21,9 @@
 #pragma once
 #include <framework/mlt.h>
 
-#include "mlt/kind.h"
+#include "kinds/pictureKind.h"
 
 // The service of that plug-in, or null (with a message) when its picture code
 // cannot start.
-mlt_transition mltTransitionNew(const MltPlugin* plugin, const CatalogueOperator* op);
-mlt_filter mltFilterNew(const MltPlugin* plugin, const CatalogueOperator* op);
+mlt_transition mltTransitionNew(const KindPlugin* plugin, const CatalogueOperator* op);
+mlt_filter mltFilterNew(const KindPlugin* plugin, const CatalogueOperator* op);

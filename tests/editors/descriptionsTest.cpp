@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/values.h"
-#include "operator/catalogue.h"
+#include "core/catalogue.h"
 
 namespace {
 

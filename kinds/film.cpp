@@ -1,27 +1,30 @@
 // Film over one picture (a whole frame counts as a top field), with a context of
 // the instance's own: its scratch and hair tables and its random numbers, from a
-// generator seeded once, when the instance is made.
+// generator of its own started when the instance is made: the operator's sequence
+// (the MLT module, so that its Film is fxhost's), or one seeded with a number (the
+// frei0r plug-ins).
 #include "effects/film.h"
 
 #include <stdlib.h>
 
-#include "frei0r/plugin.h"
+#include "kinds/pictureKind.h"
 
-enum : uint32_t { FILM_SEED = 1 };
-
-static bool filmOpen(void** state)
+static bool filmOpen(void** state, uint32_t seed)
 {
     FilmContext* context = (FilmContext*)calloc(1, sizeof(FilmContext));
     *state = context;
     if (context == nullptr)
         return false;
-    filmSeed(context, FILM_SEED);
+    if (seed == KIND_SEED_LIKE_OPERATOR)
+        filmSeedLikeRand(context);
+    else
+        filmSeed(context, seed);
     return true;
 }
 
 static void filmClose(void* state) { free(state); }
 
-static bool filmPicture(void* state, const Frei0rPicture* p, const PluginValues* values)
+static bool filmPicture(void* state, const KindPicture* p, const PluginValues* values)
 {
     FilmSettings settings;
     const FilmValues* v = &values->Film;
@@ -30,4 +33,4 @@ static bool filmPicture(void* state, const Frei0rPicture* p, const PluginValues*
     return true;
 }
 
-const Frei0rKind frei0rFilm = {filmOpen, filmClose, filmPicture};
+const PictureKind kindFilm = {filmOpen, filmClose, filmPicture};

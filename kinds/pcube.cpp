@@ -2,9 +2,9 @@
 // perspective strength.
 #include "transitions/pcube.h"
 
-#include "frei0r/plugin.h"
+#include "kinds/pictureKind.h"
 
-static bool cubeOpen(void** state)
+static bool cubeOpen(void** state, uint32_t)
 {
     *state = nullptr;
     return true;
@@ -14,7 +14,7 @@ static void cubeClose(void*) { }
 
 // Items: up, right, down, left. The turn writes out's pixels and its scratch into
 // input 1's.
-static bool cubePicture(void*, const Frei0rPicture* p, const PluginValues* values)
+static bool cubePicture(void*, const KindPicture* p, const PluginValues* values)
 {
     ImageView incoming = p->input1, out = p->out;
     pcubeTurn(pcubeTurnFor((uint32_t)values->Pcube.direction & 3), 0, p->span, p->position,
@@ -22,4 +22,4 @@ static bool cubePicture(void*, const Frei0rPicture* p, const PluginValues* value
     return true;
 }
 
-const Frei0rKind frei0rPcube = {cubeOpen, cubeClose, cubePicture};
+const PictureKind kindPcube = {cubeOpen, cubeClose, cubePicture};

@@ -3,12 +3,12 @@
 // context of the instance's own: its decoded grid and its field matte.
 #include <stdlib.h>
 
-#include "frei0r/plugin.h"
 #include "imagelib/yuv8fastcopyfulllinedim.h"
+#include "kinds/pictureKind.h"
 #include "matte/alpha.h"
 #include "matte/pattern.h"
 
-static bool wipeOpen(void** state)
+static bool wipeOpen(void** state, uint32_t)
 {
     MatteContext* context = (MatteContext*)calloc(1, sizeof(MatteContext));
     *state = context;
@@ -30,7 +30,7 @@ static void wipeClose(void* state)
     free(context);
 }
 
-static bool wipePicture(void* state, const Frei0rPicture* p, const PluginValues* values)
+static bool wipePicture(void* state, const KindPicture* p, const PluginValues* values)
 {
     if (patternVariant == MATTE_PREFILLED)
         yuv8fastcopyregion(&p->input0, &p->out, &p->region);
@@ -38,4 +38,4 @@ static bool wipePicture(void* state, const Frei0rPicture* p, const PluginValues*
                      &p->region, values->Wipe.direction) == 0;
 }
 
-const Frei0rKind frei0rWipe = {wipeOpen, wipeClose, wipePicture};
+const PictureKind kindWipe = {wipeOpen, wipeClose, wipePicture};

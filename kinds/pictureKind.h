@@ -1,0 +1,58 @@
+// The kinds of picture code, as the native hosts (the frei0r plug-ins and the MLT
+// module) drive them: one unit per kind (kinds/<kind>.cpp, named as
+// operator/plugins.def names the kind: kindWipe in wipe.cpp), each a few lines
+// around its picture routine, with the state one host instance keeps between
+// pictures. A host's plug-in record names its operator and its kind.
+//
+// Failure rule: a kind is host code (bool), around picture code (0 or non-zero).
+#pragma once
+#include <stdint.h>
+
+#include "core/values.h"
+#include "imagelib/yuv8Alloc.h"
+
+// One picture to render: a field of the frame, or the whole frame. The views have
+// one size and the region covers them whole.
+struct KindPicture {
+    ImageView input0;  // a transition's outgoing picture, or the effect's source
+    ImageView input1;  // a transition's incoming picture (its pixels may be overwritten)
+    ImageView out;
+    ImageRegion region;
+    int32_t span;  // transitions: the picture stands at position 0..span
+    int32_t position;
+    int32_t parity;  // 0: the top field or a whole frame; 1: the bottom field
+};
+
+// Where a kind with random numbers (Film) starts them: the sequence the operator
+// draws (the C library's rand never seeded, as fxhost's plug-in draws it), or a
+// generator of the instance's own seeded with that number.
+enum : uint32_t { KIND_SEED_LIKE_OPERATOR = 0 };
+
+struct PictureKind {
+    // Makes the state an instance keeps between pictures; false when it cannot.
+    bool (*open)(void** state, uint32_t seed);
+    void (*close)(void* state);
+    // Writes picture->out from the inputs with the operator's parameter values (the
+    // kind reads its own record: values->Film.wear). False when out was not
+    // written.
+    bool (*render)(void* state, const KindPicture* picture, const PluginValues* values);
+};
+
+// A host's plug-in: the operator it carries (by name, for its parameters) and
+// the kind that renders it.
+struct KindPlugin {
+    const char* operatorName;  // "fly"
+    const PictureKind* kind;
+};
+
+#define DECLARATION(Name) extern const PictureKind kind##Name;
+#define DECLARATION_FAMILY(Name) extern const PictureKind kind##Name;
+#define DECLARATION_END(Name)
+#define OPERATOR(...)
+#define WIPE(...)
+#include "operator/declarations.inc"
+#undef DECLARATION
+#undef DECLARATION_FAMILY
+#undef DECLARATION_END
+#undef OPERATOR
+#undef WIPE
