@@ -1,6 +1,13 @@
 // What the command line asks of a command. The option table in main.cpp parses
 // each value once, into its field here, and render, frame, sheet and the demo
 // take the record as their job.
+//
+// Failure rule of the host (fxhost, and the native hosts' code): a function that
+// can fail returns bool and fills *error with a message for the user; one that
+// can also come to an end (a reader, a feed, a window) returns 1 for an item, 0
+// at the end and -1 for a failure with its message. Below main() nothing prints an
+// error or exits (but the signal handler, which removes a partial output and ends
+// with 128+N); main() prints the message and picks the exit status.
 #pragma once
 #include <stdint.h>
 
