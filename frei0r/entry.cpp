@@ -17,6 +17,7 @@ extern "C" {
 #include "frei0r/frame.h"
 #include "frei0r/params.h"
 #include "frei0r/plugin.h"
+#include "kinds/kindFrame.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ enum : uint32_t { FREI0R_SEED = 1 };
 enum : int32_t { MAX_SIDE = 4096 };
 
 struct Instance {
-    int32_t width, height;
     Frei0rSettings settings;
-    uint8_t* pictures[3];  // input 0, input 1, out: each holds a whole frame in yuv8
-    void* state;           // the kind's
+    KindFrame frame;  // the kind, its state and the yuv8 work pictures of a whole frame
 };
 
 struct PluginTexts {
@@ -59,55 +58,20 @@ bool isTransition(void) { return texts()->op->operatorClass == OPCLASS_TRANSITIO
 
 void freeInstance(Instance* instance)
 {
-    for (uint8_t* picture : instance->pictures)
+    for (uint8_t* picture : instance->frame.pictures)
         free(picture);
     free(instance);
 }
 
-ImageView viewOf(uint8_t* pixels, int32_t width, int32_t height)
-{
-    ImageView view = {pixels, width, height};
-    return view;
-}
-
-ImageRegion wholeRegion(int32_t width, int32_t height)
-{
-    ImageRegion r;
-    r.x0 = r.y0 = 0;
-    r.w = r.x1 = width;
-    r.h = r.y1 = height;
-    r.left = r.right = r.top = r.bottom = r.hmargin = r.vmargin = 0;
-    return r;
-}
+// How frei0r's frames hold their lines: RGBA8888, alpha kept from input 0.
+const FrameFormat kRgbaFormat = {frameToPicture, pictureToFrame};
 
 void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t* out)
 {
-    const bool transition = isTransition();
-    const PictureKind* kind = frei0rPlugin.kind;
-    int32_t span = 0, first = 0;
-    if (transition)
-        frei0rPlace(&instance->settings, &span, &first);
-    const FieldOrder order = instance->settings.fieldOrder;
-    for (int32_t slot = 0; slot < fieldPictures(order); ++slot) {
-        const int32_t parity = fieldParity(order, slot);
-        const FrameLines lines = frameLines(instance->height, parity);
-        if (lines.count == 0)
-            continue;
-        KindPicture p;
-        p.input0 = viewOf(instance->pictures[0], instance->width, lines.count);
-        p.input1 = viewOf(instance->pictures[1], instance->width, lines.count);
-        p.out = viewOf(instance->pictures[2], instance->width, lines.count);
-        p.region = wholeRegion(instance->width, lines.count);
-        p.span = span;
-        p.position = first + slot < span ? first + slot : span;
-        p.parity = fieldMessageParity(parity);
-        frameToPicture(in0, &lines, &p.input0);
-        if (transition)
-            frameToPicture(in1, &lines, &p.input1);
-        const bool rendered = kind->render(instance->state, &p, &instance->settings.values);
-        // A picture that could not be rendered shows input 0.
-        pictureToFrame(rendered ? &p.out : &p.input0, &lines, in0, out);
-    }
+    FieldPlacement placement;
+    frei0rPlace(&instance->settings, isTransition(), &placement);
+    kindRenderFrame(&instance->frame, &kRgbaFormat, &placement, &instance->settings.values, in0,
+                    isTransition() ? in1 : nullptr, out);
 }
 
 }  // namespace
@@ -150,16 +114,18 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height)
     Instance* instance = (Instance*)calloc(1, sizeof(Instance));
     if (instance == nullptr)
         return nullptr;
-    instance->width = (int32_t)width;
-    instance->height = (int32_t)height;
+    KindFrame* frame = &instance->frame;
+    frame->kind = frei0rPlugin.kind;
+    frame->width = (int32_t)width;
+    frame->height = (int32_t)height;
     frei0rDefaults(texts()->op, &instance->settings);
-    const size_t bytes = (size_t)yuv8ImageSize(instance->width, instance->height);
-    for (uint8_t*& picture : instance->pictures)
+    const size_t bytes = (size_t)yuv8ImageSize(frame->width, frame->height);
+    for (uint8_t*& picture : frame->pictures)
         if ((picture = (uint8_t*)malloc(bytes)) == nullptr) {
             freeInstance(instance);
             return nullptr;
         }
-    if (!frei0rPlugin.kind->open(&instance->state, FREI0R_SEED)) {
+    if (!frame->kind->open(&frame->state, FREI0R_SEED)) {
         freeInstance(instance);
         return nullptr;
     }
@@ -171,7 +137,7 @@ void f0r_destruct(f0r_instance_t handle)
     Instance* instance = (Instance*)handle;
     if (instance == nullptr)
         return;
-    frei0rPlugin.kind->close(instance->state);
+    instance->frame.kind->close(instance->frame.state);
     freeInstance(instance);
 }
 
@@ -204,7 +170,7 @@ void f0r_update2(f0r_instance_t handle, double, const uint32_t* inframe1, const 
     uint8_t* out = (uint8_t*)outframe;
     if (isTransition() && inframe2 == nullptr) {
         if (out != in0)
-            memcpy(out, in0, (size_t)instance->width * (size_t)instance->height * 4);
+            memcpy(out, in0, (size_t)instance->frame.width * (size_t)instance->frame.height * 4);
         return;
     }
     render(instance, in0, (const uint8_t*)inframe2, out);

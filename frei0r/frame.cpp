@@ -3,21 +3,6 @@
 #include "imagelib/rgbyuvSimd.h"
 #include "imagelib/rgbyuvtab.h"
 
-FrameLines frameLines(int32_t height, int32_t parity)
-{
-    FrameLines lines;
-    if (parity < 0) {
-        lines.first = 0;
-        lines.step = 1;
-        lines.count = height;
-    } else {
-        lines.first = parity;
-        lines.step = 2;
-        lines.count = height > parity ? (height - parity + 1) / 2 : 0;
-    }
-    return lines;
-}
-
 namespace {
 
 // Sixteen RGBA pixels as the even and the odd ones, R, G and B in 16-bit lanes.

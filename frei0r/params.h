@@ -65,7 +65,8 @@ void frei0rSetParam(const Frei0rParam* param, int32_t index, Frei0rSettings* set
 // The current value, in the same form; a string points at a constant item key.
 void frei0rGetParam(const Frei0rParam* param, const Frei0rSettings* settings, void* value);
 
-// A transition frame's span in pictures and the position of its first picture,
-// from the settings' progress, field order and frames (set or derived); updates
-// what is derived from consecutive frames.
-void frei0rPlace(Frei0rSettings* settings, int32_t* span, int32_t* first);
+// Where a frame's pictures stand: in the settings' field order and, for a
+// transition, its first picture at progress x span (rounded) of a span of frames
+// (set, or derived from consecutive frames, which this updates), the second one
+// picture later; an effect's at position 0 of 0.
+void frei0rPlace(Frei0rSettings* settings, bool transition, FieldPlacement* placement);

@@ -7,21 +7,6 @@
 
 #include "core/fieldPlan.h"
 
-MltFrameLines mltFrameLines(int32_t height, int32_t parity)
-{
-    MltFrameLines lines;
-    if (parity == FIELD_WHOLE) {
-        lines.first = 0;
-        lines.step = 1;
-        lines.count = height;
-    } else {
-        lines.first = parity;
-        lines.step = 2;
-        lines.count = height > parity ? (height - parity + 1) / 2 : 0;
-    }
-    return lines;
-}
-
 namespace {
 
 // Pairs first .. end - 1 of a line, one at a time: pair j of the picture takes
@@ -54,7 +39,7 @@ inline void pairsToFrame(uint8_t* line, const uint8_t* luma, const uint8_t* chro
 
 }  // namespace
 
-void mltFrameToPicture(const uint8_t* yuv422, const MltFrameLines* lines, const ImageView* picture)
+void mltFrameToPicture(const uint8_t* yuv422, const FrameLines* lines, const ImageView* picture)
 {
     const int32_t w = picture->width, pairs = w / 2;
     uint8_t* luma = picture->pixels;
@@ -83,7 +68,8 @@ void mltFrameToPicture(const uint8_t* yuv422, const MltFrameLines* lines, const 
     }
 }
 
-void mltPictureToFrame(const ImageView* picture, const MltFrameLines* lines, uint8_t* yuv422)
+void mltPictureToFrame(const ImageView* picture, const FrameLines* lines, const uint8_t*,
+                       uint8_t* yuv422)
 {
     const int32_t w = picture->width, pairs = w / 2;
     const uint8_t* luma = picture->pixels;

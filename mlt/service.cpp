@@ -24,18 +24,16 @@ enum : uint32_t {
 struct Instance {
     const KindPlugin* plugin;
     const CatalogueOperator* op;
-    char name[64];  // "fieldfx.fly"
-    void* state;    // the kind's
-    int32_t width, height;
-    uint8_t* pictures[3];  // input 0, input 1, out: each holds a whole frame in yuv8
+    char name[64];    // "fieldfx.fly"
+    KindFrame frame;  // the kind, its state and the yuv8 work pictures of a whole frame
     uint32_t warned;
 };
 
 void instanceFree(void* data)
 {
     Instance* instance = (Instance*)data;
-    instance->plugin->kind->close(instance->state);
-    for (uint8_t* picture : instance->pictures)
+    instance->frame.kind->close(instance->frame.state);
+    for (uint8_t* picture : instance->frame.pictures)
         free(picture);
     free(instance);
 }
@@ -48,7 +46,8 @@ Instance* instanceNew(const KindPlugin* plugin, const CatalogueOperator* op)
     instance->plugin = plugin;
     instance->op = op;
     snprintf(instance->name, sizeof instance->name, "fieldfx.%s", plugin->operatorName);
-    if (!plugin->kind->open(&instance->state, KIND_SEED_LIKE_OPERATOR)) {
+    instance->frame.kind = plugin->kind;
+    if (!plugin->kind->open(&instance->frame.state, KIND_SEED_LIKE_OPERATOR)) {
         fprintf(stderr, "%s: the picture code could not start (out of memory?)\n", instance->name);
         free(instance);
         return nullptr;
@@ -59,15 +58,16 @@ Instance* instanceNew(const KindPlugin* plugin, const CatalogueOperator* op)
 // Whole-frame pictures of this size; false when they cannot be had.
 bool instanceSize(Instance* instance, int32_t width, int32_t height)
 {
-    if (instance->width == width && instance->height == height)
+    KindFrame* frame = &instance->frame;
+    if (frame->width == width && frame->height == height)
         return true;
-    for (uint8_t*& picture : instance->pictures) {
+    for (uint8_t*& picture : frame->pictures) {
         free(picture);
         picture = yuv8AllocImage(width, height);
     }
-    const bool ok = instance->pictures[0] && instance->pictures[1] && instance->pictures[2];
-    instance->width = ok ? width : 0;
-    instance->height = ok ? height : 0;
+    const bool ok = frame->pictures[0] && frame->pictures[1] && frame->pictures[2];
+    frame->width = ok ? width : 0;
+    frame->height = ok ? height : 0;
     return ok;
 }
 
@@ -124,46 +124,14 @@ FieldOrder fieldOrderOf(Instance* instance, mlt_properties service, mlt_properti
                                                             : FIELD_ORDER_BOTTOM_FIRST;
 }
 
-ImageView viewOf(uint8_t* pixels, int32_t width, int32_t height)
-{
-    ImageView view = {pixels, width, height};
-    return view;
-}
-
-ImageRegion wholeRegion(int32_t width, int32_t height)
-{
-    ImageRegion r;
-    r.x0 = r.y0 = 0;
-    r.w = r.x1 = width;
-    r.h = r.y1 = height;
-    r.left = r.right = r.top = r.bottom = r.hmargin = r.vmargin = 0;
-    return r;
-}
+// How MLT's frames hold their lines: packed yuv422.
+const FrameFormat kYuv422Format = {mltFrameToPicture, mltPictureToFrame};
 
 // Renders the frame's pictures from image a (and b for a transition) into a.
 void renderFrame(Instance* instance, const FieldPlacement* placement, const PluginValues* values,
                  uint8_t* a, const uint8_t* b)
 {
-    const int32_t width = instance->width;
-    for (int32_t slot = 0; slot < placement->pictures; ++slot) {
-        const MltFrameLines lines = mltFrameLines(instance->height, placement->parity[slot]);
-        if (lines.count == 0)
-            continue;
-        KindPicture p;
-        p.input0 = viewOf(instance->pictures[0], width, lines.count);
-        p.input1 = viewOf(instance->pictures[1], width, lines.count);
-        p.out = viewOf(instance->pictures[2], width, lines.count);
-        p.region = wholeRegion(width, lines.count);
-        p.span = placement->length;
-        p.position = placement->position[slot];
-        p.parity = fieldMessageParity(placement->parity[slot]);
-        mltFrameToPicture(a, &lines, &p.input0);
-        if (b != nullptr)
-            mltFrameToPicture(b, &lines, &p.input1);
-        // A picture that could not be rendered shows input 0: a as it was.
-        if (instance->plugin->kind->render(instance->state, &p, values))
-            mltPictureToFrame(&p.out, &lines, a);
-    }
+    kindRenderFrame(&instance->frame, &kYuv422Format, placement, values, a, b, a);
 }
 
 // Whether the frame can be rendered: yuv422 at an even width.

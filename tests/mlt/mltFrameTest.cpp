@@ -26,12 +26,12 @@ std::vector<uint8_t> randomBytes(size_t n, uint32_t seed)
 }
 
 // Byte offsets in a yuv422 frame of picture pixel k's luma and its pair's Cb.
-size_t frameLuma(const MltFrameLines* lines, int32_t width, int32_t k)
+size_t frameLuma(const FrameLines* lines, int32_t width, int32_t k)
 {
     return ((size_t)(lines->first + k / width * lines->step) * width + k % width) * 2;
 }
 
-size_t frameCb(const MltFrameLines* lines, int32_t width, int32_t k)
+size_t frameCb(const FrameLines* lines, int32_t width, int32_t k)
 {
     return frameLuma(lines, width, k & ~1) + 1;
 }
@@ -43,7 +43,7 @@ TEST(MltFrame, PicturesAndFramesConvertAsTheirPixelsDo)
     for (int32_t width : widths)
         for (int32_t height : heights)
             for (int32_t parity = FIELD_WHOLE; parity <= FIELD_BOTTOM; ++parity) {
-                const MltFrameLines lines = mltFrameLines(height, parity);
+                const FrameLines lines = frameLines(height, parity);
                 SCOPED_TRACE(testing::Message() << width << "x" << height << " parity " << parity);
                 const int32_t n = width * lines.count;
                 const std::vector<uint8_t> frame =
@@ -64,7 +64,7 @@ TEST(MltFrame, PicturesAndFramesConvertAsTheirPixelsDo)
                     randomBytes(picture.size(), (uint32_t)(width + height * 7 + parity));
                 const ImageView sourceView = {(uint8_t*)source.data(), width, lines.count};
                 std::vector<uint8_t> out = frame;
-                mltPictureToFrame(&sourceView, &lines, out.data());
+                mltPictureToFrame(&sourceView, &lines, nullptr, out.data());
                 std::vector<uint8_t> expected = frame;
                 for (int32_t k = 0; k < n; ++k) {
                     expected[frameLuma(&lines, width, k)] = source[k];
@@ -85,7 +85,7 @@ TEST(MltFrame, FieldsHoldEverySecondLine)
                  {576, FIELD_TOP, 0, 2, 288},
                  {5, FIELD_WHOLE, 0, 1, 5}};
     for (const auto& c : cases) {
-        const MltFrameLines lines = mltFrameLines(c.height, c.parity);
+        const FrameLines lines = frameLines(c.height, c.parity);
         EXPECT_EQ(c.first, lines.first);
         EXPECT_EQ(c.step, lines.step);
         EXPECT_EQ(c.count, lines.count) << c.height << " " << c.parity;

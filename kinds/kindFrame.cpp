@@ -1,0 +1,57 @@
+#include "kinds/kindFrame.h"
+
+FrameLines frameLines(int32_t height, int32_t parity)
+{
+    FrameLines lines;
+    if (parity == FIELD_WHOLE) {
+        lines.first = 0;
+        lines.step = 1;
+        lines.count = height;
+    } else {
+        lines.first = parity;
+        lines.step = 2;
+        lines.count = height > parity ? (height - parity + 1) / 2 : 0;
+    }
+    return lines;
+}
+
+static ImageView viewOf(uint8_t* pixels, int32_t width, int32_t height)
+{
+    ImageView view = {pixels, width, height};
+    return view;
+}
+
+static ImageRegion wholeRegion(int32_t width, int32_t height)
+{
+    ImageRegion r;
+    r.x0 = r.y0 = 0;
+    r.w = r.x1 = width;
+    r.h = r.y1 = height;
+    r.left = r.right = r.top = r.bottom = r.hmargin = r.vmargin = 0;
+    return r;
+}
+
+void kindRenderFrame(const KindFrame* frame, const FrameFormat* format,
+                     const FieldPlacement* placement, const PluginValues* values,
+                     const uint8_t* in0, const uint8_t* in1, uint8_t* out)
+{
+    const int32_t width = frame->width;
+    for (int32_t slot = 0; slot < placement->pictures; ++slot) {
+        const FrameLines lines = frameLines(frame->height, placement->parity[slot]);
+        if (lines.count == 0)
+            continue;
+        KindPicture p;
+        p.input0 = viewOf(frame->pictures[0], width, lines.count);
+        p.input1 = viewOf(frame->pictures[1], width, lines.count);
+        p.out = viewOf(frame->pictures[2], width, lines.count);
+        p.region = wholeRegion(width, lines.count);
+        p.span = placement->length;
+        p.position = placement->position[slot];
+        p.parity = fieldMessageParity(placement->parity[slot]);
+        format->toPicture(in0, &lines, &p.input0);
+        if (in1 != nullptr)
+            format->toPicture(in1, &lines, &p.input1);
+        const bool rendered = frame->kind->render(frame->state, &p, values);
+        format->fromPicture(rendered ? &p.out : &p.input0, &lines, in0, out);
+    }
+}

@@ -1,0 +1,47 @@
+// A whole frame through a kind, as the native hosts render it: the frame's
+// pictures (its two fields in time order, or the whole progressive frame) each
+// taken out of the host's frame into a yuv8 picture, rendered at the position the
+// field plan gives it, and put back. The host says how its frames hold their
+// lines (RGBA for frei0r, packed yuv422 for MLT).
+#pragma once
+#include <stdint.h>
+
+#include "core/fieldPlan.h"
+#include "kinds/pictureKind.h"
+
+// The lines of one picture of a frame: first, first + step, ..., below height.
+struct FrameLines {
+    int32_t first;  // 0 or 1
+    int32_t step;   // 1 (the whole frame) or 2 (a field)
+    int32_t count;  // how many lines that makes
+};
+
+// Lines of field `parity` (FIELD_TOP: lines 0, 2, ...; FIELD_BOTTOM) or of the
+// whole frame (FIELD_WHOLE), in a frame of height lines.
+FrameLines frameLines(int32_t height, int32_t parity);
+
+// How a host's frames hold their lines.
+struct FrameFormat {
+    // Those lines of a frame into picture, a yuv8 view of width x lines.count.
+    void (*toPicture)(const uint8_t* frame, const FrameLines* lines, const ImageView* picture);
+    // picture back into those lines of out; in0 is the frame input 0 came from
+    // (where a format keeps what yuv8 has not, such as alpha).
+    void (*fromPicture)(const ImageView* picture, const FrameLines* lines, const uint8_t* in0,
+                        uint8_t* out);
+};
+
+// One instance's kind, its state, and its yuv8 work pictures (input 0, input 1,
+// out), each large enough for a whole frame of width x height.
+struct KindFrame {
+    const PictureKind* kind;
+    void* state;
+    int32_t width, height;
+    uint8_t* pictures[3];
+};
+
+// Renders the frame's pictures from in0 (and in1, a transition's input 1, or
+// null) into out, which may be in0. A picture the kind cannot render comes out as
+// input 0's.
+void kindRenderFrame(const KindFrame* frame, const FrameFormat* format,
+                     const FieldPlacement* placement, const PluginValues* values,
+                     const uint8_t* in0, const uint8_t* in1, uint8_t* out);
