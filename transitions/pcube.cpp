@@ -31,11 +31,10 @@ int32_t truncateToInt32(double x)
 
 // The cube as defined, for pictures the fast routines do not take (sizes that
 // differ, odd widths, pictures that overlap, strengths beyond 0..1000, or line
-// buffers that could not be allocated): both faces,
-// squeezed along the turn axis, meeting at edge, column by column (or line by
-// line). The first face's positions half - edge/2 .. E - 1 land on 0 .. edge, the
-// second face's 0 .. E - edge/2 on edge .. E (E itself lies outside the region and
-// is dropped by the copy).
+// buffers that could not be allocated): both faces, squeezed along the turn axis,
+// meeting at edge, column by column (or line by line). The first face's positions
+// half - edge/2 .. E - 1 land on 0 .. edge, the second face's 0 .. E - edge/2 on
+// edge .. E (E itself lies outside the region and is dropped by the copy).
 void drawFaces(int32_t vertical, const ImageView* first, const ImageView* second, ImageView* out,
                const ImageRegion* region, int32_t edge)
 {
