@@ -312,9 +312,9 @@ TEST_F(AlphaTest, WritesOnlyTheRegion)
         ASSERT_EQ(w.run(0, 25, 12, 0, g, variant), 0);
         for (int32_t y = 0; y < 12; y++)
             for (int32_t x = 0; x < 64; x++) {
-                bool inside = yuv8InRegion(&w.region, x, y);
+                bool inside = inRegion(&w.region, x, y);
                 bool pairOutside =
-                    !yuv8InRegion(&w.region, x & ~1, y) && !yuv8InRegion(&w.region, x | 1, y);
+                    !inRegion(&w.region, x & ~1, y) && !inRegion(&w.region, x | 1, y);
                 if (!inside) {
                     ASSERT_EQ(w.out.luma(x, y), 7) << x << "," << y;
                 }
