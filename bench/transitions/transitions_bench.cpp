@@ -104,8 +104,9 @@ void BM_CubeLeft(benchmark::State& state) { runTurn(state, PCUBE_LEFT); }
 BENCHMARK(BM_MemcpyField)->Arg(720)->Arg(1920)->Arg(4096);
 BENCHMARK(BM_Bouncer);
 // Strength 200 at the three widths, the same field and fresh ones; the faces alone
-// at 720.
-#define CUBE_CASES ArgsProduct({{200}, {720, 1920, 4096}, {0, 1}})->Args({0, 720, 0})->Args({0, 1920, 0})->Args({0, 4096, 0})
+// (strength 0) at the three widths, the same field.
+#define CUBE_CASES                                                                                 \
+    ArgsProduct({{200}, {720, 1920, 4096}, {0, 1}})->ArgsProduct({{0}, {720, 1920, 4096}, {0}})
 BENCHMARK(BM_CubeUp)->CUBE_CASES;
 BENCHMARK(BM_CubeRight)->CUBE_CASES;
 BENCHMARK(BM_CubeDown)->CUBE_CASES;
