@@ -363,11 +363,18 @@ void filmWeave(FilmContext* context, int32_t amount, const ImageView* source, co
         return;
     }
     const int32_t w = region->w, h = region->h;
-    // Black where no line lands: the top 2 dy lines. Below them every region pixel
-    // and every pair it touches is rewritten by the line copies, which is all a
-    // fill of the whole region would have left there.
+    // Black where no line lands. A shift of at most the region's width stretches
+    // source columns 0 .. w - dx forwards over the whole line, so below the top
+    // 2 dy lines every region pixel and every pair it touches is rewritten by the
+    // line copies (pictures of one size clip alike), which is all a fill of the
+    // whole region would have left there: only the top lines need it. A wider shift
+    // (weave amounts out of range) runs the segment backwards from column 0, and
+    // most of each line takes nothing: then the whole region is filled.
     ImageRegion top = *region;
-    top.y1 = region->y0 + (2 * dy < h ? 2 * dy : h);
+    const bool linesCover =
+        dx <= w && source->width == work->width && source->height == work->height;
+    if (linesCover)
+        top.y1 = region->y0 + (2 * dy < h ? 2 * dy : h);
     yuv8FillRegionBlack(work, &top);
     for (int32_t y = dy; y < h; ++y)
         yuv8copyhline(source, work, region, 0, y, w - dx, 0, y + dy, w);

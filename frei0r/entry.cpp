@@ -25,9 +25,10 @@ namespace {
 // seeded with this.
 enum : uint32_t { FREI0R_SEED = 1 };
 
-// Sizes beyond this are refused: the matte engine's fixed point holds to a little
-// over 4096 pixels a line.
-enum : int32_t { MAX_SIDE = 4096 };
+// Sides beyond this are refused: the sizes fxhost takes. A whole frame's picture
+// of 32766 x 32766 pixels still fits the 2^31 bytes that the picture code's 32-bit
+// offsets address.
+enum : int32_t { MAX_SIDE = 32766 };
 
 struct Instance {
     Frei0rSettings settings;

@@ -44,11 +44,6 @@ void yuv8RegionInit(ImageRegion* region, const FieldImage* field)
     region->vmargin = field->height - region->h;
 }
 
-int32_t yuv8InRegion(const ImageRegion* region, int32_t x, int32_t y)
-{
-    return region->x0 <= x && x < region->x1 && region->y0 <= y && y < region->y1;
-}
-
 void yuv8PutBack(const ImageView* source, const FieldImage* field)
 {
     const int32_t width = field->width;

@@ -64,7 +64,6 @@ int32_t yuv8ImageSize(int32_t width, int32_t height);
 uint8_t* yuv8AllocImage(int32_t width, int32_t height);
 void yuv8ViewInit(ImageView* view, const FieldImage* field);
 void yuv8RegionInit(ImageRegion* region, const FieldImage* field);
-int32_t yuv8InRegion(const ImageRegion* region, int32_t x, int32_t y);
 void yuv8PutBack(const ImageView* source, const FieldImage* field);
 
 // Copies the Cb and Cr bytes of pairs jFirst..jLast from one chroma plane to

@@ -47,12 +47,3 @@ void yuv8fastcopyfullline(const ImageView* source, const ImageView* destination,
     yuv8CopyPixelRun(source, ys * source->width + region->x0, destination,
                      yd * destination->width + region->x0, region->x1 - region->x0);
 }
-
-void yuv8fastcopycolumn(const ImageView* source, const ImageView* destination,
-                        const ImageRegion* region, int32_t sourceColumn, int32_t destinationColumn)
-{
-    const int32_t xs = region->x0 + sourceColumn, xd = region->x0 + destinationColumn;
-    for (int32_t y = region->y0; y < region->y1; ++y)
-        yuv8CopyPixel(source, y * destination->width + xs, destination,
-                      y * destination->width + xd);
-}

@@ -1,6 +1,6 @@
-// Whole region lines, columns and regions copied pixel for pixel between views.
-// Nothing is clipped: the region lies inside both views and line and column
-// arguments (counted from the region's corner) stay inside the region.
+// Whole region lines and regions copied pixel for pixel between views.
+// Nothing is clipped: the region lies inside both views and line arguments
+// (counted from the region's corner) stay inside the region.
 #pragma once
 #include "imagelib/yuv8fastcopyline.h"
 
@@ -12,9 +12,6 @@ void yuv8fastcopyregion(const ImageView* source, const ImageView* destination,
 // Region line sourceLine to region line destinationLine; each view its own pitch.
 void yuv8fastcopyfullline(const ImageView* source, const ImageView* destination,
                           const ImageRegion* region, int32_t sourceLine, int32_t destinationLine);
-// Region column to region column; both indices use the destination's width.
-void yuv8fastcopycolumn(const ImageView* source, const ImageView* destination,
-                        const ImageRegion* region, int32_t sourceColumn, int32_t destinationColumn);
 
 // n consecutive pixel indices from sourceK on to destinationK on, with the result
 // of yuv8CopyPixel applied in ascending order.

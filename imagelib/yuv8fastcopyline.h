@@ -1,4 +1,4 @@
-// Single pixels and straight runs of pixels of yuv8 pictures.
+// Single pixels of yuv8 pictures.
 //
 // The single-pixel routines are the inner loops' building blocks: defined here so
 // they inline, three bytes each (Y, then Cb, then Cr), no checks — the caller keeps
@@ -12,7 +12,7 @@ struct Yuv8Pixel {
     uint8_t y, cb, cr;
 };
 
-// A point for yuv8CopyPixelAt: x, then y.
+// A point of a picture: x, then y.
 struct ImagePoint {
     int32_t x, y;
 };
@@ -47,36 +47,3 @@ inline void yuv8CopyPixel(const ImageView* source, int32_t sourceK, const ImageV
     d[0] = s[0];
     d[8] = s[8];
 }
-
-inline void yuv8CopyPixelAt(const ImageView* source, int32_t sourceBase,
-                            const ImageView* destination, int32_t destinationBase,
-                            const ImagePoint* point)
-{
-    yuv8CopyPixel(source, sourceBase + point->y * source->width + point->x, destination,
-                  destinationBase + point->y * destination->width + point->x);
-}
-
-// Runs: source line sy, columns sx0..sx1 inclusive, to destination line dy from
-// column dx on. Pixels falling outside either picture are skipped, not shifted.
-void yuv8CopyLineForward(const ImageView* source, const ImageView* destination, int32_t sx0,
-                         int32_t sy, int32_t sx1, int32_t dx, int32_t dy);
-void yuv8CopyLineBackward(const ImageView* source, const ImageView* destination, int32_t sx0,
-                          int32_t sy, int32_t sx1, int32_t dx, int32_t dy);
-// Picks the direction so that a run moved within one picture reads pixels not yet
-// overwritten.
-void yuv8MoveLine(const ImageView* source, const ImageView* destination, int32_t sx0, int32_t sy,
-                  int32_t sx1, int32_t dx, int32_t dy);
-// yuv8MoveLine with coordinates counted from the region's corner; clipped to the
-// pictures only.
-void yuv8MoveRegionLine(const ImageView* source, const ImageView* destination,
-                        const ImageRegion* region, int32_t sx0, int32_t sy, int32_t sx1, int32_t dx,
-                        int32_t dy);
-// A forward run with coordinates counted from the region's corner, clipped to the
-// region's rectangle only (not to the pictures).
-void yuv8CopyRegionLine(const ImageView* source, const ImageView* destination,
-                        const ImageRegion* region, int32_t sx0, int32_t sy, int32_t sx1, int32_t dx,
-                        int32_t dy);
-// Source column sx, lines sy0..sy1 inclusive, to destination column dx from line dy
-// on, top to bottom.
-void yuv8CopyColumn(const ImageView* source, const ImageView* destination, int32_t sx, int32_t sy0,
-                    int32_t sy1, int32_t dx, int32_t dy);

@@ -28,11 +28,13 @@ static inline uint32_t gridLevel(const uint8_t* grid, uint32_t i)
 }
 
 // Grid position and 1/1024 fraction of field coordinate c for a step of
-// step thousandths of a pixel per grid cell; unsigned 32-bit arithmetic.
+// step thousandths of a pixel per grid cell. 1024000 c passes 32 bits from
+// c = 4195 on; worked out in 64 bits it does not wrap, and below that it is the
+// 32-bit value. The fraction is then always 0..1023.
 static inline void gridPosition(uint32_t c, uint32_t step, uint32_t* cell, uint32_t* fraction)
 {
     *cell = 1000u * c / step;
-    *fraction = 1024000u * c / step - 1024u * *cell;
+    *fraction = (uint32_t)(1024000ull * c / step) - 1024u * *cell;
 }
 
 static inline uint8_t interpolate(const uint8_t* grid, uint32_t gx, uint32_t fx, uint32_t gy,
@@ -85,21 +87,14 @@ static YUV8_SIMD_ENTRY void rowTerms(uint32_t* terms, const uint8_t* grid, const
     const uint8_t* top = gy < lastGridRow ? grid + MATTE_GRID_WIDTH * gy : lastRow;
     const uint8_t* bottom = gy + 1 < lastGridRow ? top + MATTE_GRID_WIDTH : lastRow;
     uint32_t v[MATTE_ROW_COLUMNS + 4];
-    if (fy < 1024) {
-        // Both weights fit 16 bits: one multiply-add per level.
-        const __m128i weights = _mm_set1_epi32((int32_t)((fy << 16) | (1024u - fy)));
-        const __m128i zero = _mm_setzero_si128();
-        for (int32_t c = 0; c < MATTE_ROW_COLUMNS; c += 8) {
-            const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(top + c)), zero);
-            const __m128i b =
-                _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(bottom + c)), zero);
-            _mm_storeu_si128((__m128i*)(v + c), _mm_madd_epi16(_mm_unpacklo_epi16(t, b), weights));
-            _mm_storeu_si128((__m128i*)(v + c + 4),
-                             _mm_madd_epi16(_mm_unpackhi_epi16(t, b), weights));
-        }
-    } else {
-        for (int32_t c = 0; c < MATTE_ROW_COLUMNS; c++)
-            v[c] = (1024u - fy) * top[c] + fy * bottom[c];
+    // Both weights fit 16 bits: one multiply-add per level.
+    const __m128i weights = _mm_set1_epi32((int32_t)((fy << 16) | (1024u - fy)));
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t c = 0; c < MATTE_ROW_COLUMNS; c += 8) {
+        const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(top + c)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(bottom + c)), zero);
+        _mm_storeu_si128((__m128i*)(v + c), _mm_madd_epi16(_mm_unpacklo_epi16(t, b), weights));
+        _mm_storeu_si128((__m128i*)(v + c + 4), _mm_madd_epi16(_mm_unpackhi_epi16(t, b), weights));
     }
     v[MATTE_ROW_COLUMNS] = 0;
     uint32_t* scaled = terms;

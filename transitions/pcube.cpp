@@ -9,7 +9,6 @@
 static const double kHalfTurnDegrees = 180.0;
 static const double kQuarterTurnDegrees = 90.0;
 static const double kPi = 3.141592653589793;
-static const int32_t kPerMille = 1000;
 
 const PcubeTurn pcubeTurns[4] = {
     {1, -1, 0},  // up: the incoming picture rises from the bottom edge
@@ -31,11 +30,11 @@ int32_t truncateToInt32(double x)
 }
 
 // The cube as defined, for pictures the fast routines do not take (sizes that
-// differ, odd widths, pictures that overlap, strengths beyond 0..1000): both faces,
-// squeezed along the turn axis, meeting at edge, column by column (or line by
-// line). The first face's positions half - edge/2 .. E - 1 land on 0 .. edge, the
-// second face's 0 .. E - edge/2 on edge .. E (E itself lies outside the region and
-// is dropped by the copy).
+// differ, odd widths, pictures that overlap, strengths beyond 0..1000, or line
+// buffers that could not be allocated): both faces, squeezed along the turn axis,
+// meeting at edge, column by column (or line by line). The first face's positions
+// half - edge/2 .. E - 1 land on 0 .. edge, the second face's 0 .. E - edge/2 on
+// edge .. E (E itself lies outside the region and is dropped by the copy).
 void drawFaces(int32_t vertical, const ImageView* first, const ImageView* second, ImageView* out,
                const ImageRegion* region, int32_t edge)
 {
@@ -62,32 +61,14 @@ void perspective(int32_t rows, ImageView* scratch, ImageView* out, const ImageRe
     const int32_t along = rows ? region->h : region->w;
     const int32_t across = rows ? region->w : region->h;
     yuv8fastcopyregion(out, scratch, region);
-    const int32_t e2 = edge * strength / along;
-    const int32_t e1 = strength - e2;
+    const PcubeWidening w = pcubeWideningFor(along, edge, strength);
     for (int32_t r = 0; r < along; ++r) {
-        const int32_t q = r < edge ? r * e1 / edge : (along - r) * e2 / (along - edge);
-        const int32_t s = pcubeShrink(across - 1, q);
+        const int32_t s = pcubeShrink(across - 1, pcubeWideningAt(&w, r));
         const int32_t l = (across - s) / 2;
         if (rows)
             yuv8copyhline(scratch, out, region, l, r, l + s, 0, r, region->w - 1);
         else
             yuv8copyvline(scratch, out, region, r, l, l + s, r, 0, region->h - 1);
-    }
-}
-
-// Strength 0 and empty regions (no extent to divide by) leave both pictures alone.
-void perspectivePass(int32_t rows, ImageView* scratch, ImageView* out, const ImageRegion* region,
-                     int32_t edge, int32_t strength)
-{
-    if (strength == 0 || region->w <= 0 || region->h <= 0)
-        return;
-    if (!pcubeFastApplies(scratch, out, nullptr, region, strength)) {
-        perspective(rows, scratch, out, region, edge, strength);
-    } else if (rows) {
-        pcubeFastPerspectiveRows(scratch, out, region, edge, strength);
-    } else {
-        pcubeFastCopyRegion(out, scratch, region);
-        pcubeFastPerspectiveColumns(scratch, out, region, edge, strength);
     }
 }
 
@@ -116,26 +97,6 @@ int32_t pcubeEdgePosition(int32_t angle, int32_t extent, int32_t sign)
     return truncateToInt32((double)half + (double)sign * (double)half * s);
 }
 
-int32_t pcubeShrink(int32_t length, int32_t permille)
-{
-    // 32-bit product, wrapping as the machine does instead of overflowing.
-    const int32_t product =
-        (int32_t)((uint32_t)length * ((uint32_t)kPerMille - (uint32_t)permille));
-    return product / kPerMille;
-}
-
-void pcubePerspectiveRows(ImageView* scratch, ImageView* out, const ImageRegion* region,
-                          int32_t edge, int32_t strength)
-{
-    perspectivePass(1, scratch, out, region, edge, strength);
-}
-
-void pcubePerspectiveColumns(ImageView* scratch, ImageView* out, const ImageRegion* region,
-                             int32_t edge, int32_t strength)
-{
-    perspectivePass(0, scratch, out, region, edge, strength);
-}
-
 void pcubeTurn(const PcubeTurn* turn, int32_t start, int32_t length, int32_t position,
                ImageView* incoming, const ImageView* outgoing, ImageView* out,
                const ImageRegion* region, int32_t strength)
@@ -154,20 +115,9 @@ void pcubeTurn(const PcubeTurn* turn, int32_t start, int32_t length, int32_t pos
     const int32_t edge = pcubeEdgePosition(angle, vertical ? region->h : region->w, turn->sign);
     const ImageView* first = turn->incomingFirst ? incoming : outgoing;
     const ImageView* second = turn->incomingFirst ? outgoing : incoming;
-    if (!pcubeFastApplies(incoming, outgoing, out, region, strength)) {
-        drawFaces(vertical, first, second, out, region, edge);
-        if (strength != 0)
-            perspective(vertical, incoming, out, region, edge, strength);
-    } else if (strength == 0) {
-        pcubeFastFaces(vertical, first, second, out, region, edge);
-    } else if (vertical) {
-        // Each line's snapshot is taken just before that line is widened.
-        pcubeFastFaces(1, first, second, out, region, edge);
-        pcubeFastPerspectiveRows(incoming, out, region, edge, strength);
-    } else {
-        // The faces go straight into the scratch picture: they are the snapshot, and
-        // the perspective pass then writes every region pixel of out.
-        pcubeFastFaces(0, first, second, incoming, region, edge);
-        pcubeFastPerspectiveColumns(incoming, out, region, edge, strength);
-    }
+    if (pcubeFastTurn(vertical, first, second, incoming, out, region, edge, strength))
+        return;
+    drawFaces(vertical, first, second, out, region, edge);
+    if (strength != 0)
+        perspective(vertical, incoming, out, region, edge, strength);
 }

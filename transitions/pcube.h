@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "imagelib/yuv8Alloc.h"
+#include "transitions/pcubeGeometry.h"
 
 // One way of turning, an entry of pcubeTurns.
 struct PcubeTurn {
@@ -43,15 +44,3 @@ enum : int32_t { PCUBE_STRENGTH = 200 };
 void pcubeTurn(const PcubeTurn* turn, int32_t start, int32_t length, int32_t position,
                ImageView* incoming, const ImageView* outgoing, ImageView* out,
                const ImageRegion* region, int32_t strength);
-
-// length x (1000 - permille) / 1000, 32-bit, truncating toward zero.
-int32_t pcubeShrink(int32_t length, int32_t permille);
-
-// Perspective passes over the assembled picture in out, the faces meeting at edge
-// (a line for Rows, a column for Columns). The region of out is first copied into
-// scratch, then each line (Rows) or column (Columns) is widened from its centre
-// segment back onto out. Strength 0 leaves both alone.
-void pcubePerspectiveRows(ImageView* scratch, ImageView* out, const ImageRegion* region,
-                          int32_t edge, int32_t strength);
-void pcubePerspectiveColumns(ImageView* scratch, ImageView* out, const ImageRegion* region,
-                             int32_t edge, int32_t strength);

@@ -1,18 +1,16 @@
 #include "transitions/pcubeFast.h"
 
 #include <emmintrin.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "imagelib/yuv8fastcopyline.h"
-#include "transitions/pcube.h"
+#include "transitions/pcubeGeometry.h"
 
-// The routines keep a few lines' worth of pixels on the stack; wider pictures take
-// the plain copies.
-enum : int32_t { kMaxWidth = 2048 };
-
-// Lines of pair bytes (one Cb or Cr byte per pair) for up to kMaxWidth pixels, with
-// room for whole groups at both ends and for 16-byte pieces read past the end.
-enum : int32_t { kPairLine = kMaxWidth / 2 + 48 };
+// The routines keep a few lines' worth of pixels in line buffers sized for the
+// picture's width, carved from one block per field: on the stack when they fit
+// kStackBytes (pictures up to about 2200 pixels wide), else from the heap.
+enum : size_t { kStackBytes = 64 * 1024 };
 
 #if defined(__i386__)
 // A host may call with the stack aligned to 4 bytes only; SSE2 spills need 16.
@@ -30,6 +28,24 @@ inline void store8(uint8_t* p, __m128i v) { _mm_storel_epi64((__m128i*)p, v); }
 
 // floor(v / 2) for either sign.
 inline int32_t floorHalf(int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+
+// Buffers taken one after the other from a block, each on a 64-byte boundary; with
+// no block (at null) only the bytes are counted.
+struct Carve {
+    uint8_t* at;
+    size_t used;
+};
+
+template <class T> T* carve(Carve* c, int32_t count)
+{
+    T* p = c->at != nullptr ? (T*)(c->at + c->used) : nullptr;
+    c->used += (sizeof(T) * (size_t)count + 63) & ~(size_t)63;
+    return p;
+}
+
+// A line of pair bytes (one Cb or Cr byte per pair) for width pixels, with room for
+// whole groups at both ends and for 16-byte pieces read past the end.
+inline int32_t pairLineBytes(int32_t width) { return width / 2 + 48; }
 
 // n bytes from s to d in 16-byte pieces. It may write up to room bytes from d
 // (room >= n) and read up to 15 bytes past s + n: runs copied in ascending order
@@ -285,11 +301,34 @@ void facesAlongLines(const ImageView* first, const ImageView* second, ImageView*
     }
 }
 
+// The line buffers of facesAlongColumns for pictures width pixels wide.
+struct ColumnFacesLines {
+    uint16_t* map;        // width
+    uint16_t* pairMap;    // width / 2 + 1
+    uint8_t* transposed;  // 2 x 8 x (width + 2): luma, then Cb and Cr
+    uint8_t *cb, *cr;     // 8 lines of pairLine each
+    uint8_t* spare;       // output of the lines past the region's end
+    int32_t pairLine;
+};
+
+ColumnFacesLines columnFacesLines(Carve* c, int32_t width)
+{
+    ColumnFacesLines b;
+    b.pairLine = pairLineBytes(width);
+    b.map = carve<uint16_t>(c, width);
+    b.pairMap = carve<uint16_t>(c, width / 2 + 1);
+    b.transposed = carve<uint8_t>(c, 2 * 8 * (width + 2));
+    b.cb = carve<uint8_t>(c, 8 * b.pairLine);
+    b.cr = carve<uint8_t>(c, 8 * b.pairLine);
+    b.spare = carve<uint8_t>(c, width + 16);
+    return b;
+}
+
 // The faces along the columns: every line takes the same columns, so eight lines
 // at a time are transposed, gathered column by column and transposed back, luma
 // bytes and the Cb and Cr lines of the pairs alike.
 void facesAlongColumns(const ImageView* first, const ImageView* second, ImageView* destination,
-                       const ImageRegion* region, int32_t edge)
+                       const ImageRegion* region, int32_t edge, const ColumnFacesLines* b)
 {
     const int32_t width = destination->width, x0 = region->x0, extent = region->w;
     const Faces f = facesFor(extent, edge);
@@ -298,7 +337,7 @@ void facesAlongColumns(const ImageView* first, const ImageView* second, ImageVie
     const int32_t a1 = f.first.first;
     const int32_t n1 = edge > 0 ? extent - a1 : 0;
     const int32_t n2 = edge < extent ? (f.second.ns < extent ? f.second.ns : extent) : 0;
-    uint16_t map[kMaxWidth];
+    uint16_t* const map = b->map;
     for (int32_t k = 0; k < extent; ++k)
         map[k] = (uint16_t)(k < edge ? stretchSource(&f.first, k) - a1
                                      : n1 + stretchSource(&f.second, k - edge));
@@ -307,7 +346,7 @@ void facesAlongColumns(const ImageView* first, const ImageView* second, ImageVie
     const int32_t jd0 = x0 >> 1, pairs = ((x0 + extent - 1) >> 1) - jd0 + 1;
     const int32_t p1 = (x0 + a1) >> 1, nc1 = n1 > 0 ? ((x0 + extent - 1) >> 1) - p1 + 1 : 0;
     const int32_t nc2 = n2 > 0 ? ((x0 + n2 - 1) >> 1) - jd0 + 1 : 0;
-    uint16_t pairMap[kMaxWidth / 2 + 1];
+    uint16_t* const pairMap = b->pairMap;
     for (int32_t i = 0; i < pairs; ++i) {
         int32_t last = 2 * (jd0 + i) + 1 - x0;
         if (last > extent - 1)
@@ -318,11 +357,16 @@ void facesAlongColumns(const ImageView* first, const ImageView* second, ImageVie
                            : nc1 + ((x0 + stretchSource(&f.second, last - edge)) >> 1) - jd0);
     }
 
-    uint8_t t[2 * 8 * (kMaxWidth + 2)];  // transposed luma, then Cb and Cr
-    uint8_t splitCb[8][kPairLine], splitCr[8][kPairLine];
-    uint8_t spare[kMaxWidth + 16];  // output of the lines past the region's end
+    uint8_t* const t = b->transposed;  // luma, then Cb and Cr
+    uint8_t* const spare = b->spare;
     uint8_t* const transposedCb = t;
-    uint8_t* const transposedCr = t + 8 * (kMaxWidth + 2);
+    uint8_t* const transposedCr = t + 8 * (width + 2);
+    uint8_t* splitCb[8];
+    uint8_t* splitCr[8];
+    for (int32_t l = 0; l < 8; ++l) {
+        splitCb[l] = b->cb + l * b->pairLine;
+        splitCr[l] = b->cr + l * b->pairLine;
+    }
     const uint8_t* firstChroma = yuv8ChromaPlane(first);
     const uint8_t* secondChroma = yuv8ChromaPlane(second);
     uint8_t* chroma = yuv8ChromaPlane(destination);
@@ -405,10 +449,30 @@ void repeatsOf(int32_t* at, int32_t nd, int32_t d)
 // A widened line waiting to be copied out: its luma bytes and the Cb and Cr lines of
 // its pairs j0..j1 (pair j at j - (j0 & ~7)).
 struct WideLine {
-    uint8_t luma[kMaxWidth + 64];
-    uint8_t cb[kPairLine], cr[kPairLine];
+    uint8_t* luma;  // width + 64
+    uint8_t *cb, *cr;
     int32_t base, n;
 };
+
+// The line buffers of the perspective pass along the lines.
+struct RowLines {
+    WideLine wide;
+    uint8_t* pairs;    // two lines of pairLine
+    int32_t* repeats;  // width + 2
+    int32_t pairLine;
+};
+
+RowLines rowLines(Carve* c, int32_t width)
+{
+    RowLines b;
+    b.pairLine = pairLineBytes(width);
+    b.wide.luma = carve<uint8_t>(c, width + 64);
+    b.wide.cb = carve<uint8_t>(c, b.pairLine);
+    b.wide.cr = carve<uint8_t>(c, b.pairLine);
+    b.pairs = carve<uint8_t>(c, 2 * b.pairLine);
+    b.repeats = carve<int32_t>(c, width + 2);
+    return b;
+}
 
 void putWideLine(ImageView* destination, const WideLine* w)
 {
@@ -419,9 +483,9 @@ void putWideLine(ImageView* destination, const WideLine* w)
 // Line y, region columns x0 .. x0 + nd - 1, stretched from source columns
 // x0 + first .. x0 + first + ns - 1 of the same line of source with ns <= nd, into
 // *to: position k shows source position floor(k x ns / nd). pairs holds two lines
-// of kPairLine, repeats room for nd + 2 positions.
+// of pairLine bytes, repeats room for nd + 2 positions.
 void widenLine(const ImageView* source, int32_t y, int32_t x0, int32_t nd, int32_t first,
-               int32_t ns, WideLine* wide, uint8_t* pairs, int32_t* repeats)
+               int32_t ns, WideLine* wide, uint8_t* pairs, int32_t pairLine, int32_t* repeats)
 {
     const int32_t base = y * source->width + x0, d = nd - ns;
     wide->base = base;
@@ -453,7 +517,7 @@ void widenLine(const ImageView* source, int32_t y, int32_t x0, int32_t nd, int32
     // - m), m the repeats up to that pixel. The shift drops by one at every repeat m
     // with m - first even, from the pair (base + at[m]) >> 1 on.
     const int32_t j0 = base >> 1, j1 = (base + nd - 1) >> 1, jbase = j0 & ~7;
-    uint8_t *fromCb = pairs, *fromCr = pairs + kPairLine;
+    uint8_t *fromCb = pairs, *fromCr = pairs + pairLine;
     uint8_t *toCb = wide->cb, *toCr = wide->cr;
     splitPairs(fromCb, fromCr, yuv8ChromaPlane(source), j0, j1);
     const int32_t end = ((base + nd) >> 1) - jbase;
@@ -481,22 +545,6 @@ void widenLine(const ImageView* source, int32_t y, int32_t x0, int32_t nd, int32
     }
 }
 
-// The per-mille widening of position r along an extent, the faces meeting at edge.
-struct Widening {
-    int32_t e1, e2, edge, extent;
-};
-
-Widening wideningFor(int32_t extent, int32_t edge, int32_t strength)
-{
-    const int32_t e2 = edge * strength / extent;
-    return {strength - e2, e2, edge, extent};
-}
-
-inline int32_t widening(const Widening* w, int32_t r)
-{
-    return r < w->edge ? r * w->e1 / w->edge : (w->extent - r) * w->e2 / (w->extent - w->edge);
-}
-
 int32_t apart(const ImageView* a, const ImageView* b)
 {
     const uintptr_t size = (uint32_t)yuv8ImageSize(a->width, a->height);
@@ -504,16 +552,15 @@ int32_t apart(const ImageView* a, const ImageView* b)
     return pa + size <= pb || pb + size <= pa;
 }
 
-}  // namespace
-
-int32_t pcubeFastApplies(const ImageView* a, const ImageView* b, const ImageView* c,
-                         const ImageRegion* region, int32_t strength)
+// Three pictures of one size lying apart, an even width, a region inside them and
+// a strength from 0 to 1000.
+int32_t fastApplies(const ImageView* a, const ImageView* b, const ImageView* c,
+                    const ImageRegion* region, int32_t strength)
 {
     const int64_t width = a->width, height = a->height;
-    if (b->width != width || b->height != height ||
-        (c != nullptr && (c->width != width || c->height != height)))
+    if (b->width != width || b->height != height || c->width != width || c->height != height)
         return 0;
-    if (width <= 0 || height <= 0 || (width & 1) != 0 || width > kMaxWidth)
+    if (width <= 0 || height <= 0 || (width & 1) != 0)
         return 0;
     if (strength < 0 || strength > 1000)
         return 0;
@@ -522,52 +569,63 @@ int32_t pcubeFastApplies(const ImageView* a, const ImageView* b, const ImageView
         r->y1 != (int64_t)r->y0 + r->h || r->x1 > width || r->y1 > height ||
         r->right != width - r->x1 || r->bottom != height - r->y1)
         return 0;
-    return apart(a, b) && (c == nullptr || (apart(a, c) && apart(b, c)));
+    return apart(a, b) && apart(a, c) && apart(b, c);
 }
 
-PCUBE_ENTRY void pcubeFastFaces(int32_t vertical, const ImageView* first, const ImageView* second,
-                                ImageView* destination, const ImageRegion* region, int32_t edge)
+// The perspective pass along the lines: line by line, the region line of out goes
+// into scratch (the snapshot), then comes back widened.
+void perspectiveRows(ImageView* scratch, ImageView* out, const ImageRegion* region, int32_t edge,
+                     int32_t strength, RowLines* b)
 {
-    if (vertical)
-        facesAlongLines(first, second, destination, region, edge);
-    else
-        facesAlongColumns(first, second, destination, region, edge);
-}
-
-PCUBE_ENTRY void pcubeFastPerspectiveRows(ImageView* scratch, ImageView* out,
-                                          const ImageRegion* region, int32_t edge, int32_t strength)
-{
-    const Widening w = wideningFor(region->h, edge, strength);
-    uint8_t pairs[2 * kPairLine];
-    int32_t repeats[kMaxWidth + 2];
-    WideLine wide;
+    const PcubeWidening w = pcubeWideningFor(region->h, edge, strength);
     // Line r is widened from out itself, which holds the snapshot's bytes until the
     // widened line is put back.
     for (int32_t r = 0; r < region->h; ++r) {
-        const int32_t s = pcubeShrink(region->w - 1, widening(&w, r));
+        const int32_t s = pcubeShrink(region->w - 1, pcubeWideningAt(&w, r));
         const int32_t y = region->y0 + r;
-        widenLine(out, y, region->x0, region->w, (region->w - s) / 2, s + 1, &wide, pairs, repeats);
+        widenLine(out, y, region->x0, region->w, (region->w - s) / 2, s + 1, &b->wide, b->pairs,
+                  b->pairLine, b->repeats);
         copyLine(out, y, scratch, y, region->x0, region->w);
-        putWideLine(out, &wide);
+        putWideLine(out, &b->wide);
     }
 }
 
-PCUBE_ENTRY void pcubeFastPerspectiveColumns(const ImageView* scratch, ImageView* out,
-                                             const ImageRegion* region, int32_t edge,
-                                             int32_t strength)
+// The line buffers of the perspective pass along the columns.
+struct ColumnLines {
+    int32_t* start;                     // width + 1
+    int16_t *lineLanes, *count, *rest;  // width + 16, width + 8, width + 8
+    uint8_t *lumaLine, *chromaLine;     // width + 64 each
+};
+
+ColumnLines columnLines(Carve* c, int32_t width)
+{
+    ColumnLines b;
+    b.start = carve<int32_t>(c, width + 1);
+    b.lineLanes = carve<int16_t>(c, width + 16);
+    b.count = carve<int16_t>(c, width + 8);
+    b.rest = carve<int16_t>(c, width + 8);
+    b.lumaLine = carve<uint8_t>(c, width + 64);
+    b.chromaLine = carve<uint8_t>(c, width + 64);
+    return b;
+}
+
+// The perspective pass along the columns, from a scratch picture that already holds
+// the snapshot.
+void perspectiveColumns(const ImageView* scratch, ImageView* out, const ImageRegion* region,
+                        int32_t edge, int32_t strength, const ColumnLines* b)
 {
     const int32_t width = out->width, x0 = region->x0, extent = region->w, lines = region->h;
-    const Widening w = wideningFor(extent, edge, strength);
+    const PcubeWidening w = pcubeWideningFor(extent, edge, strength);
     // Neighbouring columns with the same stretch form one group: columns
     // start[g] .. start[g + 1] - 1 of output line k show source line
     // line[g] + floor(k x count[g] / lines). Sixteen bits a lane, eight groups at a
     // time.
-    int32_t start[kMaxWidth + 1];
-    int16_t lineLanes[kMaxWidth + 16], count[kMaxWidth + 8], rest[kMaxWidth + 8];
-    int16_t* line = lineLanes + 8;
+    int32_t* const start = b->start;
+    int16_t *const count = b->count, *const rest = b->rest;
+    int16_t* const line = b->lineLanes + 8;
     int32_t groups = 0, previousFirst = -1, previousCount = -1;
     for (int32_t r = 0; r < extent; ++r) {
-        const int32_t s = pcubeShrink(lines - 1, widening(&w, r));
+        const int32_t s = pcubeShrink(lines - 1, pcubeWideningAt(&w, r));
         const int32_t l = (lines - s) / 2;
         if (l == previousFirst && s + 1 == previousCount)
             continue;
@@ -593,7 +651,7 @@ PCUBE_ENTRY void pcubeFastPerspectiveColumns(const ImageView* scratch, ImageView
     // Each output line is put together in these and then copied out whole: loads from
     // the scratch picture never wait on stores to the output picture that only look
     // alike in the low address bits.
-    uint8_t lumaLine[kMaxWidth + 64], chromaLine[kMaxWidth + 64];
+    uint8_t *const lumaLine = b->lumaLine, *const chromaLine = b->chromaLine;
     const int32_t lastSourceGroup =
         (yuv8ImageSize(width, scratch->height) - width * scratch->height) / 16 - 1;
     auto put = [&](int32_t k) {
@@ -613,7 +671,7 @@ PCUBE_ENTRY void pcubeFastPerspectiveColumns(const ImageView* scratch, ImageView
         // runs', which rewrite them.
         auto run = [&](int32_t ga, int32_t gb) __attribute__((always_inline))
         {
-            const int32_t a = start[ga], b = start[gb], n = b - a, f = line[ga];
+            const int32_t a = start[ga], e = start[gb], n = e - a, f = line[ga];
             const int32_t from = (region->y0 + f) * width + x0;
             uint8_t* to = lumaLine + a;
             const uint8_t* source = scratch->pixels + from + a;
@@ -630,7 +688,7 @@ PCUBE_ENTRY void pcubeFastPerspectiveColumns(const ImageView* scratch, ImageView
                     store16(to + i, load16(source + i));
             }
             const int32_t ja = (base + a) >> 1;
-            const int32_t jb = b == extent ? j1 : (base + b - 2) >> 1;
+            const int32_t jb = e == extent ? j1 : (base + e - 2) >> 1;
             const int32_t js = ja + (f - k) * (width / 2);
             if (!aligned) {
                 copyPairs(outChroma, scratchChroma, ja, js, jb - ja + 1);
@@ -688,9 +746,47 @@ PCUBE_ENTRY void pcubeFastPerspectiveColumns(const ImageView* scratch, ImageView
     }
 }
 
-PCUBE_ENTRY void pcubeFastCopyRegion(const ImageView* source, ImageView* destination,
-                                     const ImageRegion* region)
+}  // namespace
+
+PCUBE_ENTRY int32_t pcubeFastTurn(int32_t vertical, const ImageView* first, const ImageView* second,
+                                  ImageView* scratch, ImageView* out, const ImageRegion* region,
+                                  int32_t edge, int32_t strength)
 {
-    for (int32_t y = region->y0; y < region->y1; ++y)
-        copyLine(source, y, destination, y, region->x0, region->w);
+    if (!fastApplies(first, second, out, region, strength))
+        return 0;
+    const int32_t width = out->width;
+    Carve sizes[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+    columnFacesLines(&sizes[0], width);
+    rowLines(&sizes[1], width);
+    columnLines(&sizes[2], width);
+    size_t bytes = sizes[0].used;
+    for (const Carve& c : sizes)
+        bytes = c.used > bytes ? c.used : bytes;
+    alignas(64) uint8_t local[kStackBytes];
+    uint8_t* block = bytes <= kStackBytes ? local : (uint8_t*)malloc(bytes);
+    if (block == nullptr)
+        return 0;
+    Carve c = {block, 0};
+    if (vertical) {
+        facesAlongLines(first, second, out, region, edge);
+        if (strength != 0) {
+            // Each line's snapshot is taken just before that line is widened.
+            RowLines b = rowLines(&c, width);
+            perspectiveRows(scratch, out, region, edge, strength, &b);
+        }
+    } else if (strength == 0) {
+        const ColumnFacesLines b = columnFacesLines(&c, width);
+        facesAlongColumns(first, second, out, region, edge, &b);
+    } else {
+        // The faces go straight into the scratch picture: they are the snapshot, and
+        // the perspective pass then writes every region pixel of out.
+        const ColumnFacesLines faces = columnFacesLines(&c, width);
+        facesAlongColumns(first, second, scratch, region, edge, &faces);
+        c.used = 0;
+        const ColumnLines columns = columnLines(&c, width);
+        perspectiveColumns(scratch, out, region, edge, strength, &columns);
+    }
+    if (block != local)
+        free(block);
+    return 1;
 }

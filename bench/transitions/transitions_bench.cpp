@@ -1,5 +1,7 @@
-// Bouncer and the four cube turns on one 720 x 288 field beside a memcpy of the
-// field's bytes. Positions are mid-transition, where both inputs show.
+// Bouncer and the four cube turns on one field beside a memcpy of the field's
+// bytes. Positions are mid-transition, where both inputs show. The cube also runs
+// on fields of the usual widths (720 x 288, 1920 x 540, 4096 x 1080): its cost per
+// pixel, items per second below, should not depend on the width.
 #include <benchmark/benchmark.h>
 #include <string.h>
 
@@ -11,14 +13,19 @@
 
 namespace {
 
-const int32_t kWidth = 720, kHeight = 288;
+// The field height that goes with a width: a PAL field, a 1080i field, a 4096 x
+// 2160 frame's field.
+int32_t fieldHeight(int32_t width) { return width <= 720 ? 288 : width <= 1920 ? 540 : 1080; }
 
 struct Fields {
+    int32_t width, height;
     std::vector<uint8_t> incoming, outgoing, out;
     ImageView iv, ov, outv;
     ImageRegion region;
-    Fields()
-        : incoming((size_t)yuv8ImageSize(kWidth, kHeight))
+    explicit Fields(int32_t w = 720)
+        : width(w)
+        , height(fieldHeight(w))
+        , incoming((size_t)yuv8ImageSize(width, height))
         , outgoing(incoming.size())
         , out(incoming.size())
     {
@@ -28,23 +35,25 @@ struct Fields {
             incoming[i] = (uint8_t)(seed >> 24);
             outgoing[i] = (uint8_t)(seed >> 16);
         }
-        iv = {incoming.data(), kWidth, kHeight};
-        ov = {outgoing.data(), kWidth, kHeight};
-        outv = {out.data(), kWidth, kHeight};
-        FieldImage field = {out.data(), kWidth, kHeight, 0, 0, kWidth, kHeight};
+        iv = {incoming.data(), width, height};
+        ov = {outgoing.data(), width, height};
+        outv = {out.data(), width, height};
+        FieldImage field = {out.data(), (int16_t)width, (int16_t)height, 0,
+                            0,          (int16_t)width, (int16_t)height};
         yuv8RegionInit(&region, &field);
     }
 };
 
 void BM_MemcpyField(benchmark::State& state)
 {
-    Fields f;
+    Fields f((int32_t)state.range(0));
     for (auto _ : state) {
         memcpy(f.out.data(), f.outgoing.data(), f.out.size());
         benchmark::DoNotOptimize(f.out.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)f.out.size());
+    state.SetItemsProcessed(state.iterations() * (int64_t)f.width * f.height);
 }
 
 void BM_Bouncer(benchmark::State& state)
@@ -57,17 +66,32 @@ void BM_Bouncer(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (int64_t)f.out.size());
 }
 
-// state.range(0) is the perspective strength: 200 as rendered, 0 for the faces alone.
+// state.range(0) is the perspective strength: 200 as rendered, 0 for the faces alone;
+// state.range(1) the field width; state.range(2) 0 to render the same field again
+// and again (at small widths it stays in the caches), 1 to take the next of enough
+// fields to fill 96 MB each time, as a render meets its fields fresh from memory.
 void runTurn(benchmark::State& state, uint32_t direction)
 {
-    Fields f;
-    const int32_t strength = (int32_t)state.range(0);
+    const int32_t strength = (int32_t)state.range(0), width = (int32_t)state.range(1);
+    std::vector<Fields> fields(1, Fields(width));
+    if (state.range(2) != 0)
+        fields.resize(96 * 1024 * 1024 / (3 * fields[0].out.size()) + 1, fields[0]);
+    for (Fields& f : fields) {  // the copies' views onto their own pictures
+        f.iv.pixels = f.incoming.data();
+        f.ov.pixels = f.outgoing.data();
+        f.outv.pixels = f.out.data();
+    }
     const PcubeTurn* turn = pcubeTurnFor(direction);
+    size_t next = 0;
     for (auto _ : state) {
+        Fields& f = fields[next];
+        next = next + 1 < fields.size() ? next + 1 : 0;
         pcubeTurn(turn, 0, 50, 19, &f.iv, &f.ov, &f.outv, &f.region, strength);
         benchmark::ClobberMemory();
     }
+    const Fields& f = fields[0];
     state.SetBytesProcessed(state.iterations() * (int64_t)f.out.size());
+    state.SetItemsProcessed(state.iterations() * (int64_t)f.width * f.height);
 }
 
 void BM_CubeUp(benchmark::State& state) { runTurn(state, PCUBE_UP); }
@@ -77,10 +101,14 @@ void BM_CubeLeft(benchmark::State& state) { runTurn(state, PCUBE_LEFT); }
 
 }  // namespace
 
-BENCHMARK(BM_MemcpyField);
+BENCHMARK(BM_MemcpyField)->Arg(720)->Arg(1920)->Arg(4096);
 BENCHMARK(BM_Bouncer);
-BENCHMARK(BM_CubeUp)->Arg(200)->Arg(0);
-BENCHMARK(BM_CubeRight)->Arg(200)->Arg(0);
-BENCHMARK(BM_CubeDown)->Arg(200)->Arg(0);
-BENCHMARK(BM_CubeLeft)->Arg(200)->Arg(0);
+// Strength 200 at the three widths, the same field and fresh ones; the faces alone
+// (strength 0) at the three widths, the same field.
+#define CUBE_CASES                                                                                 \
+    ArgsProduct({{200}, {720, 1920, 4096}, {0, 1}})->ArgsProduct({{0}, {720, 1920, 4096}, {0}})
+BENCHMARK(BM_CubeUp)->CUBE_CASES;
+BENCHMARK(BM_CubeRight)->CUBE_CASES;
+BENCHMARK(BM_CubeDown)->CUBE_CASES;
+BENCHMARK(BM_CubeLeft)->CUBE_CASES;
 BENCHMARK_MAIN();

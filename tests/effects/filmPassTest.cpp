@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <stddef.h>
 
+#include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "imagelib/rgbyuvtab.h"
 #include "imagelib/yuv8Crop.h"
@@ -291,27 +294,40 @@ TEST(FilmWeave, ShiftsDownAndStretchesFromTheLeftEdge)
 TEST(FilmWeave, EqualsTheBlackFillAndLineCopiesByteForByte)
 {
     // Odd region edges and an odd width, so that pairs straddle the region's sides
-    // and the ends of lines.
+    // and the ends of lines; tiny regions; shifts up to 4 (weave 100) and, as weave
+    // amounts out of range give them, about the region's width and past it, where
+    // the line copies run backwards and leave most of each line to the fill.
     struct View {
         int32_t w, h;
         int16_t x, y, cw, ch;
-    } views[] = {{48, 16, 3, 2, 37, 12}, {37, 9, 0, 0, 37, 9}, {40, 12, 2, 1, 35, 10}};
-    for (const View& g : views)
+    } views[] = {{48, 16, 3, 2, 37, 12}, {37, 9, 0, 0, 37, 9}, {40, 12, 2, 1, 35, 10},
+                 {5, 4, 1, 1, 3, 2},     {1, 1, 0, 0, 1, 1},   {44, 37, 2, 1, 40, 28}};
+    for (const View& g : views) {
+        std::vector<std::pair<int, int>> shifts;
         for (int dx = 0; dx < 5; ++dx)
-            for (int dy = 0; dy < 5; ++dy) {
-                Draws d = replayWhere(
-                    [&](const std::vector<int>& v) { return v[0] % 5 == dx && v[1] % 5 == dy; });
-                TestPicture s = makePicture(g.w, g.h, 5), work = makePicture(g.w, g.h, 6);
-                TestPicture expected = work;
-                ImageRegion r = makeRegion(g.w, g.h, g.x, g.y, g.cw, g.ch);
-                ImageView sv = s.view(), wv = work.view(), ev = expected.view();
-                filmWeave(testFilm(), 100, &sv, &wv, &r);
-                yuv8FillRegionBlack(&ev, &r);
-                for (int32_t y = dy; y < r.h; ++y)
-                    yuv8copyhline(&sv, &ev, &r, 0, y, r.w - dx, 0, y + dy, r.w);
-                ASSERT_EQ(work.bytes, expected.bytes)
-                    << g.w << "x" << g.h << " dx " << dx << " dy " << dy;
-            }
+            for (int dy = 0; dy < 5; ++dy)
+                shifts.push_back({dx, dy});
+        for (int dx : {g.cw - 1, g.cw + 0, g.cw + 1, g.cw + 2, 2 * g.cw + 3})
+            for (int dy : {0, 1, g.ch / 2 - 1})
+                if (dx >= 0 && dy >= 0)
+                    shifts.push_back({dx, dy});
+        for (const auto& shift : shifts) {
+            const int dx = shift.first, dy = shift.second;
+            const int m = std::max(std::max(dx, dy) + 1, 2);
+            Draws d = replayWhere(
+                [&](const std::vector<int>& v) { return v[0] % m == dx && v[1] % m == dy; });
+            TestPicture s = makePicture(g.w, g.h, 5), work = makePicture(g.w, g.h, 6);
+            TestPicture expected = work;
+            ImageRegion r = makeRegion(g.w, g.h, g.x, g.y, g.cw, g.ch);
+            ImageView sv = s.view(), wv = work.view(), ev = expected.view();
+            filmWeave(testFilm(), 20 * m, &sv, &wv, &r);
+            yuv8FillRegionBlack(&ev, &r);
+            for (int32_t y = dy; y < r.h; ++y)
+                yuv8copyhline(&sv, &ev, &r, 0, y, r.w - dx, 0, y + dy, r.w);
+            ASSERT_EQ(work.bytes, expected.bytes)
+                << g.w << "x" << g.h << " dx " << dx << " dy " << dy;
+        }
+    }
 }
 
 TEST(FilmWeave, AmountsBelowFortyCopyTheRegionExactly)

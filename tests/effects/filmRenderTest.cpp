@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
 #include <vector>
 
 #include "imagelib/yuv8colors.h"
@@ -67,10 +71,16 @@ void modelWeave(Draws* d, int amount, TestPicture* source, TestPicture* work, co
     const int dy = d->next(m);
     ImageView sv = source->view(), wv = work->view();
     yuv8FillRegionBlack(&wv, &r);
+    // Each line is the copy of source columns 0 .. W - dx onto 0 .. W. A shift past
+    // the region's width makes that segment run backwards from column 0, and only
+    // the work columns that take column 0 get a pixel: the rest stay black.
+    const int ns = std::abs(r.w - dx) + 1, step = r.w >= dx ? 1 : -1;
     for (int v = 2 * dy; v < r.h; ++v)
-        for (int x = 0; x < r.w; ++x)
-            yuv8CopyPixel(&sv, regionK(*source, r, x * (r.w - dx + 1) / (r.w + 1), v - dy), &wv,
-                          regionK(*work, r, x, v));
+        for (int x = 0; x < r.w; ++x) {
+            const int sx = step * (x * ns / (r.w + 1));
+            if (sx >= 0)
+                yuv8CopyPixel(&sv, regionK(*source, r, sx, v - dy), &wv, regionK(*work, r, x, v));
+        }
 }
 
 void modelSpecks(Draws* d, int amount, TestPicture* work, const ImageRegion& r)
@@ -185,6 +195,22 @@ void expectSameState(const Model& m, const char* name, int field)
     }
 }
 
+// "" when both pictures hold the same bytes, else where they first differ.
+std::string firstDifference(const TestPicture& a, const TestPicture& b)
+{
+    const int32_t plane = a.width * a.height;
+    for (size_t i = 0; i < a.bytes.size(); ++i)
+        if (a.bytes[i] != b.bytes[i]) {
+            const int32_t k = (int32_t)i;
+            const bool luma = k < plane;
+            const int32_t pixel = luma ? k : ((k - plane) & ~15) + ((k - plane) & 7) * 2;
+            return std::string(luma ? "luma" : (((k - plane) & 8) ? "cr" : "cb")) + " at " +
+                   std::to_string(pixel % a.width) + "," + std::to_string(pixel / a.width) + ": " +
+                   std::to_string(a.bytes[i]) + ", expected " + std::to_string(b.bytes[i]);
+        }
+    return "";
+}
+
 struct FieldPlan {
     Size size;
     FilmSettings settings;
@@ -201,8 +227,11 @@ std::vector<FieldPlan> planFields(const FilmSettings& settings, const Size* size
 }
 
 // Renders every planned field with the effect and the model, each field from its
-// own seed, and compares draws, pictures and state after every field.
-void renderBesideModel(const char* name, const std::vector<FieldPlan>& plan, unsigned seed)
+// own seed, and compares draws, pictures and state after every field. The effect
+// is given the whole field word, the model its parity bit. draws: how many numbers
+// to record per field.
+void renderBesideModel(const char* name, const std::vector<FieldPlan>& plan, unsigned seed,
+                       size_t draws = 20000)
 {
     resetTestFilm();
     Model model;
@@ -214,15 +243,15 @@ void renderBesideModel(const char* name, const std::vector<FieldPlan>& plan, uns
         TestPicture expected = work;
         ImageRegion r = makeRegion(z.width, z.height, z.x, z.y, z.w, z.h);
 
-        Draws modelDraws = replayFrom(seed + field);
+        Draws modelDraws = replayFrom(seed + field, draws);
         modelRender(&model, &modelDraws, &source, &expected, r, plan[i].settings,
                     plan[i].field & 1);
 
-        Draws d = replayFrom(seed + field);
+        Draws d = replayFrom(seed + field, draws);
         ImageView sv = source.view(), wv = work.view();
-        filmRender(testFilm(), &sv, &wv, &r, &plan[i].settings, plan[i].field & 1);
+        filmRender(testFilm(), &sv, &wv, &r, &plan[i].settings, plan[i].field);
         ASSERT_EQ(drawnSince(d), (int)modelDraws.used) << name << " field " << field;
-        ASSERT_EQ(work.bytes, expected.bytes) << name << " field " << field;
+        ASSERT_EQ(firstDifference(work, expected), "") << name << " field " << field;
         expectSameState(model, name, field);
     }
 }
@@ -361,4 +390,67 @@ TEST(FilmRender, EntriesOfALargerWearStartFromTheirOldPlaces)
     const FilmSettings few = makeSettings(0, 10, 0, 0), more = makeSettings(0, 30, 0, 0);
     const std::vector<FieldPlan> plan = {{z, few, 0}, {z, more, 1}, {z, more, 2}, {z, more, 4}};
     renderBesideModel("larger wear", plan, 50);
+}
+
+// The field of the report: a 44 x 37 field clipped to (2, 1)-(42, 29), numbers out
+// of range as a host may send them (tone 5, wear 1279, spare 0x10001, weave 1000),
+// field words around 0x7FFFFFFE, in a run of fields of that size. Weave 1000 shifts
+// by up to 49 columns, more than the clip is wide; the seed is one whose first
+// field does.
+TEST(FilmRender, AShiftWiderThanTheRegionLeavesBlackWhereNoCopyLands)
+{
+    const Size z = {44, 37, 2, 1, 40, 28};
+    const FilmSettings s = makeSettings(5, 1279, 0x10001, 1000);
+    unsigned seed = 1;
+    for (;; ++seed) {
+        srand(seed);
+        const int32_t dx = rand() % 50, dy = rand() % 50;
+        if (dx > 40 && 2 * dy < 28)
+            break;
+    }
+    std::vector<FieldPlan> plan;
+    for (int i = 0; i < 12; ++i)
+        plan.push_back({z, s, (int32_t)(0x7FFFFFFEu + (uint32_t)(i % 2 == 0 ? 0 : 1))});
+    renderBesideModel("reported field", plan, seed);
+}
+
+// Runs of fields at random: sizes from 1 x 1 up, odd ones, clips inside the field
+// (now and then empty), numbers in and far out of range, and random field words,
+// long enough for scratches and hairs to wander and jump.
+TEST(FilmRender, RandomRunsOfFieldsBesideTheModel)
+{
+    const uint32_t tones[] = {0, 1, 2, 3, 4, 5, 9, 0xFFFFFFFFu};
+    const int32_t wears[] = {0, 9, 30, 100, 101, 1279, 3000, -1, -2000, 0x10000 + 60};
+    const int32_t spares[] = {0, 30, 0x10001, -5, 32767};
+    const int32_t weaves[] = {0, 39, 40, 100, 101, 250, 1000, 32767, -1, -1000, 0x10000 + 80};
+    uint32_t state = 21;
+    auto pick = [&state](int32_t lo, int32_t hi) {
+        state = state * 1103515245u + 12345u;
+        return lo + (int32_t)((state >> 8) % (uint32_t)(hi - lo + 1));
+    };
+    for (int run = 0; run < 40; ++run) {
+        const int32_t width = run % 5 == 0 ? pick(1, 4) : pick(1, 70);
+        const int32_t height = run % 5 == 1 ? pick(1, 4) : pick(1, 50);
+        Size z = {width, height, 0, 0, (int16_t)width, (int16_t)height};
+        if (pick(0, 2) != 0) {
+            z.x = (int16_t)pick(0, width - 1);
+            z.y = (int16_t)pick(0, height - 1);
+            z.w = (int16_t)pick(pick(0, 9) == 0 ? 0 : 1, width - z.x);
+            z.h = (int16_t)pick(pick(0, 9) == 0 ? 0 : 1, height - z.y);
+        }
+        const FilmSettings s = makeSettings(tones[pick(0, 7)], wears[pick(0, 9)],
+                                            spares[pick(0, 4)], weaves[pick(0, 10)]);
+        std::vector<FieldPlan> plan;
+        const int fields = pick(20, 60);
+        for (int i = 0; i < fields; ++i) {
+            state = state * 1103515245u + 12345u;
+            plan.push_back({z, s, (int32_t)(state ^ (state << 13))});
+        }
+        char name[160];
+        snprintf(name, sizeof name,
+                 "run %d: %dx%d clip %d,%d %dx%d, tone %d/%d wear %d spare %d weave %d", run, width,
+                 height, z.x, z.y, z.w, z.h, s.desaturation, s.tint, s.scratchAmount, s.spareAmount,
+                 s.weaveAmount);
+        renderBesideModel(name, plan, 5000 + 100 * (unsigned)run, 40000);
+    }
 }

@@ -291,7 +291,7 @@ TEST_F(Frei0rPlugins, EmptyAndOversizedFramesAreRefused)
         EXPECT_EQ(nullptr, m.construct(0, 8));
         EXPECT_EQ(nullptr, m.construct(8, 0));
         EXPECT_EQ(nullptr, m.construct(0, 0));
-        EXPECT_EQ(nullptr, m.construct(4097, 8));
+        EXPECT_EQ(nullptr, m.construct(32767, 8));
         EXPECT_EQ(nullptr, m.construct(8, 100000));
         // A host that goes on with the refused instance gets nothing written.
         uint32_t in[64] = {}, out[64] = {};
@@ -306,7 +306,8 @@ TEST_F(Frei0rPlugins, EmptyAndOversizedFramesAreRefused)
 // is touched (the sanitizers watch the exact-size buffers).
 TEST_F(Frei0rPlugins, EveryPixelIsWrittenWithInputZerosAlphaAtAnySize)
 {
-    const int32_t sizes[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {7, 5}, {17, 9}, {33, 4}, {64, 48}};
+    const int32_t sizes[][2] = {{1, 1},  {2, 1},  {1, 2},   {3, 3},     {7, 5},
+                                {17, 9}, {33, 4}, {64, 48}, {32766, 2}, {3, 8200}};
     const char* const orders[] = {"progressive", "top first", "bottom first"};
     const double progress[] = {0.0, 0.37, 1.0};
     for (const Frei0rModule& m : modules) {

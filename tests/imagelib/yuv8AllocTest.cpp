@@ -44,16 +44,6 @@ TEST(Yuv8RegionInit, FillsEdgesAndMargins)
     EXPECT_EQ(v.height, 288);
 }
 
-TEST(Yuv8InRegion, HalfOpenRectangle)
-{
-    ImageRegion r = makeRegion(720, 288, 8, 4, 704, 280);
-    EXPECT_EQ(yuv8InRegion(&r, 8, 4), 1);
-    EXPECT_EQ(yuv8InRegion(&r, 711, 283), 1);
-    EXPECT_EQ(yuv8InRegion(&r, 712, 4), 0);
-    EXPECT_EQ(yuv8InRegion(&r, 8, 284), 0);
-    EXPECT_EQ(yuv8InRegion(&r, 7, 4), 0);
-}
-
 // Puts back a random work picture into a field of another content and checks every
 // byte: luma inside the rectangle, chroma of every pair holding a rectangle column
 // clipX + 2i, and nothing else.

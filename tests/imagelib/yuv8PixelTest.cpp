@@ -44,12 +44,6 @@ TEST(Yuv8PutPixel, PlainAndClippedStores)
         EXPECT_PIXEL(pixelAt(&p, 3), c.plain.y, c.plain.cb, c.plain.cr);
         yuv8CropPutPixel(&v, 3, &c.in);
         EXPECT_PIXEL(pixelAt(&p, 3), c.clipped.y, c.clipped.cb, c.clipped.cr);
-
-        TestPicture s = makeFilledPicture(16, 1, 0);
-        ImageView sv = s.view();
-        yuv8PutPixel(&sv, 9, &c.in);
-        yuv8CropCopyPixel(&sv, 9, &v, 2);
-        EXPECT_PIXEL(pixelAt(&p, 2), c.clipped.y, c.clipped.cb, c.clipped.cr);
     }
 }
 
@@ -66,17 +60,14 @@ TEST(Yuv8PutPixel, PairSharesChromaAndTheLaterStoreWins)
     EXPECT_PIXEL(pixelAt(&p, 6), 0, 0, 0);
 }
 
-TEST(Yuv8CropPutParts, LumaAndChromaAlone)
+TEST(Yuv8CropPutLuma, LumaAlone)
 {
     TestPicture p = makeFilledPicture(16, 1, 100);
     ImageView v = p.view();
-    const Yuv8Pixel px = {1, 2, 250};
-    yuv8CropPutChroma(&v, 7, &px);
-    EXPECT_PIXEL(pixelAt(&p, 7), 100, 16, 240);
     yuv8CropPutLuma(&v, 6, 255);
-    EXPECT_PIXEL(pixelAt(&p, 6), 235, 16, 240);
+    EXPECT_PIXEL(pixelAt(&p, 6), 235, 100, 100);
     yuv8CropPutLuma(&v, 6, 3);
-    EXPECT_PIXEL(pixelAt(&p, 6), 16, 16, 240);
+    EXPECT_PIXEL(pixelAt(&p, 6), 16, 100, 100);
 }
 
 TEST(Yuv8Layout, ChromaFollowsThePixelIndexAcrossLines)
@@ -108,10 +99,4 @@ TEST(Yuv8CopyPixel, CopiesLumaAndThePairChroma)
     Yuv8Pixel a = pixelAt(&s, 19), b = pixelAt(&d, 40);
     EXPECT_PIXEL(b, a.y, a.cb, a.cr);
     EXPECT_EQ(pixelAt(&d, 41).y, 0);
-
-    const ImagePoint pt = {3, 1};
-    yuv8CopyPixelAt(&sv, 2, &dv, 1, &pt);  // source 2 + 16 + 3, destination 1 + 32 + 3
-    a = pixelAt(&s, 21);
-    b = pixelAt(&d, 36);
-    EXPECT_PIXEL(b, a.y, a.cb, a.cr);
 }

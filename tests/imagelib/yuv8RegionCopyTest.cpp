@@ -47,7 +47,7 @@ TEST(Yuv8FastCopyRegion, MatchesThePixelByPixelCopy)
         TestPicture orig = makePicture(c.w, c.h, 2);
         for (int32_t y = 0; y < c.h; ++y) {
             for (int32_t x = 0; x < c.w; ++x) {
-                if (!yuv8InRegion(&r, x, y)) {
+                if (!inRegion(&r, x, y)) {
                     ASSERT_EQ(d.luma(x, y), orig.luma(x, y));
                 }
             }
@@ -103,20 +103,6 @@ TEST(Yuv8FastCopyFullLine, MatchesThePixelByPixelCopy)
         referenceRun(&sv, (r.y0 + c.from) * g.w + r.x0, &rv, (r.y0 + c.to) * c.dw + r.x0,
                      r.x1 - r.x0);
         EXPECT_EQ(d.bytes, ref.bytes) << g.w << " to " << c.dw << " line " << c.from;
-    }
-}
-
-TEST(Yuv8FastCopyColumn, CopiesOneRegionColumn)
-{
-    TestPicture s = makePicture(32, 6, 6);
-    TestPicture d = makeFilledPicture(32, 6, 0);
-    ImageView sv = s.view(), dv = d.view();
-    ImageRegion r = makeRegion(32, 6, 4, 1, 20, 4);
-    yuv8fastcopycolumn(&sv, &dv, &r, 3, 10);  // absolute column 7 to 14
-    for (int32_t y = 0; y < 6; ++y) {
-        const bool inside = y >= 1 && y < 5;
-        EXPECT_EQ(d.luma(14, y), inside ? s.luma(7, y) : 0) << y;
-        EXPECT_EQ(d.cb(14, y), inside ? s.cb(7, y) : 0) << y;
     }
 }
 

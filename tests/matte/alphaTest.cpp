@@ -312,9 +312,9 @@ TEST_F(AlphaTest, WritesOnlyTheRegion)
         ASSERT_EQ(w.run(0, 25, 12, 0, g, variant), 0);
         for (int32_t y = 0; y < 12; y++)
             for (int32_t x = 0; x < 64; x++) {
-                bool inside = yuv8InRegion(&w.region, x, y);
+                bool inside = inRegion(&w.region, x, y);
                 bool pairOutside =
-                    !yuv8InRegion(&w.region, x & ~1, y) && !yuv8InRegion(&w.region, x | 1, y);
+                    !inRegion(&w.region, x & ~1, y) && !inRegion(&w.region, x | 1, y);
                 if (!inside) {
                     ASSERT_EQ(w.out.luma(x, y), 7) << x << "," << y;
                 }
@@ -483,8 +483,7 @@ TEST_F(AlphaTest, MatchesThePixelByPixelDefinition)
 
 // The cached matte holds the scaled level of every pixel, for usual and unusual
 // sizes: odd ones, single lines and columns, and sizes whose fixed-point products
-// pass 32 bits (wider or higher than 4195), where the definition's unsigned
-// arithmetic wraps.
+// pass 32 bits (wider or higher than 4194).
 TEST_F(AlphaTest, BuildsTheScaledLevelOfEveryPixel)
 {
     const int32_t sizes[][2] = {{720, 288}, {721, 289}, {37, 5},   {1, 1},
@@ -499,5 +498,67 @@ TEST_F(AlphaTest, BuildsTheScaledLevelOfEveryPixel)
             for (int32_t x = 0; x < s[0]; x++)
                 ASSERT_EQ(matte[y * s[0] + x], alphaScaledLevel(g.data(), s[0], s[1], x, y))
                     << s[0] << "x" << s[1] << " at " << x << "," << y;
+    }
+}
+
+// The scaling in unsigned 32-bit arithmetic throughout, as first defined: exact
+// while 1024000 x c fits, that is for fields up to 4194 pixels wide and high.
+static uint8_t level32(const Grid& g, uint32_t width, uint32_t height, uint32_t x, uint32_t y)
+{
+    const uint32_t stepX = 1000u * width / 285u, stepY = 1000u * height / 228u;
+    const uint32_t gx = 1000u * x / stepX, gy = 1000u * y / stepY;
+    const uint32_t fx = 1024000u * x / stepX - 1024u * gx;
+    const uint32_t fy = 1024000u * y / stepY - 1024u * gy;
+    auto level = [&](uint32_t i) {  // the last row repeated below the grid
+        return i < (uint32_t)MATTE_GRID_SIZE
+                   ? g[i]
+                   : g[MATTE_GRID_SIZE - 285 + (i - MATTE_GRID_SIZE) % 285];
+    };
+    const uint32_t i = 285u * gy + gx;
+    return (uint8_t)bilinear(level(i), level(i + 1), level(i + 285), level(i + 286), fx, fy);
+}
+
+TEST_F(AlphaTest, FieldsUpTo4194KeepTheir32BitLevels)
+{
+    Grid g = hashGrid(21);
+    for (const auto& s : {std::make_pair(4194, 5), std::make_pair(5, 4194)}) {
+        alphaRelease(&wipeState);
+        Wipe w(s.first, s.second);
+        ASSERT_EQ(w.run(0, 25, 10, 0, g), 0);
+        const uint8_t* matte = wipeState.matte;
+        for (int32_t y = 0; y < s.second; y++)
+            for (int32_t x = 0; x < s.first; x++)
+                ASSERT_EQ(matte[y * s.first + x], level32(g, s.first, s.second, x, y))
+                    << s.first << "x" << s.second << " at " << x << "," << y;
+    }
+}
+
+// Fields wider or higher than 4194 follow the same rule. 4104 = 57 x 72 pixels
+// give a step of exactly 14400 thousandths across (18000 down), so a field two or
+// four times as wide (high) has steps two or four times as long, and its every
+// second or fourth column (line) has the levels of the smaller field's.
+TEST_F(AlphaTest, WideAndTallFieldsScaleLikeOneOfHalfTheSize)
+{
+    Grid g = hashGrid(23);
+    const int32_t small = 4104, across = 6;
+    for (bool wide : {true, false}) {
+        alphaRelease(&wipeState);
+        Wipe reference(wide ? small : across, wide ? across : small);
+        ASSERT_EQ(reference.run(0, 25, 10, 0, g), 0);
+        const std::vector<uint8_t> smallMatte(wipeState.matte, wipeState.matte + small * across);
+        for (int32_t factor : {2, 4}) {
+            alphaRelease(&wipeState);
+            const int32_t w = wide ? factor * small : across, h = wide ? across : factor * small;
+            Wipe big(w, h);
+            ASSERT_EQ(big.run(0, 25, 10, 0, g), 0);
+            const uint8_t* matte = wipeState.matte;
+            const int32_t smallWidth = wide ? small : across;
+            for (int32_t y = 0; y < (wide ? across : small); y++)
+                for (int32_t x = 0; x < smallWidth; x++) {
+                    const int32_t bx = wide ? factor * x : x, by = wide ? y : factor * y;
+                    ASSERT_EQ(matte[by * w + bx], smallMatte[y * smallWidth + x])
+                        << w << "x" << h << " at " << bx << "," << by;
+                }
+        }
     }
 }

@@ -62,3 +62,9 @@ inline ImageRegion makeRegion(int32_t width, int32_t height, int16_t clipX, int1
     yuv8RegionInit(&r, &f);
     return r;
 }
+
+// Whether pixel (x, y) lies in the region's half-open rectangle.
+inline bool inRegion(const ImageRegion* r, int32_t x, int32_t y)
+{
+    return r->x0 <= x && x < r->x1 && r->y0 <= y && y < r->y1;
+}

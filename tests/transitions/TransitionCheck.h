@@ -42,12 +42,12 @@ inline ::testing::AssertionResult outsideUnchanged(TestPicture& after, TestPictu
 {
     for (int32_t y = 0; y < after.height; ++y) {
         for (int32_t x = 0; x < after.width; ++x) {
-            if (yuv8InRegion(&r, x, y))
+            if (inRegion(&r, x, y))
                 continue;
             if (after.luma(x, y) != before.luma(x, y))
                 return ::testing::AssertionFailure()
                        << "luma of (" << x << ", " << y << ") changed";
-            if (!yuv8InRegion(&r, x ^ 1, y) &&
+            if (!inRegion(&r, x ^ 1, y) &&
                 (after.cb(x, y) != before.cb(x, y) || after.cr(x, y) != before.cr(x, y)))
                 return ::testing::AssertionFailure()
                        << "chroma of (" << x << ", " << y << ") changed";

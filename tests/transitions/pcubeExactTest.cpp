@@ -106,7 +106,7 @@ TEST(PcubeExact, FullFieldEveryDirection)
 
 TEST(PcubeExact, PicturesTheFastPathDoesNotTake)
 {
-    // Shared pictures, a picture wider than the line buffers: the plain copies.
+    // Shared pictures: the plain copies.
     uint32_t seed = 3;
     for (uint32_t direction = 0; direction < 4; ++direction) {
         TestPicture shared = makePicture(40, 12, seed++), out = makePicture(40, 12, seed++);
@@ -118,38 +118,41 @@ TEST(PcubeExact, PicturesTheFastPathDoesNotTake)
         referenceTurn(direction, 0, 10, 4, &rsv, &rsv, &routv, &region, 200);
         EXPECT_EQ(out.bytes, refOut.bytes) << direction;
         EXPECT_EQ(shared.bytes, refShared.bytes) << direction;
-
-        const Scene wide = {2100, 3, 1, 0, 2098, 3};
-        EXPECT_TRUE(turnMatches(wide, direction, 10, 3, 200, seed++));
     }
 }
 
-TEST(PcubeExact, PerspectivePassesAtEveryEdge)
+TEST(PcubeExact, WideFields)
 {
+    // Widths about where the line buffers leave the stack for the heap, the widths
+    // of large frames, and the widest field a host gives; a few lines each.
+    const int32_t widths[] = {2048, 2050, 2238, 2240, 2300, 4096, 4098, 7682, 8192, 32766};
+    uint32_t state = 5;
+    for (int32_t width : widths) {
+        for (int32_t round = 0; round < 2; ++round) {
+            const int32_t height = width > 8192 ? pick(&state, 1, 4) : pick(&state, 1, 24);
+            const Scene s = randomScene(&state, width, height);
+            const int32_t length = pick(&state, 1, 60);
+            const int32_t positions[] = {0, length, pick(&state, 0, length)};
+            for (uint32_t direction = 0; direction < 4; ++direction)
+                for (int32_t position : positions)
+                    ASSERT_TRUE(turnMatches(s, direction, length, position,
+                                            round == 0 ? 200 : pick(&state, 0, 1000),
+                                            nextRandom(&state)));
+        }
+    }
+}
+
+TEST(PcubeExact, EveryAngleOfSmallPictures)
+{
+    // A span of 180 fields turns the cube by one degree a field, so the faces meet at
+    // every edge position the turn gives, both ends included.
     uint32_t state = 11;
-    for (int32_t round = 0; round < 24; ++round) {
+    for (int32_t round = 0; round < 12; ++round) {
         const int32_t width = 2 * pick(&state, 1, 40) + (round % 6 == 5 ? 1 : 0);
         const Scene s = randomScene(&state, width, pick(&state, 1, 30));
-        const ImageRegion region = makeRegion(s.width, s.height, s.cx, s.cy, s.cw, s.ch);
-        for (bool rows : {true, false}) {
-            const int32_t along = rows ? region.h : region.w;
-            for (int32_t edge : {0, 1, along / 2, along - 1, along}) {
-                const int32_t strength = round % 4 == 3 ? 1000 : 200;
-                TestPicture scratch = makePicture(s.width, s.height, 1 + round);
-                TestPicture out = makePicture(s.width, s.height, 2 + round);
-                TestPicture refScratch = scratch, refOut = out;
-                ImageView sv = scratch.view(), outv = out.view();
-                ImageView rsv = refScratch.view(), routv = refOut.view();
-                if (rows)
-                    pcubePerspectiveRows(&sv, &outv, &region, edge, strength);
-                else
-                    pcubePerspectiveColumns(&sv, &outv, &region, edge, strength);
-                referencePerspective(rows, &rsv, &routv, &region, edge, strength);
-                ASSERT_EQ(out.bytes, refOut.bytes)
-                    << (rows ? "rows " : "columns ") << s.width << "x" << s.height << " clip "
-                    << s.cx << "," << s.cy << " " << s.cw << "x" << s.ch << " edge " << edge;
-                ASSERT_EQ(scratch.bytes, refScratch.bytes) << "snapshot";
-            }
-        }
+        const int32_t strength = round % 4 == 3 ? 1000 : 200;
+        for (uint32_t direction = 0; direction < 4; ++direction)
+            for (int32_t position = 0; position <= 180; ++position)
+                ASSERT_TRUE(turnMatches(s, direction, 180, position, strength, nextRandom(&state)));
     }
 }

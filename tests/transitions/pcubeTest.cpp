@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/transitions/TransitionCheck.h"
+#include "tests/transitions/pcubeReference.h"
 #include "transitions/pcube.h"
 
 // What each direction value does, as seen from outside.
@@ -109,8 +110,10 @@ TEST(PcubeGeometry, Shrink)
         EXPECT_EQ(pcubeShrink(c.length, c.permille), c.result) << c.length << " " << c.permille;
 }
 
-// The perspective pass at edge 144 over 288 positions: e1 = e2 = 100 per mille.
-// rows: a 720 x 288 picture, lines widened; otherwise its transpose, columns heightened.
+// The perspective pass at edge 144 over 288 positions (a down turn of 288 lines
+// halfway through, A = 0): e1 = e2 = 100 per mille. rows: a 720 x 288 picture,
+// lines widened; otherwise its transpose turning right, columns heightened. The
+// faces alone (strength 0) are the assembled picture that the pass widens.
 TEST(PcubePerspective, WidensAboutTheCentreMostNextToTheEdge)
 {
     struct Line {
@@ -120,15 +123,15 @@ TEST(PcubePerspective, WidensAboutTheCentreMostNextToTheEdge)
         {0, 0, 719}, {143, 36, 683}, {144, 36, 683}, {200, 22, 697}, {287, 0, 719}};
     for (bool rows : {true, false}) {
         const int32_t w = rows ? 720 : 288, h = rows ? 288 : 720;
-        TestPicture out = makePicture(w, h, 5);
-        TestPicture scratch = makePicture(w, h, 6);
-        TestPicture assembled = out;
-        ImageView outv = out.view(), sv = scratch.view();
+        const PcubeTurn* turn = pcubeTurnFor(rows ? PCUBE_DOWN : PCUBE_RIGHT);
+        const TestPicture incoming = makePicture(w, h, 5), outgoing = makePicture(w, h, 6);
+        TestPicture assembled = makePicture(w, h, 7), facesIncoming = incoming;
+        TestPicture out = assembled, scratch = incoming, outgoingCopy = outgoing;
         ImageRegion r = makeRegion(w, h, 0, 0, (int16_t)w, (int16_t)h);
-        if (rows)
-            pcubePerspectiveRows(&sv, &outv, &r, 144, 200);
-        else
-            pcubePerspectiveColumns(&sv, &outv, &r, 144, 200);
+        ImageView iv = facesIncoming.view(), ov = outgoingCopy.view(), av = assembled.view();
+        pcubeTurn(turn, 0, 50, 25, &iv, &ov, &av, &r, 0);
+        ImageView sv = scratch.view(), outv = out.view();
+        pcubeTurn(turn, 0, 50, 25, &sv, &ov, &outv, &r, 200);
         EXPECT_TRUE(regionEquals(scratch, assembled, r)) << "the snapshot";
         for (const Line& l : lines) {
             const int32_t n = l.last - l.first + 1;
@@ -145,24 +148,6 @@ TEST(PcubePerspective, WidensAboutTheCentreMostNextToTheEdge)
             }
         }
     }
-}
-
-TEST(PcubePerspective, StrengthZeroAndEmptyRegionsDoNothing)
-{
-    TestPicture out = makePicture(32, 8, 5), scratch = makePicture(32, 8, 6);
-    const TestPicture outBefore = out, scratchBefore = scratch;
-    ImageView outv = out.view(), sv = scratch.view();
-    const ImageRegion full = makeRegion(32, 8, 0, 0, 32, 8);
-    const ImageRegion noLines = makeRegion(32, 8, 2, 2, 16, 0);
-    const ImageRegion noColumns = makeRegion(32, 8, 2, 2, 0, 4);
-    pcubePerspectiveRows(&sv, &outv, &full, 4, 0);
-    pcubePerspectiveColumns(&sv, &outv, &full, 16, 0);
-    for (int32_t edge : {0, 1}) {
-        pcubePerspectiveRows(&sv, &outv, &noLines, edge, 200);
-        pcubePerspectiveColumns(&sv, &outv, &noColumns, edge, 200);
-    }
-    EXPECT_EQ(out.bytes, outBefore.bytes);
-    EXPECT_EQ(scratch.bytes, scratchBefore.bytes);
 }
 
 struct CubeFixture : ::testing::Test {
@@ -300,10 +285,7 @@ TEST_F(CubeFixture, FacesSqueezedAlongTheTurnThenWidened)
 
             TestPicture faces = out, scratch = incoming;
             ImageView fv = faces.view(), sv = scratch.view();
-            if (t.vertical)
-                pcubePerspectiveRows(&sv, &fv, &region, edge, 200);
-            else
-                pcubePerspectiveColumns(&sv, &fv, &region, edge, 200);
+            referencePerspective(t.vertical, &sv, &fv, &region, edge, 200);
             out = outBefore;
             run(t, 0, 50, position, 200);
             EXPECT_EQ(out.bytes, faces.bytes) << t.name << " position " << position;
