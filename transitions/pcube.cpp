@@ -83,11 +83,11 @@ int32_t pcubeTurnAngle(int32_t start, int32_t length, int32_t position, int32_t*
 {
     const int32_t span = (int32_t)((uint32_t)length - (uint32_t)start);
     if (span == 0)
-        return 0;
+        return -1;
     // Multiply, then divide, then subtract: the order decides the truncation.
     const double x = (double)position * kHalfTurnDegrees / (double)span - kQuarterTurnDegrees;
     *angle = truncateToInt32(x);
-    return 1;
+    return 0;
 }
 
 int32_t pcubeEdgePosition(int32_t angle, int32_t extent, int32_t sign)
@@ -106,7 +106,7 @@ void pcubeTurn(const PcubeTurn* turn, int32_t start, int32_t length, int32_t pos
     if (region->w <= 0 || region->h <= 0)
         return;
     int32_t angle;
-    if (!pcubeTurnAngle(start, length, position, &angle)) {
+    if (pcubeTurnAngle(start, length, position, &angle) != 0) {
         // A zero span has no angle: show the incoming picture, as Bouncer does.
         yuv8fastcopyregion(incoming, out, region);
         return;

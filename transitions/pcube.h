@@ -28,8 +28,8 @@ extern const PcubeTurn pcubeTurns[4];
 const PcubeTurn* pcubeTurnFor(uint32_t direction);
 
 // The turn's angle in whole degrees, -90 at position start and +90 at position
-// length (truncated toward zero). Returns 0 and leaves *angle alone when the span
-// is 0 (the angle is not a number).
+// length (truncated toward zero). Returns 0, or -1 and leaves *angle alone when the
+// span is 0 (the angle is not a number).
 int32_t pcubeTurnAngle(int32_t start, int32_t length, int32_t position, int32_t* angle);
 
 // Where the two faces meet along an extent: trunc(half + sign x half x sin(angle)),

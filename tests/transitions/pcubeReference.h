@@ -54,7 +54,7 @@ inline void referenceTurn(uint32_t direction, int32_t start, int32_t length, int
     if (region->w <= 0 || region->h <= 0)
         return;
     int32_t angle;
-    if (!pcubeTurnAngle(start, length, position, &angle)) {
+    if (pcubeTurnAngle(start, length, position, &angle) != 0) {
         yuv8fastcopyregion(incoming, out, region);
         return;
     }

@@ -61,7 +61,7 @@ TEST(PcubeGeometry, AngleAndEdgeFor720x288Span50)
 {
     for (const auto& row : kEdges) {
         int32_t angle = 12345;
-        ASSERT_EQ(pcubeTurnAngle(0, 50, row[0], &angle), 1);
+        ASSERT_EQ(pcubeTurnAngle(0, 50, row[0], &angle), 0);
         EXPECT_EQ(angle, row[1]) << "position " << row[0];
         EXPECT_EQ(pcubeEdgePosition(angle, 288, +1), row[2]) << "down, position " << row[0];
         EXPECT_EQ(pcubeEdgePosition(angle, 288, -1), row[3]) << "up, position " << row[0];
@@ -74,25 +74,25 @@ TEST(PcubeGeometry, AngleEdgeCases)
 {
     int32_t angle = 12345;
     // The position is used as it comes; only the span subtracts the start.
-    ASSERT_EQ(pcubeTurnAngle(10, 60, 10, &angle), 1);
+    ASSERT_EQ(pcubeTurnAngle(10, 60, 10, &angle), 0);
     EXPECT_EQ(angle, -54);
     // Truncation toward zero on both sides of 0: -90 + 1.8 and -90 + 180.9.
-    ASSERT_EQ(pcubeTurnAngle(0, 100, 1, &angle), 1);
+    ASSERT_EQ(pcubeTurnAngle(0, 100, 1, &angle), 0);
     EXPECT_EQ(angle, -88);
-    ASSERT_EQ(pcubeTurnAngle(0, 100, 1005, &angle), 1);
+    ASSERT_EQ(pcubeTurnAngle(0, 100, 1005, &angle), 0);
     EXPECT_EQ(angle, 1719);
     // Multiply, divide, subtract: either other order is a degree off here.
     const int32_t ordered[][3] = {{10, 7, 36}, {33, 22, 30}, {39, 39, 90}};
     for (const auto& c : ordered) {
-        ASSERT_EQ(pcubeTurnAngle(0, c[0], c[1], &angle), 1);
+        ASSERT_EQ(pcubeTurnAngle(0, c[0], c[1], &angle), 0);
         EXPECT_EQ(angle, c[2]) << c[1] << " of " << c[0];
     }
     // A zero span has no angle.
     angle = 12345;
-    EXPECT_EQ(pcubeTurnAngle(5, 5, 3, &angle), 0);
+    EXPECT_EQ(pcubeTurnAngle(5, 5, 3, &angle), -1);
     EXPECT_EQ(angle, 12345);
     // Far beyond 32 bits: the processor's integer indefinite, not undefined behaviour.
-    ASSERT_EQ(pcubeTurnAngle(0, 1, INT32_MAX, &angle), 1);
+    ASSERT_EQ(pcubeTurnAngle(0, 1, INT32_MAX, &angle), 0);
     EXPECT_EQ(angle, INT32_MIN);
     // An odd extent: the edge runs 0 .. 2 x half.
     EXPECT_EQ(pcubeEdgePosition(90, 201, +1), 200);
@@ -264,7 +264,7 @@ TEST_F(CubeFixture, FacesSqueezedAlongTheTurnThenWidened)
             setUp(80, 48, 8, 5, 64, 38);
             const int32_t along = t.vertical ? region.h : region.w;
             int32_t angle;
-            ASSERT_EQ(pcubeTurnAngle(0, 50, position, &angle), 1);
+            ASSERT_EQ(pcubeTurnAngle(0, 50, position, &angle), 0);
             const int32_t edge = pcubeEdgePosition(angle, along, t.sign);
             const int32_t half = along / 2, p2 = edge / 2;
             TestPicture* first = t.incomingFirst ? &incoming : &outgoing;
