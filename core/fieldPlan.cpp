@@ -1,5 +1,7 @@
 #include "core/fieldPlan.h"
 
+#include <math.h>
+
 int32_t fieldPictures(FieldOrder order) { return order == FIELD_ORDER_PROGRESSIVE ? 1 : 2; }
 
 int32_t fieldParity(FieldOrder order, int32_t slot)
@@ -31,6 +33,16 @@ void fieldPlanFrameIn(FieldOrder order, int32_t length, int64_t index, FieldPlac
             position > placement->length ? placement->length : (int32_t)position;
         placement->parity[slot] = slot < pictures ? fieldParity(order, slot) : FIELD_WHOLE;
     }
+}
+
+void fieldPlanAt(FieldOrder order, int64_t frames, double progress, FieldPlacement* placement)
+{
+    fieldPlanFrameIn(order, fieldSpanLength(order, frames), 0, placement);
+    const double p = progress >= 0.0 ? (progress <= 1.0 ? progress : 1.0) : 0.0;
+    const int32_t first = (int32_t)lround(p * placement->length);
+    for (int32_t slot = 0; slot < 2; ++slot)
+        placement->position[slot] =
+            first + slot < placement->length ? first + slot : placement->length;
 }
 
 void fieldPlanFrame(FieldOrder order, int64_t frames, int64_t index, FieldPlacement* placement)

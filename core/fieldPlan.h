@@ -50,6 +50,12 @@ struct FieldPlacement {
 };
 void fieldPlanFrame(FieldOrder order, int64_t frames, int64_t index, FieldPlacement* placement);
 
+// A frame of a span of `frames` frames placed by its progress instead (hosts that
+// are given one, 0 to 1; out of range or not a number is clamped, not a number
+// counting as 0): its first picture at progress x length, rounded, the second one
+// picture later, both clamped to the span.
+void fieldPlanAt(FieldOrder order, int64_t frames, double progress, FieldPlacement* placement);
+
 // The same for a span of `length` pictures given directly (an effect's open
 // span, or a host that knows only a length).
 void fieldPlanFrameIn(FieldOrder order, int32_t length, int64_t index, FieldPlacement* placement);

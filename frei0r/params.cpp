@@ -170,9 +170,12 @@ void frei0rGetParam(const Frei0rParam* param, const Frei0rSettings* settings, vo
     }
 }
 
-// A transition frame's span in pictures and the position of its first picture.
-static void frei0rTransitionPlace(Frei0rSettings* s, int32_t* span, int32_t* first)
+void frei0rPlace(Frei0rSettings* s, bool transition, FieldPlacement* placement)
 {
+    if (!transition) {  // an effect's pictures stand at position 0 of 0
+        fieldPlanFrameIn(s->fieldOrder, 0, 0, placement);
+        return;
+    }
     // A step of progress between 1/100000 and 1/2 from the previous frame is one
     // frame; a jump, a still frame or a step backwards (seeking) keeps the last one.
     const double step = s->progress - s->lastProgress;
@@ -180,20 +183,5 @@ static void frei0rTransitionPlace(Frei0rSettings* s, int32_t* span, int32_t* fir
         s->derivedFrames = (int32_t)lround(1.0 / step);
     s->lastProgress = s->progress;
     const int32_t frames = s->frames >= FRAMES_MINIMUM ? s->frames : s->derivedFrames;
-    *span = fieldSpanLength(s->fieldOrder, frames);
-    const long at = lround(s->progress * *span);
-    *first = at < 0 ? 0 : at > *span ? *span : (int32_t)at;
-}
-
-void frei0rPlace(Frei0rSettings* s, bool transition, FieldPlacement* placement)
-{
-    int32_t span = 0, first = 0;
-    if (transition)
-        frei0rTransitionPlace(s, &span, &first);
-    placement->pictures = fieldPictures(s->fieldOrder);
-    placement->length = span;
-    for (int32_t slot = 0; slot < 2; ++slot) {
-        placement->parity[slot] = fieldParity(s->fieldOrder, slot);
-        placement->position[slot] = first + slot < span ? first + slot : span;
-    }
+    fieldPlanAt(s->fieldOrder, frames, s->progress, placement);
 }

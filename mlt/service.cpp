@@ -1,6 +1,5 @@
 #include "mlt/service.h"
 
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -152,16 +151,12 @@ bool frameFits(Instance* instance, mlt_image_format format, int width, int heigh
 void placeTransition(mlt_properties properties, FieldOrder order, int32_t k, int32_t n,
                      FieldPlacement* placement)
 {
-    fieldPlanFrame(order, n, k, placement);
     const char* progress = mlt_properties_get(properties, "progress");
     if (progress == nullptr || *progress == '\0')
-        return;
-    double p = mlt_properties_anim_get_double(properties, "progress", k, n);
-    p = p != p ? 0.0 : p < 0.0 ? 0.0 : p > 1.0 ? 1.0 : p;
-    const int32_t first = (int32_t)lround(p * placement->length);
-    for (int32_t slot = 0; slot < placement->pictures; ++slot)
-        placement->position[slot] =
-            first + slot < placement->length ? first + slot : placement->length;
+        fieldPlanFrame(order, n, k, placement);
+    else
+        fieldPlanAt(order, n, mlt_properties_anim_get_double(properties, "progress", k, n),
+                    placement);
 }
 
 int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int* width, int* height,

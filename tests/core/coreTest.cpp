@@ -1,5 +1,7 @@
 // The core the hosts share: where the fields of a frame stand, and parameter
 // values parsed, chosen, clamped and formatted by one set of rules.
+#include <math.h>
+
 #include <gtest/gtest.h>
 
 #include "core/fieldPlan.h"
@@ -44,6 +46,36 @@ TEST(FieldPlan, FramesToPositionsAndParities)
     }
     EXPECT_EQ(fieldMessageParity(FIELD_WHOLE), 0);
     EXPECT_EQ(fieldMessageParity(FIELD_BOTTOM), 1);
+}
+
+// A host given a progress instead of a frame: the first picture at progress x
+// length, rounded, the second one later, both within the span.
+TEST(FieldPlan, ProgressPlacesTheFirstPicture)
+{
+    struct Case {
+        FieldOrder order;
+        int64_t frames;
+        double progress;
+        int32_t length, position0, position1;
+    } cases[] = {
+        {FIELD_ORDER_TOP_FIRST, 10, 0.3, 20, 6, 7},   // frame 3 of 10: as fieldPlanFrame
+        {FIELD_ORDER_TOP_FIRST, 10, 0.33, 20, 7, 8},  // between frames: rounded
+        {FIELD_ORDER_BOTTOM_FIRST, 10, 1.0, 20, 20, 20},
+        {FIELD_ORDER_TOP_FIRST, 10, 7.5, 20, 20, 20},  // clamped
+        {FIELD_ORDER_TOP_FIRST, 10, -1.0, 20, 0, 1},
+        {FIELD_ORDER_TOP_FIRST, 10, NAN, 20, 0, 1},  // not a number counts as 0
+        {FIELD_ORDER_PROGRESSIVE, 4, 0.5, 4, 2, 3},
+    };
+    for (const Case& c : cases) {
+        FieldPlacement p;
+        fieldPlanAt(c.order, c.frames, c.progress, &p);
+        SCOPED_TRACE(testing::Message() << "progress " << c.progress);
+        EXPECT_EQ(p.pictures, fieldPictures(c.order));
+        EXPECT_EQ(p.length, c.length);
+        EXPECT_EQ(p.position[0], c.position0);
+        EXPECT_EQ(p.position[1], c.position1);
+        EXPECT_EQ(p.parity[0], fieldParity(c.order, 0));
+    }
 }
 
 const CatalogueOperator* op(const char* plugin)
