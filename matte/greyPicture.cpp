@@ -1,0 +1,248 @@
+// Reading grey pictures. PGM is read here; PNG by stb_image, from memory, after
+// its header has been checked against the size limits.
+#include "matte/greyPicture.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS GREY_PICTURE_MAX_SIDE
+#include <stb/stb_image.h>
+
+namespace {
+
+// Files larger than this cannot be a picture within the limits: a plain PGM spends
+// about six characters on a level.
+const size_t kMaxFileBytes = (size_t)GREY_PICTURE_MAX_PIXELS * 6 + 65536;
+
+bool fail(const char* name, const std::string& why, GreyPicture* picture, std::string* error)
+{
+    *picture = GreyPicture();
+    *error = std::string(name) + ": " + why;
+    return false;
+}
+
+bool sizeFits(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= GREY_PICTURE_MAX_SIDE &&
+           height <= GREY_PICTURE_MAX_SIDE && width * height <= GREY_PICTURE_MAX_PIXELS;
+}
+
+std::string sizeLimitText(void)
+{
+    return "a matte picture is 1 to " + std::to_string(GREY_PICTURE_MAX_SIDE) +
+           " pixels each way and has at most " + std::to_string(GREY_PICTURE_MAX_PIXELS) +
+           " pixels";
+}
+
+// Scales levels of maximum maxval to 0..255 (maxval up to 255) or 0..65535, and
+// sets the depth, then reduces exact 8-bit levels held at 16 bits to depth 8.
+void normalise(GreyPicture* picture, uint32_t maxval)
+{
+    const uint32_t top = maxval <= 255 ? 255u : 65535u;
+    picture->depth = maxval <= 255 ? 8 : 16;
+    if (maxval != top)
+        for (uint16_t& level : picture->levels)
+            level = (uint16_t)(((uint64_t)level * top + maxval / 2) / maxval);
+    if (picture->depth != 16)
+        return;
+    for (uint16_t level : picture->levels)
+        if (level % 257 != 0)
+            return;
+    for (uint16_t& level : picture->levels)
+        level = (uint16_t)(level / 257);
+    picture->depth = 8;
+}
+
+// PGM header: white space and comments between tokens.
+struct PgmReader {
+    const uint8_t* at;
+    const uint8_t* end;
+};
+
+bool pgmSpace(uint8_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A decimal number after white space and comments; false at the end or on a
+// character that does not start one, or a value above limit.
+bool pgmNumber(PgmReader* r, uint32_t limit, uint32_t* value)
+{
+    for (;;) {
+        while (r->at < r->end && pgmSpace(*r->at))
+            ++r->at;
+        if (r->at < r->end && *r->at == '#') {
+            while (r->at < r->end && *r->at != '\n' && *r->at != '\r')
+                ++r->at;
+            continue;
+        }
+        break;
+    }
+    if (r->at == r->end || *r->at < '0' || *r->at > '9')
+        return false;
+    uint64_t v = 0;
+    while (r->at < r->end && *r->at >= '0' && *r->at <= '9') {
+        v = v * 10 + (uint64_t)(*r->at - '0');
+        if (v > limit)
+            return false;
+        ++r->at;
+    }
+    *value = (uint32_t)v;
+    return true;
+}
+
+bool readPgm(const uint8_t* bytes, size_t size, const char* name, GreyPicture* picture,
+             std::string* error)
+{
+    const bool plain = bytes[1] == '2';
+    PgmReader r = {bytes + 2, bytes + size};
+    uint32_t width, height, maxval;
+    if (!pgmNumber(&r, UINT32_MAX / 2, &width) || !pgmNumber(&r, UINT32_MAX / 2, &height) ||
+        !pgmNumber(&r, UINT32_MAX / 2, &maxval))
+        return fail(name, "not a PGM picture: its header (width, height, maximum) is incomplete",
+                    picture, error);
+    if (!sizeFits(width, height))
+        return fail(name,
+                    "is " + std::to_string(width) + " x " + std::to_string(height) + ": " +
+                        sizeLimitText(),
+                    picture, error);
+    if (maxval < 1 || maxval > 65535)
+        return fail(name, "PGM maximum " + std::to_string(maxval) + " is not 1 to 65535", picture,
+                    error);
+    const size_t count = (size_t)width * height;
+    picture->width = (int32_t)width;
+    picture->height = (int32_t)height;
+    picture->levels.resize(count);
+    if (plain) {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t v;
+            if (!pgmNumber(&r, maxval, &v))
+                return fail(name,
+                            r.at == r.end
+                                ? "truncated: " + std::to_string(i) + " of " +
+                                      std::to_string(count) + " levels"
+                                : "level " + std::to_string(i) + " is not a number from 0 to " +
+                                      std::to_string(maxval),
+                            picture, error);
+            picture->levels[i] = (uint16_t)v;
+        }
+    } else {
+        // One white-space character ends the header.
+        if (r.at == r.end || !pgmSpace(*r.at))
+            return fail(name, "truncated: no levels after the header", picture, error);
+        ++r.at;
+        const size_t bytesPerLevel = maxval > 255 ? 2 : 1;
+        const size_t have = (size_t)(r.end - r.at);
+        if (have < count * bytesPerLevel)
+            return fail(name,
+                        "truncated: " + std::to_string(have / bytesPerLevel) + " of " +
+                            std::to_string(count) + " levels",
+                        picture, error);
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t v =
+                bytesPerLevel == 2 ? (uint32_t)r.at[2 * i] << 8 | r.at[2 * i + 1] : r.at[i];
+            if (v > maxval)
+                return fail(name,
+                            "level " + std::to_string(i) + " is " + std::to_string(v) +
+                                ", above the PGM maximum " + std::to_string(maxval),
+                            picture, error);
+            picture->levels[i] = (uint16_t)v;
+        }
+    }
+    normalise(picture, maxval);
+    return true;
+}
+
+bool readPng(const uint8_t* bytes, size_t size, const char* name, GreyPicture* picture,
+             std::string* error)
+{
+    if (size > (size_t)INT32_MAX)
+        return fail(name, "too large for a matte picture", picture, error);
+    const int length = (int)size;
+    int width, height, channels;
+    if (!stbi_info_from_memory(bytes, length, &width, &height, &channels))
+        return fail(name, std::string("not a readable PNG picture (") + stbi_failure_reason() + ")",
+                    picture, error);
+    if (!sizeFits(width, height))
+        return fail(name,
+                    "is " + std::to_string(width) + " x " + std::to_string(height) + ": " +
+                        sizeLimitText(),
+                    picture, error);
+    const bool deep = stbi_is_16_bit_from_memory(bytes, length) != 0;
+    int w, h, n;
+    stbi_us* pixels = deep ? stbi_load_16_from_memory(bytes, length, &w, &h, &n, 0) : nullptr;
+    stbi_uc* pixels8 = deep ? nullptr : stbi_load_from_memory(bytes, length, &w, &h, &n, 0);
+    if (pixels == nullptr && pixels8 == nullptr)
+        return fail(name, std::string("cannot be read as PNG (") + stbi_failure_reason() + ")",
+                    picture, error);
+    const size_t count = (size_t)w * h;
+    const uint32_t top = deep ? 65535u : 255u;
+    auto sample = [&](size_t i) -> uint32_t { return deep ? pixels[i] : pixels8[i]; };
+    std::string why;
+    picture->width = w;
+    picture->height = h;
+    picture->levels.resize(count);
+    const bool alpha = n == 2 || n == 4;
+    const int colours = alpha ? n - 1 : n;
+    for (size_t i = 0; i < count && why.empty(); ++i) {
+        const size_t at = i * (size_t)n;
+        const uint32_t level = sample(at);
+        if (colours == 3 && (sample(at + 1) != level || sample(at + 2) != level))
+            why = "has colour (pixel " + std::to_string(i % (size_t)w) + ", " +
+                  std::to_string(i / (size_t)w) + "): a matte picture is grey";
+        else if (alpha && sample(at + (size_t)colours) != top)
+            why = "has transparent pixels (pixel " + std::to_string(i % (size_t)w) + ", " +
+                  std::to_string(i / (size_t)w) + "): a matte picture is opaque grey";
+        picture->levels[i] = (uint16_t)level;
+    }
+    stbi_image_free(pixels);
+    stbi_image_free(pixels8);
+    if (!why.empty())
+        return fail(name, why, picture, error);
+    normalise(picture, top);
+    return true;
+}
+
+}  // namespace
+
+bool greyPictureDecode(const uint8_t* bytes, size_t size, const char* name, GreyPicture* picture,
+                       std::string* error)
+{
+    *picture = GreyPicture();
+    static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2'))
+        return readPgm(bytes, size, name, picture, error);
+    if (size >= 8 && memcmp(bytes, pngSignature, 8) == 0)
+        return readPng(bytes, size, name, picture, error);
+    if (size == 0)
+        return fail(name, "empty file: not a picture", picture, error);
+    return fail(name, "not a PGM or PNG picture (a matte is a grey PGM or PNG)", picture, error);
+}
+
+bool greyPictureRead(const char* path, GreyPicture* picture, std::string* error)
+{
+    *picture = GreyPicture();
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr)
+        return fail(path, strerror(errno), picture, error);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (bytes.size() + got > kMaxFileBytes) {
+            fclose(f);
+            return fail(path, "too large for a matte picture", picture, error);
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const bool readFailed = ferror(f) != 0;
+    const int readErrno = errno;
+    fclose(f);
+    if (readFailed)
+        return fail(path, std::string("cannot be read: ") + strerror(readErrno), picture, error);
+    return greyPictureDecode(bytes.data(), bytes.size(), path, picture, error);
+}
