@@ -12,6 +12,8 @@
 #                                      services (and the frei0r twins, hidden)
 #   P/share/shotcut/qml/filters/fieldfx_<name>/
 #                                      Shotcut's filter UI for every effect
+#   P/share/fieldfx/mattes/<wipe>.png  the built-in wipes' grids as 16-bit grey
+#                                      pictures, to make new mattes from
 #
 # Included after every folder, so that all targets exist. The installed i386
 # programs and libraries find each other through $ORIGIN.
@@ -51,3 +53,5 @@ if(TARGET editor_descriptions AND TARGET mltfieldfx)
   install(DIRECTORY ${FIELDFX_EDITORS_SHARE}/kdenlive ${FIELDFX_EDITORS_SHARE}/shotcut
           DESTINATION share)
 endif()
+
+install(FILES ${FIELDFX_MATTE_PICTURES} DESTINATION share/fieldfx/mattes)

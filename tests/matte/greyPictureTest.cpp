@@ -1,5 +1,7 @@
 #include "matte/greyPicture.h"
 
+#include "matte/greyPng.h"
+
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -28,6 +30,14 @@ std::vector<uint8_t> png8(int w, int h, int n, const std::vector<uint8_t>& pixel
 {
     std::vector<uint8_t> out;
     EXPECT_TRUE(stbi_write_png_to_func(appendTo, &out, w, h, n, pixels.data(), w * n));
+    return out;
+}
+
+// A 16-bit PNG of w x h levels.
+std::vector<uint8_t> png16(int w, int h, const std::vector<uint16_t>& levels)
+{
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(greyPngEncode16(levels.data(), w, h, &out));
     return out;
 }
 
@@ -73,6 +83,13 @@ TEST(GreyPicture, ReadsEveryFormAndDepth)
          8,
          {5, 9}},
         {"grey with alpha", png8(1, 1, 2, {42, 255}), 1, 1, 8, {42}},
+        {"16-bit PNG",
+         png16(3, 2, {0, 1, 65535, 300, 0x8000, 7}),
+         3,
+         2,
+         16,
+         {0, 1, 65535, 300, 0x8000, 7}},
+        {"16-bit PNG of 8-bit levels", png16(2, 1, {257 * 3, 257 * 255}), 2, 1, 8, {3, 255}},
     };
     for (const GoodCase& c : cases) {
         GreyPicture picture;
@@ -140,6 +157,22 @@ TEST(GreyPicture, FileErrorsNameThePath)
     EXPECT_EQ(error.rfind("/: cannot be read", 0), 0u) << error;
     EXPECT_FALSE(greyPictureRead("/dev/null", &picture, &error));
     EXPECT_EQ(error, "/dev/null: empty file: not a picture");
+}
+
+// The built-in grids as installed, 16-bit PNGs, read back as their 8-bit grids.
+TEST(GreyPicture, InstalledGridPicturesHoldTheGrids)
+{
+    for (const char* name : {"fly", "swap1", "swap2", "swirl2", "raster", "polar", "swirl1"}) {
+        const std::string base = std::string(MATTE_PICTURE_DIR) + "/" + name;
+        GreyPicture png, pgm;
+        std::string error;
+        ASSERT_TRUE(greyPictureRead((base + ".png").c_str(), &png, &error)) << error;
+        ASSERT_TRUE(greyPictureRead((base + ".pgm").c_str(), &pgm, &error)) << error;
+        EXPECT_EQ(png.width, 285) << name;
+        EXPECT_EQ(png.height, 228) << name;
+        EXPECT_EQ(png.depth, 8) << name;
+        EXPECT_EQ(png.levels, pgm.levels) << name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // gridgen: draws the matte pattern grids (285 x 228 levels each), one for every
 // entry of operator/wipes.def, and writes into the folder named on the command
-// line, for each: a PGM picture of the grid, the data unit that carries it (a zlib
+// line, for each: a PGM picture of the grid and the same grid as a 16-bit PNG
+// (which is installed for users to start their own mattes from), the data unit that carries it (a zlib
 // stream with its CompressedPattern, flyStream.cpp, for the compressed patterns; a
 // plain constant array, rasterGrid.cpp, for the others) and the binding unit
 // (flyBinding.cpp) that hands it to the pattern code of its plug-in (see
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "matte/greyPng.h"
 #include "matte/pattern.h"
 
 namespace {
@@ -514,6 +516,18 @@ bool writePgm(const std::string& dir, const Figures& fig, const Grid& grid)
     return writeFile(dir + "/" + fig.name + ".pgm", bytes.data(), bytes.size());
 }
 
+// The grid at 16 bits (each level times 257, so it reads back as the same 8-bit
+// levels), for users to open in an image editor and make their own from.
+bool writePng(const std::string& dir, const Figures& fig, const Grid& grid)
+{
+    std::vector<uint16_t> levels(grid.begin(), grid.end());
+    for (uint16_t& level : levels)
+        level = (uint16_t)(level * 257);
+    std::vector<uint8_t> png;
+    return greyPngEncode16(levels.data(), MATTE_GRID_WIDTH, MATTE_GRID_HEIGHT, &png) &&
+           writeFile(dir + "/" + fig.name + ".png", png.data(), png.size());
+}
+
 std::string byteArray(const uint8_t* data, size_t size)
 {
     std::string text;
@@ -671,6 +685,7 @@ int main(int argc, char** argv)
             gridOk &= recipe->check(grid);
         if (gridOk) {
             gridOk &= check(writePgm(dir, fig, grid), fig.name, "cannot write the picture");
+            gridOk &= check(writePng(dir, fig, grid), fig.name, "cannot write the 16-bit PNG");
             gridOk &= wipe.variant == MATTE_PLAIN ? writePlain(dir, fig, grid)
                                                   : writeCompressed(dir, fig, grid);
             gridOk &= check(writeBinding(dir, wipe), fig.name, "cannot write the binding");
