@@ -157,9 +157,41 @@ bool readPgm(const uint8_t* bytes, size_t size, const char* name, GreyPicture* p
     return true;
 }
 
+// stb_image copies a chunk's data with memcpy even when the chunk is empty, into a
+// null buffer for an empty first IDAT chunk. Empty IDAT chunks hold nothing: a
+// PNG that has any is passed on without them (into keep), others as they are.
+void dropEmptyDataChunks(const uint8_t** bytes, size_t* size, std::vector<uint8_t>* keep)
+{
+    const uint8_t* png = *bytes;
+    bool any = false;
+    std::vector<uint8_t> out(png, png + 8);
+    for (size_t at = 8; at < *size;) {
+        const size_t rest = *size - at;
+        const uint32_t length = rest < 12 ? 0
+                                          : (uint32_t)png[at] << 24 | (uint32_t)png[at + 1] << 16 |
+                                                (uint32_t)png[at + 2] << 8 | png[at + 3];
+        if (rest < 12 || length > rest - 12) {
+            out.insert(out.end(), png + at, png + *size);  // cut: stb_image reports it
+            break;
+        }
+        if (length == 0 && memcmp(png + at + 4, "IDAT", 4) == 0)
+            any = true;
+        else
+            out.insert(out.end(), png + at, png + at + 12 + length);
+        at += 12 + (size_t)length;
+    }
+    if (!any)
+        return;
+    *keep = std::move(out);
+    *bytes = keep->data();
+    *size = keep->size();
+}
+
 bool readPng(const uint8_t* bytes, size_t size, const char* name, GreyPicture* picture,
              std::string* error)
 {
+    std::vector<uint8_t> kept;
+    dropEmptyDataChunks(&bytes, &size, &kept);
     if (size > (size_t)INT32_MAX)
         return fail(name, "too large for a matte picture", picture, error);
     const int length = (int)size;

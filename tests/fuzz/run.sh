@@ -1,20 +1,51 @@
 #!/usr/bin/env bash
-# usage: tests/fuzz/run.sh [SECONDS]   (default 60)
+# usage: tests/fuzz/run.sh [SECONDS]   (default 60, for each fuzzer)
 #
-# Builds fxhost's parser fuzzer natively with clang (libFuzzer, AddressSanitizer
-# and UBSan) into build-fuzz/ and runs it for SECONDS, starting from a few good
-# header lines and times. A crash leaves its input in build-fuzz/ and fails.
+# Builds the fuzzers natively with clang (libFuzzer, AddressSanitizer and UBSan)
+# into build-fuzz/ and runs each for SECONDS from a few good inputs:
+#   fxhost_parsers_fuzz  fxhost's clip header lines, conversion hints and times
+#   grey_picture_fuzz    the matte picture readers (PGM; PNG through stb_image)
+# A crash leaves its input in build-fuzz/ and fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=$root/build-fuzz
+seconds=${1:-60}
 command -v clang++ >/dev/null || { echo "fuzz: needs clang++ (apt-get install clang)" >&2; exit 1; }
-mkdir -p "$out/corpus"
-clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$root" "$root/tests/fuzz/fxhostParsersFuzz.cpp" "$root/fxhost/y4m.cpp" \
+flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root")
+
+mkdir -p "$out/corpus" "$out/pictures"
+clang++ "${flags[@]}" "$root/tests/fuzz/fxhostParsersFuzz.cpp" "$root/fxhost/y4m.cpp" \
   "$root/fxhost/timeline.cpp" -o "$out/fxhost_parsers_fuzz"
+clang++ "${flags[@]}" "$root/tests/fuzz/greyPictureFuzz.cpp" "$root/matte/greyPicture.cpp" \
+  -o "$out/grey_picture_fuzz"
+
 printf '\0YUV4MPEG2 W720 H576 F25:1 It A16:15 C422 XCOLORRANGE=LIMITED' >"$out/corpus/header"
 printf '\1YUV4MPEG2 W1920 H1080 F50:1 Ip C420jpeg' >"$out/corpus/hint"
 printf '\2%s' 01:02:03.5 >"$out/corpus/clock"
 printf '\2%s' 12f >"$out/corpus/frames"
+
+# Pictures: PGM of both forms and depths, and PNGs of every colour type and depth.
+printf 'P5\n# a comment\n3 2\n255\n\0\20\200\377\1\2' >"$out/pictures/p5-8.pgm"
+printf 'P5 2 1 65535\n\22\64\377\377' >"$out/pictures/p5-16.pgm"
+printf 'P2 2 2\n15\n0 9\n 7 15\n' >"$out/pictures/p2.pgm"
+python3 - "$out/pictures" <<'PY'
+import struct, sys, zlib
+def png(path, w, h, depth, colour, samples):
+    raw = b''.join(b'\0' + bytes(samples[y]) for y in range(h))
+    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+    ihdr = struct.pack('>IIBBBBB', w, h, depth, colour, 0, 0, 0)
+    open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) +
+                           chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+d = sys.argv[1]
+png(d + '/grey8.png', 3, 2, 8, 0, [[0, 128, 255], [1, 2, 3]])
+png(d + '/grey16.png', 2, 2, 16, 0, [[0, 1, 255, 255], [18, 52, 0, 7]])
+png(d + '/grey4.png', 4, 1, 4, 0, [[0x1f, 0xa5]])
+png(d + '/rgb8.png', 1, 2, 8, 2, [[9, 9, 9], [1, 2, 3]])
+png(d + '/greyalpha16.png', 1, 1, 16, 4, [[1, 2, 255, 255]])
+png(d + '/rgba8.png', 2, 1, 8, 6, [[5, 5, 5, 255, 6, 6, 6, 0]])
+PY
+cp "$root"/build/matte/swap1.png "$out/pictures/" 2>/dev/null || true
+
 cd "$out"
-./fxhost_parsers_fuzz -max_total_time="${1:-60}" -max_len=512 corpus
+./fxhost_parsers_fuzz -max_total_time="$seconds" -max_len=512 corpus
+./grey_picture_fuzz -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2560 pictures

@@ -41,6 +41,14 @@ std::vector<uint8_t> png16(int w, int h, const std::vector<uint16_t>& levels)
     return out;
 }
 
+// The PNG with an empty IDAT chunk before its first one.
+std::vector<uint8_t> withEmptyDataChunk(std::vector<uint8_t> png)
+{
+    const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    png.insert(png.begin() + 8 + 25, empty, empty + 12);  // after the signature and IHDR
+    return png;
+}
+
 bool decode(const std::vector<uint8_t>& bytes, GreyPicture* picture, std::string* error)
 {
     return greyPictureDecode(bytes.data(), bytes.size(), "matte", picture, error);
@@ -89,6 +97,12 @@ TEST(GreyPicture, ReadsEveryFormAndDepth)
          2,
          16,
          {0, 1, 65535, 300, 0x8000, 7}},
+        {"PNG with an empty first data chunk",
+         withEmptyDataChunk(png8(2, 1, 1, {3, 4})),
+         2,
+         1,
+         8,
+         {3, 4}},
         {"16-bit PNG of 8-bit levels", png16(2, 1, {257 * 3, 257 * 255}), 2, 1, 8, {3, 255}},
     };
     for (const GoodCase& c : cases) {
