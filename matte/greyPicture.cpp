@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
@@ -116,8 +118,10 @@ bool readPgm(const uint8_t* bytes, size_t size, const char* name, GreyPicture* p
     const size_t count = (size_t)width * height;
     picture->width = (int32_t)width;
     picture->height = (int32_t)height;
-    picture->levels.resize(count);
     if (plain) {
+        // Levels take two characters or more (the last one, one): a short file is
+        // found truncated without first allocating for all that its header claims.
+        picture->levels.resize(std::min(count, (size_t)(r.end - r.at) / 2 + 1));
         for (size_t i = 0; i < count; ++i) {
             uint32_t v;
             if (!pgmNumber(&r, maxval, &v))
@@ -128,6 +132,8 @@ bool readPgm(const uint8_t* bytes, size_t size, const char* name, GreyPicture* p
                                 : "level " + std::to_string(i) + " is not a number from 0 to " +
                                       std::to_string(maxval),
                             picture, error);
+            if (i == picture->levels.size())
+                picture->levels.resize(count);  // not reached: see above
             picture->levels[i] = (uint16_t)v;
         }
     } else {
@@ -142,6 +148,7 @@ bool readPgm(const uint8_t* bytes, size_t size, const char* name, GreyPicture* p
                         "truncated: " + std::to_string(have / bytesPerLevel) + " of " +
                             std::to_string(count) + " levels",
                         picture, error);
+        picture->levels.resize(count);
         for (size_t i = 0; i < count; ++i) {
             uint32_t v =
                 bytesPerLevel == 2 ? (uint32_t)r.at[2 * i] << 8 | r.at[2 * i + 1] : r.at[i];
