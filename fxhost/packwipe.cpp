@@ -141,7 +141,7 @@ bool packFill(const uint8_t* templ, size_t size, const std::vector<uint8_t>& str
                   error) ||
         !findMark(templ, size, PACKED_MARK_PATTERN, &patternAt, error))
         return false;
-    if (patternAt + sizeof(PackedPatternSlot::mark) + 8 > size ||
+    if (patternAt + PACKED_PATTERN_LENGTH_AT + 4 > size ||
         readWord(templ + patternAt + PACKED_PATTERN_SIZE_AT) != MATTE_GRID_SIZE ||
         readWord(templ + patternAt + PACKED_PATTERN_LENGTH_AT) != 0) {
         *error = "the plug-in template does not match this fxhost: its pattern record is not "
