@@ -1,6 +1,7 @@
 # The operator object pipeline and the plug-in libraries.
 #
-# fieldfx_plugin(NAME UNITS dual-libraries... [ZLIB] [OUTPUT_DIRECTORY dir])
+# fieldfx_plugin(NAME UNITS dual-libraries... [ZLIB] [OUTPUT_DIRECTORY dir]
+#                [SHELL_SOURCES sources...] [EXPORTS version-script])
 #
 # Compiles the sources of the named dual libraries (their i386 flavour's SOURCES,
 # relative to its SOURCE_DIR, with its include directories) for i386 as
@@ -9,7 +10,9 @@
 # given, and libgcc's helpers), converts that into an a.out OMAGIC object, embeds
 # it with its binding table in a generated source, and builds the plug-in
 # <dir>/NAME.so (default <build>/plugins) around it with the shell. Only the
-# units that the entry reaches are linked in, one source file each.
+# units that the entry reaches are linked in, one source file each. SHELL_SOURCES
+# are compiled into the plug-in's shell library beside the shell, and EXPORTS
+# replaces shell/exports.map to export what they define.
 
 # Operator code: no PIC, no stack protector, no exceptions, RTTI, unwind tables or
 # thread-safe statics (each would call outside the object), commons as data, and
@@ -50,9 +53,12 @@ target_compile_options(plugin_shell PRIVATE -fvisibility=hidden -fno-exceptions 
 target_include_directories(plugin_shell PRIVATE ${PROJECT_SOURCE_DIR})
 
 function(fieldfx_plugin name)
-  cmake_parse_arguments(ARG "ZLIB" "OUTPUT_DIRECTORY" "UNITS" ${ARGN})
+  cmake_parse_arguments(ARG "ZLIB" "OUTPUT_DIRECTORY;EXPORTS" "UNITS;SHELL_SOURCES" ${ARGN})
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
+  endif()
+  if(NOT ARG_EXPORTS)
+    set(ARG_EXPORTS ${PROJECT_SOURCE_DIR}/shell/exports.map)
   endif()
   set(sources)
   set(units ${name}_units)
@@ -110,7 +116,8 @@ function(fieldfx_plugin name)
     COMMENT "Embedding the operator object of ${name}"
     VERBATIM)
 
-  add_library(${name} SHARED $<TARGET_OBJECTS:plugin_shell> ${dir}/${name}_object.cpp)
+  add_library(${name} SHARED $<TARGET_OBJECTS:plugin_shell> ${ARG_SHELL_SOURCES}
+                             ${dir}/${name}_object.cpp)
   fieldfx_i386(${name})
   target_compile_options(${name} PRIVATE -fvisibility=hidden -fno-exceptions -fno-rtti)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -118,9 +125,9 @@ function(fieldfx_plugin name)
   # -Bsymbolic: the shell's own addresses (OperatorAction in the tag list) are never
   # taken from another module that happens to define the same name.
   target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic
-                      -Wl,--version-script=${PROJECT_SOURCE_DIR}/shell/exports.map)
+                      -Wl,--version-script=${ARG_EXPORTS})
   set_target_properties(${name} PROPERTIES
     PREFIX "" LINKER_LANGUAGE C BUILD_RPATH "$ORIGIN"
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}
-    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/shell/exports.map)
+    LINK_DEPENDS ${ARG_EXPORTS})
 endfunction()

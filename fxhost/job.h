@@ -34,6 +34,8 @@ struct Job {
     int32_t tiles = 8;
     Overwrite overwrite = OVERWRITE_ASK;
     bool quiet = false, progress = false, help = false;
+    // pack-wipe: the picture and the new plug-in's name, ident and description.
+    std::string picture, packName, ident, description;
     // Not an option: the demo's renders are not its last output (see OutputRules).
     bool lastOutput = true;
 };

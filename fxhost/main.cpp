@@ -12,6 +12,7 @@
 
 #include "fxhost/demo.h"
 #include "fxhost/job.h"
+#include "fxhost/packwipe.h"
 #include "fxhost/plugin.h"
 #include "fxhost/render.h"
 #include "fxhost/sheet.h"
@@ -19,6 +20,10 @@
 #include "fxhost/suggest.h"
 #include "fxhost/texts.h"
 #include "fxhost/timeline.h"
+
+// The packed wipes' template, embedded at build time (packedTemplate.cpp).
+extern const uint8_t packedTemplate[];
+extern const size_t packedTemplateSize;
 
 #ifndef FXHOST_PLUGIN_DIR
 #define FXHOST_PLUGIN_DIR "plugins"
@@ -28,7 +33,16 @@ namespace {
 
 // The commands and the options, each declared once; the parser, the help texts
 // and the checks of what a command takes are derived from these tables.
-enum Command { CMD_LIST, CMD_INFO, CMD_RENDER, CMD_SHEET, CMD_FRAME, CMD_DEMO, CMD_COUNT };
+enum Command {
+    CMD_LIST,
+    CMD_INFO,
+    CMD_RENDER,
+    CMD_SHEET,
+    CMD_FRAME,
+    CMD_DEMO,
+    CMD_PACK_WIPE,
+    CMD_COUNT
+};
 
 struct CommandDecl {
     const char* name;
@@ -74,11 +88,22 @@ const CommandDecl kCommands[CMD_COUNT] = {
      "every plug-in on built-in test clips (default DIR fxhost-demo)",
      "Renders every plug-in on built-in test clips into a folder, a clip and a\n"
      "contact sheet each, and prints a table of rendering speed.\n"},
+    {"pack-wipe", "PICTURE NAME [-o DIR]", 2, 2, "pack-wipe takes a picture and a name",
+     "a new wipe plug-in fx2_NAME.so from a grey picture",
+     "Makes a matte wipe plug-in, DIR/fx2_NAME.so (default: the current folder), from\n"
+     "a grey picture, PGM or PNG of 8 or 16 bits: the incoming clip appears first\n"
+     "where the picture is darkest. The picture is stretched to the wipes' grid of\n"
+     "285 x 228 (its aspect is not kept, as the grid is stretched to the field):\n"
+     "area-averaged along a side that is longer, interpolated linearly along one that\n"
+     "is shorter, rounded once to 8 bits. NAME: lower-case letters, digits and '_'.\n"
+     "The plug-in has a direction parameter like the other wipes; fxhost lists and\n"
+     "renders it with --plugins DIR, and it needs nothing else.\n"},
 };
 
 #define FOR(c) (1u << (c))
 const unsigned kAllCommands = (1u << CMD_COUNT) - 1;
-const unsigned kWriters = FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME) | FOR(CMD_DEMO);
+const unsigned kWriters =
+    FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME) | FOR(CMD_DEMO) | FOR(CMD_PACK_WIPE);
 const unsigned kTimed = FOR(CMD_RENDER) | FOR(CMD_FRAME);
 const int32_t kMaxTiles = 64;
 
@@ -170,7 +195,7 @@ const OptionDecl kOptions[] = {
      "where plug-ins are found (default: $FXHOST_PLUGIN_DIR, which an installed fxhost "
      "sets to its lib32/fieldfx, else the build's plugins folder)"},
     {"--output", "-o", "PATH", into(&Job::output), kWriters,
-     "the output: a file, or '-' for standard output (for demo, a folder)"},
+     "the output: a file, or '-' for standard output (for demo and pack-wipe, a folder)"},
     {"--set", nullptr, "NAME=VALUE", into(&Job::settings),
      FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME),
      "a parameter, e.g. --set direction=reverse, --set wear=60 (see fxhost info PLUGIN)"},
@@ -195,6 +220,11 @@ const OptionDecl kOptions[] = {
     {"--progress", nullptr, nullptr, into(&Job::progress), FOR(CMD_RENDER),
      "a progress line per second even when standard error is not a terminal (on a "
      "terminal the line is always shown, live)"},
+    {"--ident", nullptr, "TEXT", into(&Job::ident), FOR(CMD_PACK_WIPE),
+     "the new plug-in's identification text (default \"$Id: NAME packed from PICTURE $\")"},
+    {"--description", nullptr, "TEXT", into(&Job::description), FOR(CMD_PACK_WIPE),
+     "what the new plug-in looks like, for fxhost info (default: says it is packed from "
+     "PICTURE)"},
     {"--help", "-h", nullptr, into(&Job::help), kAllCommands,
      "this help, or a command's (fxhost render --help)"},
 };
@@ -456,7 +486,10 @@ int parseOptions(int argc, char** argv, CommandLine* o)
             extra = "; '" + positional[c.maxWords] + "' is one word too many";
         return usageError(o, c.wordsWanted + extra);
     }
-    if (n > 0) {
+    if (o->command == CMD_PACK_WIPE) {
+        o->job.picture = positional[0];
+        o->job.packName = positional[1];
+    } else if (n > 0) {
         o->job.plugin = positional[0];
         o->job.clips.assign(positional.begin() + 1, positional.end());
     }
@@ -472,7 +505,8 @@ int parseOptions(int argc, char** argv, CommandLine* o)
         if (!setValue(decl, given[i].name, given[i].value, &o->job, &error))
             return usageError(o, error);
     }
-    if ((kWriters & FOR(o->command)) && o->command != CMD_DEMO && o->job.output.empty())
+    if ((kWriters & FOR(o->command)) && o->command != CMD_DEMO && o->command != CMD_PACK_WIPE &&
+        o->job.output.empty())
         return usageError(o, std::string(c.name) + " needs an output: -o " +
                                  (o->command == CMD_RENDER ? "OUT.y4m (or -o - for standard output)"
                                                            : "PICTURE.png"));
@@ -561,6 +595,22 @@ int commandOverClips(int command, const Job* job)
     return ok ? 0 : fail(error);
 }
 
+int commandPackWipe(const Job* job)
+{
+    PackWipe pack;
+    pack.picture = job->picture;
+    pack.name = job->packName;
+    pack.dir = job->output;
+    pack.ident = job->ident;
+    pack.description = job->description;
+    pack.overwrite = job->overwrite;
+    std::string note, error;
+    if (!packWipe(&pack, packedTemplate, packedTemplateSize, &note, &error))
+        return fail(error);
+    fprintf(stderr, "fxhost: %s\n", note.c_str());
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     if (argc == 2 && !strcmp(argv[1], "--version")) {
@@ -591,6 +641,8 @@ int run(int argc, char** argv)
                      job->overwrite, &error))
             return fail(error);
         return 0;
+    case CMD_PACK_WIPE:
+        return commandPackWipe(job);
     }
     return fail("no command");
 }

@@ -150,7 +150,7 @@ bool openDirect(OutputFile* out, int fd, std::string* error)
 
 // Creates the temporary beside target and registers it for removal on signals.
 bool openTemporary(OutputFile* out, const std::string& target, const struct stat* existing,
-                   std::string* error)
+                   unsigned newMode, std::string* error)
 {
     std::string name = target + ".partXXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
@@ -178,14 +178,14 @@ bool openTemporary(OutputFile* out, const std::string& target, const struct stat
     out->tempPath = buffer.data();
     out->target = target;
     // mkstemp makes the file private: give it the mode of the file it replaces, or
-    // the mode a newly created file gets.
+    // the mode a newly created file gets (the rules' mode, if any, either way).
     mode_t mode;
-    if (existing) {
+    if (existing && !newMode) {
         mode = existing->st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
+        mode = (newMode ? newMode : 0666) & ~mask;
     }
     fchmod(fd, mode);
     if (!openDirect(out, fd, error)) {
@@ -270,7 +270,7 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
             *error = path + ": cannot write: " + strerror(errno);
             return false;
         }
-        return openTemporary(out, target, nullptr, error);
+        return openTemporary(out, target, nullptr, rules->mode, error);
     }
     if (S_ISDIR(st.st_mode)) {
         *error = path + ": is a folder";
@@ -288,7 +288,7 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
     }
     if (!outputMayReplace(path, rules->overwrite, stdinIsInput(rules), error))
         return false;
-    return openTemporary(out, target, &st, error);
+    return openTemporary(out, target, &st, rules->mode, error);
 }
 
 bool outputWriteFailed(const OutputFile* out, std::string* error)

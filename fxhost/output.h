@@ -21,6 +21,9 @@ struct OutputRules {
     // The run's last output: once it is in place, a signal no longer stops the run,
     // so that the exit status says the output was made.
     bool last = false;
+    // The file's mode (less the umask), new or replaced; 0: a new file gets 0666
+    // and a replaced one keeps its own.
+    unsigned mode = 0;
 };
 
 struct OutputFile {

@@ -15,6 +15,7 @@
 #include "fxhost/elfcheck.h"
 #include "fxhost/suggest.h"
 #include "fxhost/texts.h"
+#include "operator/packedWipe.h"
 
 // Without 64-bit offsets readdir fails with EOVERFLOW where directory offsets
 // exceed 32 bits, as they do under qemu-i386 on many file systems.
@@ -171,6 +172,10 @@ bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error)
         return false;
     }
     plugin->action = (int32_t(*)(const OperatorMessage*))action;
+    if (const char* description = hostPluginDescription(plugin->name.c_str()))
+        plugin->description = description;
+    else if (const char* own = (const char*)dlsym(plugin->handle, PACKED_DESCRIPTION_SYMBOL))
+        plugin->description.assign(own, strnlen(own, PACKED_DESCRIPTION_CAPACITY));
     for (int i = 0; tags[i].tag != OPTAG_END; ++i) {
         if (i == kMaxTags) {
             *error = path + ": descriptor has no end";
@@ -278,8 +283,8 @@ std::string pluginDescribe(const Plugin* plugin)
         plugin->name + ": " +
         (plugin->operatorClass == 0 ? "transition (two inputs)" : "effect (one input)") +
         "\n  version: " + plugin->ident + "\n";
-    if (const char* description = hostPluginDescription(plugin->name.c_str()))
-        s += hostTextWrapped(description, "  ");
+    if (!plugin->description.empty())
+        s += hostTextWrapped(plugin->description.c_str(), "  ");
     if (plugin->params.empty())
         s += "  no parameters\n";
     for (const PluginParam& p : plugin->params) {

@@ -24,6 +24,9 @@ struct Plugin {
     std::string name;            // file name without ".so"
     int32_t operatorClass = -1;  // 0 transition (two inputs), 1 effect (one input)
     std::string ident;
+    // What it looks like: the catalogue's text, else the text a plug-in made by
+    // pack-wipe exports (operator/packedWipe.h), else empty.
+    std::string description;
     int32_t (*action)(const OperatorMessage*) = nullptr;
     std::vector<PluginParam> params;
 };

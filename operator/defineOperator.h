@@ -64,12 +64,17 @@ static_assert(operatorParamCount <= OPTAG_PARAM4 - OPTAG_PARAM1 + 1,
               "in core/valueRecords.h allow: raise both");
 
 // The tag list: OPTAG_00, the class, the parameter tags in order, the action, the
-// identification, OPTAG_0D, the ending zero tag word, and the text.
+// identification, OPTAG_0D, the ending zero tag word, and the text. A unit may
+// define OPERATOR_IDENT_SIZE(identText) to give the text more room than it needs
+// (the rest is zeros).
+#ifndef OPERATOR_IDENT_SIZE
+#define OPERATOR_IDENT_SIZE(identText) sizeof identText
+#endif
 #define OPERATOR(plugin, operatorClass, identText, description, params)                            \
     static struct {                                                                                \
         OperatorTag pairs[5 + operatorParamCount];                                                 \
         uint32_t end;                                                                              \
-        char ident[sizeof identText];                                                              \
+        char ident[OPERATOR_IDENT_SIZE(identText)];                                                \
     } descriptor = {                                                                               \
         {                                                                                          \
             {OPTAG_00, 0},                                                                         \
