@@ -1,6 +1,8 @@
 #include "core/values.h"
 
 #include <errno.h>
+#include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -30,6 +32,14 @@ const CatalogueParam* valueParam(const CatalogueOperator* op, const char* key, i
     return nullptr;
 }
 
+const CatalogueParam* valuePicture(const CatalogueOperator* op)
+{
+    for (int32_t i = 0; i < op->paramCount; ++i)
+        if (op->params[i].type == PARAM_PICTURE)
+            return &op->params[i];
+    return nullptr;
+}
+
 // A decimal integer, the whole of text; false for anything else.
 static bool decimal(const char* text, int64_t* n)
 {
@@ -44,6 +54,27 @@ static bool decimal(const char* text, int64_t* n)
     if (*end != '\0' || errno == ERANGE)
         return false;
     *n = v;
+    return true;
+}
+
+// A number with param's decimals, the whole of text ("2.5", "-1", "1e1"), in the
+// parameter's units rounded to nearest and kept within int64 bounds; false for
+// anything else. Without decimals, a decimal integer as above.
+static bool numberUnits(const CatalogueParam* param, const char* text, int64_t* n)
+{
+    if (param->decimals <= 0)
+        return decimal(text, n);
+    const char* p = text;
+    if (*p == '-' || *p == '+')
+        ++p;
+    if ((*p < '0' || *p > '9') && *p != '.')
+        return false;
+    char* end;
+    const double d = strtod(text, &end);
+    if (*end != '\0' || end == text || !isfinite(d))
+        return false;
+    const double units = d * pow(10.0, param->decimals);
+    *n = units >= 9e18 ? INT64_MAX / 2 : units <= -9e18 ? INT64_MIN / 2 : llround(units);
     return true;
 }
 
@@ -72,7 +103,7 @@ bool valueChoose(const CatalogueParam* param, const char* text, int32_t* value)
             return true;
         }
     }
-    if (!decimal(text, &n))
+    if (param->type == PARAM_PICTURE || !numberUnits(param, text, &n))
         return false;
     *value = valueClamp(param, n);
     return true;
@@ -95,19 +126,40 @@ const CatalogueParam fieldOrderChoice = {
     3,
     {{0, "progressive", "Progressive"},
      {0, "top first", "Top field first"},
-     {0, "bottom first", "Bottom field first"}}};
+     {0, "bottom first", "Bottom field first"}},
+    0};
 
 int32_t valueClamp(const CatalogueParam* param, int64_t value)
 {
+    if (param->type == PARAM_PICTURE)
+        return 0;
     const int64_t low = param->type == PARAM_CHOICE ? 0 : param->minimum;
     const int64_t high = param->type == PARAM_CHOICE ? param->itemCount - 1 : param->maximum;
     return (int32_t)(value < low ? low : value > high ? high : value);
 }
 
+// A number in units of 10^-decimals as a user types it: "-1", "2.5".
+static std::string unitsText(int32_t value, int32_t decimals)
+{
+    if (decimals <= 0)
+        return std::to_string(value);
+    char text[48];
+    snprintf(text, sizeof text, "%.*f", (int)decimals, value / pow(10.0, decimals));
+    char* end = text + strlen(text);
+    while (end[-1] == '0')
+        *--end = '\0';
+    if (end[-1] == '.')
+        end[-1] = '\0';
+    return strcmp(text, "-0") == 0 ? "0" : text;
+}
+
 std::string valueRange(const CatalogueParam* param)
 {
+    if (param->type == PARAM_PICTURE)
+        return "a file name";
     if (param->type != PARAM_CHOICE)
-        return std::to_string(param->minimum) + " to " + std::to_string(param->maximum);
+        return unitsText(param->minimum, param->decimals) + " to " +
+               unitsText(param->maximum, param->decimals);
     std::string items;
     for (int32_t i = 0; i < param->itemCount; ++i)
         items += (i ? ", " : "") + std::string(param->items[i].key);
@@ -119,7 +171,9 @@ std::string valueFormat(const CatalogueParam* param, int32_t value)
     if (param->type == PARAM_CHOICE)
         return value >= 0 && value < param->itemCount ? param->items[value].key
                                                       : std::to_string(value);
-    return std::to_string(value);
+    if (param->type == PARAM_PICTURE)
+        return "";
+    return unitsText(value, param->decimals);
 }
 
 bool valueParse(const CatalogueParam* param, const char* text, int32_t* value, std::string* error)
@@ -134,12 +188,17 @@ bool valueParse(const CatalogueParam* param, const char* text, int32_t* value, s
             std::string(param->key) + " is one of " + valueRange(param) + ", not '" + text + "'";
         return false;
     }
+    if (param->type == PARAM_PICTURE) {  // the text is the value: nothing to check here
+        *value = 0;
+        return true;
+    }
     int64_t n;
-    if (decimal(text, &n) && n >= param->minimum && n <= param->maximum) {
+    if (numberUnits(param, text, &n) && n >= param->minimum && n <= param->maximum) {
         *value = (int32_t)n;
         return true;
     }
-    *error = std::string(param->key) + " is a whole number from " + valueRange(param) + ", not '" +
-             text + "'";
+    *error = std::string(param->key) + " is a " +
+             (param->decimals > 0 ? "number" : "whole number") + " from " + valueRange(param) +
+             ", not '" + text + "'";
     return false;
 }
