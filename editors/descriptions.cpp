@@ -178,9 +178,10 @@ std::string kdenliveParameter(const CatalogueParam* p)
              xmlText(p->items[p->initial].key) + "\" paramlist=\"" + keys + "\">\n";
         x += "        <paramlistdisplay>" + names + "</paramlistdisplay>\n";
     } else if (p->type == PARAM_PICTURE) {
-        // Kdenlive's file picker, offering the picture files the module reads.
+        // Kdenlive's file picker, offering the picture files the module reads; the
+        // filter is in KDE's form, patterns|description.
         x += "    <parameter type=\"url\" name=\"" + xmlText(p->key) +
-             "\" default=\"\" filter=\"Grey pictures (*.png *.pgm)\">\n";
+             "\" default=\"\" filter=\"*.png *.pgm|Grey pictures\">\n";
     } else if (p->decimals > 0) {
         // A slider over the real range, in the parameter's own decimals.
         x += "    <parameter type=\"constant\" name=\"" + xmlText(p->key) + "\" default=\"" +

@@ -174,7 +174,7 @@ TEST(KdenliveDescriptions, DescribeEveryServiceOfTheCatalogue)
             } else if (p->type == PARAM_PICTURE) {
                 // Kdenlive's file picker, for the picture formats the module reads.
                 EXPECT_EQ(xpath(file, at + "/@type"), "url");
-                EXPECT_EQ(xpath(file, at + "/@filter"), "Grey pictures (*.png *.pgm)");
+                EXPECT_EQ(xpath(file, at + "/@filter"), "*.png *.pgm|Grey pictures");
             } else {
                 // A slider over the real range, with decimals where the number has them.
                 EXPECT_EQ(xpath(file, at + "/@type"), "constant");
