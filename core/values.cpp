@@ -2,10 +2,11 @@
 
 #include <errno.h>
 #include <math.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+
+#include <charconv>
 
 #include "core/fieldPlan.h"
 
@@ -57,21 +58,22 @@ static bool decimal(const char* text, int64_t* n)
     return true;
 }
 
-// A number with param's decimals, the whole of text ("2.5", "-1", "1e1"), in the
+// A number with param's decimals, the whole of text ("2.5", "-1", "1e1"; in any
+// locale the C locale's decimal point), in the
 // parameter's units rounded to nearest and kept within int64 bounds; false for
 // anything else. Without decimals, a decimal integer as above.
 static bool numberUnits(const CatalogueParam* param, const char* text, int64_t* n)
 {
     if (param->decimals <= 0)
         return decimal(text, n);
-    const char* p = text;
-    if (*p == '-' || *p == '+')
-        ++p;
-    if ((*p < '0' || *p > '9') && *p != '.')
+    // from_chars reads the C locale's form whatever the process's locale is.
+    const char* p = text + (*text == '+');
+    if ((*p < '0' || *p > '9') && *p != '.' && (*p != '-' || p != text))
         return false;
-    char* end;
-    const double d = strtod(text, &end);
-    if (*end != '\0' || end == text || !isfinite(d))
+    const char* end = p + strlen(p);
+    double d = 0.0;
+    const std::from_chars_result read = std::from_chars(p, end, d);
+    if (read.ec != std::errc() || read.ptr != end || !isfinite(d))
         return false;
     const double units = d * pow(10.0, param->decimals);
     *n = units >= 9e18 ? INT64_MAX / 2 : units <= -9e18 ? INT64_MIN / 2 : llround(units);
@@ -138,19 +140,21 @@ int32_t valueClamp(const CatalogueParam* param, int64_t value)
     return (int32_t)(value < low ? low : value > high ? high : value);
 }
 
-// A number in units of 10^-decimals as a user types it: "-1", "2.5".
+// A number in units of 10^-decimals as a user types it: "-1", "2.5" (a point in
+// any locale).
 static std::string unitsText(int32_t value, int32_t decimals)
 {
     if (decimals <= 0)
         return std::to_string(value);
-    char text[48];
-    snprintf(text, sizeof text, "%.*f", (int)decimals, value / pow(10.0, decimals));
-    char* end = text + strlen(text);
-    while (end[-1] == '0')
-        *--end = '\0';
-    if (end[-1] == '.')
-        end[-1] = '\0';
-    return strcmp(text, "-0") == 0 ? "0" : text;
+    int64_t scale = 1;
+    for (int32_t i = 0; i < decimals; ++i)
+        scale *= 10;
+    const int64_t magnitude = value < 0 ? -(int64_t)value : value;
+    std::string text = (value < 0 ? "-" : "") + std::to_string(magnitude / scale);
+    std::string fraction = std::to_string(magnitude % scale + scale).substr(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    return fraction.empty() ? text : text + "." + fraction;
 }
 
 std::string valueRange(const CatalogueParam* param)

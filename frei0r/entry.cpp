@@ -1,4 +1,4 @@
-// The frei0r entry points, the same for all ten plug-ins: the plug-in's operator
+// The frei0r entry points, the same for every plug-in: the plug-in's operator
 // (frei0rPlugin) decides the type, the parameters and the picture code.
 //
 // A frame is converted to yuv8 pictures (the whole frame, or its two fields one

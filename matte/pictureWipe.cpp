@@ -181,33 +181,40 @@ YUV8_GROUP_STEP __m128i below(__m128i m0, __m128i m1, __m128i biased, __m128i al
     return _mm_packs_epi16(b0, b1);
 }
 
-// Whole groups from k (a multiple of 16) to kEnd.
+// Whole groups from k (a multiple of 16) to kEnd. Locals, which the pixel stores
+// cannot change, so they stay in registers.
 void wholeGroups(const Step* s, int32_t k, int32_t kEnd)
 {
+    const uint16_t* matte = s->matte;
+    const uint8_t *lowLuma = s->lowLuma, *highLuma = s->highLuma;
+    const uint8_t *lowChroma = s->lowChroma, *highChroma = s->highChroma;
+    uint8_t *outLuma = s->outLuma, *outChroma = s->outChroma;
+    const __m128i lowBiased = s->lowBiased, lowAll = s->lowAll;
+    const __m128i highBiased = s->highBiased, highAll = s->highAll;
     const __m128i flip = _mm_set1_epi16((int16_t)0x8000);
     for (; k < kEnd; k += 16) {
-        const __m128i m0 = _mm_xor_si128(_mm_loadu_si128((const __m128i*)(s->matte + k)), flip);
-        const __m128i m1 = _mm_xor_si128(_mm_loadu_si128((const __m128i*)(s->matte + k + 8)), flip);
-        const __m128i low = below(m0, m1, s->lowBiased, s->lowAll);
-        const __m128i notHigh = below(m0, m1, s->highBiased, s->highAll);
+        const __m128i m0 = _mm_xor_si128(_mm_loadu_si128((const __m128i*)(matte + k)), flip);
+        const __m128i m1 = _mm_xor_si128(_mm_loadu_si128((const __m128i*)(matte + k + 8)), flip);
+        const __m128i low = below(m0, m1, lowBiased, lowAll);
+        const __m128i notHigh = below(m0, m1, highBiased, highAll);
         if (_mm_movemask_epi8(notHigh) == 0) {
-            yuv8Store16(s->outLuma + k, yuv8Load16(s->highLuma + k));
-            yuv8Store16(s->outChroma + k, yuv8Load16(s->highChroma + k));
+            yuv8Store16(outLuma + k, yuv8Load16(highLuma + k));
+            yuv8Store16(outChroma + k, yuv8Load16(highChroma + k));
             continue;
         }
         if (_mm_movemask_epi8(low) == 0xFFFF) {
-            yuv8Store16(s->outLuma + k, yuv8Load16(s->lowLuma + k));
-            yuv8Store16(s->outChroma + k, yuv8Load16(s->lowChroma + k));
+            yuv8Store16(outLuma + k, yuv8Load16(lowLuma + k));
+            yuv8Store16(outChroma + k, yuv8Load16(lowChroma + k));
             continue;
         }
-        const __m128i ly = yuv8Load16(s->lowLuma + k), hy = yuv8Load16(s->highLuma + k);
-        const __m128i lc = yuv8Load16(s->lowChroma + k), hc = yuv8Load16(s->highChroma + k);
+        const __m128i ly = yuv8Load16(lowLuma + k), hy = yuv8Load16(highLuma + k);
+        const __m128i lc = yuv8Load16(lowChroma + k), hc = yuv8Load16(highChroma + k);
         const __m128i by = yuv8ClipLuma(yuv8HalfSum(ly, hy));
         const __m128i bc = yuv8ClipChroma(yuv8HalfSum(lc, hc));
-        yuv8Store16(s->outLuma + k, yuv8Select(low, ly, yuv8Select(notHigh, by, hy)));
+        yuv8Store16(outLuma + k, yuv8Select(low, ly, yuv8Select(notHigh, by, hy)));
         const __m128i lowPairs = yuv8OddPixelsToPairs(low);
         const __m128i notHighPairs = yuv8OddPixelsToPairs(notHigh);
-        yuv8Store16(s->outChroma + k, yuv8Select(lowPairs, lc, yuv8Select(notHighPairs, bc, hc)));
+        yuv8Store16(outChroma + k, yuv8Select(lowPairs, lc, yuv8Select(notHighPairs, bc, hc)));
     }
 }
 

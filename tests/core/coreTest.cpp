@@ -143,6 +143,8 @@ TEST(Values, ParseRefusesWhatChooseClamps)
         {softness, "nan", -1, -1},
         {softness, "1e400", -1, -1},
         {softness, "2,5", -1, -1},
+        {softness, "+-5", -1, -1},
+        {softness, "0x10", -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.param->key) + "=" + c.text);
