@@ -1,11 +1,13 @@
 # The plug-ins, read from operator/plugins.def (and, for the wipes, from
 # operator/wipes.def) so that every folder builds the same list:
 #
-#   FIELDFX_OPERATORS          every operator, in the registry's order
+#   FIELDFX_OPERATORS          every operator of an i386 plug-in, in the registry's order
+#   FIELDFX_NATIVE_OPERATORS   every operator the native hosts carry (frei0r, MLT, the
+#                              editors): those and the NATIVE entries, in the registry's order
 #   FIELDFX_PLUGIN_<op>        its plug-in's name (fx2_fly, fx1_film)
 #   FIELDFX_KIND_<op>          the kind of its picture code (Wipe, Bouncer, Pcube, Film)
 #   FIELDFX_CLASS_<op>         TRANSITION or EFFECT
-#   FIELDFX_UNIT_<op>          its operator unit's source in operator/
+#   FIELDFX_UNIT_<op>          its operator unit's source in operator/ (not for NATIVE)
 #   FIELDFX_PICTURE_<op>       the picture-code libraries it links
 #   FIELDFX_KIND_SOURCES       the kinds' units the native hosts share (kinds/<kind>.cpp)
 #   FIELDFX_PLUGINS            every plug-in's name
@@ -22,9 +24,10 @@ set(fieldfx_registry ${PROJECT_SOURCE_DIR}/operator/plugins.def)
 set(fieldfx_wipe_table ${PROJECT_SOURCE_DIR}/operator/wipes.def)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${fieldfx_registry} ${fieldfx_wipe_table})
-file(STRINGS ${fieldfx_registry} fieldfx_registry_lines REGEX "^(PLUGIN|WIPES)\\(")
+file(STRINGS ${fieldfx_registry} fieldfx_registry_lines REGEX "^(PLUGIN|WIPES|NATIVE)\\(")
 
 set(FIELDFX_OPERATORS)
+set(FIELDFX_NATIVE_OPERATORS)
 set(FIELDFX_PLUGINS)
 set(FIELDFX_WIPES)
 set(FIELDFX_WIPES_COMPRESSED)
@@ -41,6 +44,7 @@ macro(fieldfx_register op kind class unit picture)
     message(FATAL_ERROR "operator/plugins.def: ${op} needs its operator unit operator/${unit}")
   endif()
   list(APPEND FIELDFX_OPERATORS ${op})
+  list(APPEND FIELDFX_NATIVE_OPERATORS ${op})
   if(class STREQUAL "EFFECT")
     set(FIELDFX_PLUGIN_${op} fx1_${op})
   else()
@@ -89,13 +93,29 @@ foreach(line ${fieldfx_registry_lines})
     endforeach()
     string(APPEND fieldfx_declarations
            "DECLARATION_FAMILY(${kind})\n#include \"operator/${decl}\"\nDECLARATION_END(${kind})\n")
+  elseif(line MATCHES "^NATIVE\\(([a-z][a-z0-9]*), *([A-Z][A-Za-z0-9]*), *([A-Z]+), *([a-z0-9_]+\\.def), *([^)]+)\\)")
+    set(op ${CMAKE_MATCH_1})
+    set(kind ${CMAKE_MATCH_2})
+    set(class ${CMAKE_MATCH_3})
+    set(decl ${CMAKE_MATCH_4})
+    set(picture "${CMAKE_MATCH_5}")
+    if(NOT "${class}" MATCHES "^(TRANSITION|EFFECT)$")
+      message(FATAL_ERROR "operator/plugins.def: ${op}: the class is TRANSITION or EFFECT, not '${class}'")
+    endif()
+    list(APPEND FIELDFX_NATIVE_OPERATORS ${op})
+    set(FIELDFX_KIND_${op} ${kind})
+    set(FIELDFX_CLASS_${op} ${class})
+    string(REPLACE "@" "${op}" FIELDFX_PICTURE_${op} "${picture}")
+    separate_arguments(FIELDFX_PICTURE_${op})
+    string(APPEND fieldfx_declarations
+           "DECLARATION(${kind})\n#include \"operator/${decl}\"\nDECLARATION_END(${kind})\n")
   else()
     message(FATAL_ERROR "operator/plugins.def: cannot read the entry '${line}'")
   endif()
 endforeach()
 
 set(FIELDFX_KIND_SOURCES)
-foreach(op ${FIELDFX_OPERATORS})
+foreach(op ${FIELDFX_NATIVE_OPERATORS})
   string(TOLOWER ${FIELDFX_KIND_${op}} kind)
   list(APPEND FIELDFX_KIND_SOURCES ${PROJECT_SOURCE_DIR}/kinds/${kind}.cpp)
 endforeach()

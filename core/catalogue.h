@@ -20,6 +20,19 @@
 //   NUMBER(record, label, minimum, maximum, initial, key, name, description)
 //       a NumberParam; its second id is label + 1.
 //
+// A plug-in of the native hosts only (a NATIVE entry of operator/plugins.def) is
+// declared with NATIVE_OPERATOR and may use two forms that no i386 plug-in has:
+//
+//   NATIVE_OPERATOR(plugin, class, description, parameters)
+//       plugin: its frei0r plug-in's name (fieldfx_matte); no identification text.
+//   PICTURE(record, key, name, description)
+//       a file the user names (PARAM_PICTURE). Its value slot holds 0: the hosts
+//       hand the text to the kind (PictureKind.setText), at most one a plug-in.
+//   DECIMAL(record, decimals, minimum, maximum, initial, key, name, description)
+//       a number with that many decimals: a PARAM_NUMBER whose value slot, range
+//       and initial value count units of 10^-decimals (-100 for -1.00 at 2).
+//
+// Their parameters have no host text ids (0): no i386 host shows them.
 // key is the name on fxhost's command line (--set wear=60), name what a user
 // reads. The matte wipes are one line each of wipes.def (operator/wipeDeclaration.h
 // turns a line into these forms).
@@ -31,6 +44,9 @@
 
 enum : int32_t { CATALOGUE_MAX_PARAMS = PLUGIN_MAX_PARAMS, CATALOGUE_MAX_ITEMS = 8 };
 
+// Beside the operators' PARAM_CHOICE and PARAM_NUMBER: a file the user names.
+enum : int16_t { PARAM_PICTURE = 16 };
+
 struct CatalogueItem {
     int32_t id;        // host text id, as in the record's item list
     const char* key;   // "deep-sepia"
@@ -38,7 +54,7 @@ struct CatalogueItem {
 };
 
 struct CatalogueParam {
-    int16_t type;      // PARAM_CHOICE or PARAM_NUMBER
+    int16_t type;      // PARAM_CHOICE, PARAM_NUMBER or PARAM_PICTURE
     int16_t labelId;   // host text id of the label
     int32_t option;    // the record's option word
     int32_t secondId;  // numbers: label id + 1; choices: 0
@@ -53,6 +69,7 @@ struct CatalogueParam {
     int32_t initial;
     int32_t itemCount;  // choices
     CatalogueItem items[CATALOGUE_MAX_ITEMS];
+    int32_t decimals;  // numbers: the value counts units of 10^-decimals
 };
 
 struct CatalogueOperator {
@@ -62,9 +79,11 @@ struct CatalogueOperator {
     const char* description;
     int32_t paramCount;  // listed ones in tag-list order, hidden ones where declared
     CatalogueParam params[CATALOGUE_MAX_PARAMS];
+    int32_t nativeOnly;  // 1: no i386 plug-in (NATIVE_OPERATOR); ident is ""
 };
 
-// The plug-ins in declaration order: the matte wipes, then Bouncer, the cube, Film.
+// The plug-ins in declaration order: the matte wipes, then Bouncer, the cube, Film,
+// then the native hosts' matte.
 int32_t catalogueCount(void);
 const CatalogueOperator* catalogueOperator(int32_t index);
 

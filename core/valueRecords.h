@@ -20,11 +20,15 @@
 // tags).
 enum : int32_t { PLUGIN_MAX_PARAMS = 4 };
 
-// The records, from the declarations.
+// The records, from the declarations. A picture's field holds 0: its text goes
+// to the kind (kinds/pictureKind.h); a DECIMAL's holds units of its decimals.
 #define OPERATOR(plugin, operatorClass, identText, description, params) params
+#define NATIVE_OPERATOR(plugin, operatorClass, description, params) params
 #define CHOICE(record, ...) int32_t record;
 #define HIDDEN_CHOICE(record, ...) int32_t record;
 #define NUMBER(record, ...) int32_t record;
+#define PICTURE(record, ...) int32_t record;
+#define DECIMAL(record, ...) int32_t record;
 #define ITEM(...)
 #define WIPE(...)
 #define DECLARATION(Name) struct Name##Values {
@@ -40,9 +44,12 @@ enum : int32_t { PLUGIN_MAX_PARAMS = 4 };
                         "in operator/operator.h if the tag list needs more)");
 #include "operator/declarations.inc"
 #undef OPERATOR
+#undef NATIVE_OPERATOR
 #undef CHOICE
 #undef HIDDEN_CHOICE
 #undef NUMBER
+#undef PICTURE
+#undef DECIMAL
 #undef ITEM
 #undef WIPE
 #undef DECLARATION
@@ -56,9 +63,11 @@ union PluginValues {
 #define DECLARATION_FAMILY(Name) Name##Values Name;
 #define DECLARATION_END(Name)
 #define OPERATOR(...)
+#define NATIVE_OPERATOR(...)
 #define WIPE(...)
 #include "operator/declarations.inc"
 #undef OPERATOR
+#undef NATIVE_OPERATOR
 #undef WIPE
 #undef DECLARATION
 #undef DECLARATION_FAMILY

@@ -21,6 +21,9 @@ void valuesDefault(const CatalogueOperator* op, PluginValues* values);
 // The listed parameter with this key, or null.
 const CatalogueParam* valueParam(const CatalogueOperator* op, const char* key, int32_t* index);
 
+// The plug-in's picture parameter (PARAM_PICTURE; there is at most one), or null.
+const CatalogueParam* valuePicture(const CatalogueOperator* op);
+
 // A choice's item named by text (its key; case does not matter), or by its
 // position as a decimal number: the position, or -1 when text names no item.
 int32_t valueItem(const CatalogueParam* param, const char* text);
@@ -36,7 +39,8 @@ bool valueChoose(const CatalogueParam* param, const char* text, int32_t* value);
 extern const CatalogueParam fieldOrderChoice;
 
 // text as the parameter's value: a choice's item key or position, a number's
-// decimal integer within its range. Fails with a message that names what is
+// decimal integer within its range (with decimals: a decimal number, such as
+// "2.5", rounded to its units; a picture takes any text and its value is 0). Fails with a message that names what is
 // allowed ("wear is 0 to 100, not 200"; "direction is forward or reverse, not
 // 'backwards'").
 bool valueParse(const CatalogueParam* param, const char* text, int32_t* value, std::string* error);
@@ -45,7 +49,8 @@ bool valueParse(const CatalogueParam* param, const char* text, int32_t* value, s
 // minimum to maximum).
 int32_t valueClamp(const CatalogueParam* param, int64_t value);
 
-// The value as a user reads and types it: the item key, or the number.
+// The value as a user reads and types it: the item key, or the number ("2.5" for
+// 250 at two decimals).
 std::string valueFormat(const CatalogueParam* param, int32_t value);
 
 // What the parameter takes: "0 to 100", or "forward, reverse".

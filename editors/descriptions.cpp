@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "core/values.h"
 #include "core/catalogue.h"
+#include "core/values.h"
 
 namespace {
 
@@ -177,6 +177,16 @@ std::string kdenliveParameter(const CatalogueParam* p)
         x += "    <parameter type=\"list\" name=\"" + xmlText(p->key) + "\" default=\"" +
              xmlText(p->items[p->initial].key) + "\" paramlist=\"" + keys + "\">\n";
         x += "        <paramlistdisplay>" + names + "</paramlistdisplay>\n";
+    } else if (p->type == PARAM_PICTURE) {
+        // Kdenlive's file picker, offering the picture files the module reads; the
+        // filter is in KDE's form, patterns|description.
+        x += "    <parameter type=\"url\" name=\"" + xmlText(p->key) +
+             "\" default=\"\" filter=\"*.png *.pgm|Grey pictures\">\n";
+    } else if (p->decimals > 0) {
+        // A slider over the real range, in the parameter's own decimals.
+        x += "    <parameter type=\"constant\" name=\"" + xmlText(p->key) + "\" default=\"" +
+             valueFormat(p, p->initial) + "\" min=\"" + valueFormat(p, p->minimum) + "\" max=\"" +
+             valueFormat(p, p->maximum) + "\" decimals=\"" + number(p->decimals) + "\">\n";
     } else {
         x += "    <parameter type=\"constant\" name=\"" + xmlText(p->key) + "\" default=\"" +
              number(p->initial) + "\" min=\"" + number(p->minimum) + "\" max=\"" +

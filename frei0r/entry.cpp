@@ -1,4 +1,4 @@
-// The frei0r entry points, the same for all ten plug-ins: the plug-in's operator
+// The frei0r entry points, the same for every plug-in: the plug-in's operator
 // (frei0rPlugin) decides the type, the parameters and the picture code.
 //
 // A frame is converted to yuv8 pictures (the whole frame, or its two fields one
@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 // The frei0r header declares the API without C linkage of its own.
 extern "C" {
@@ -69,6 +71,13 @@ const FrameFormat kRgbaFormat = {frameToPicture, pictureToFrame};
 
 void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t* out)
 {
+    // A kind with a picture loads it when the name has changed; a picture that
+    // cannot be read is reported once per instance and name.
+    const PictureKind* kind = instance->frame.kind;
+    std::string message;
+    if (kind->setText != nullptr && kind->setText(instance->frame.state, instance->settings.picture,
+                                                  &message) == KIND_TEXT_FAILED)
+        fprintf(stderr, "%s: %s\n", texts()->name, message.c_str());
     FieldPlacement placement;
     frei0rPlace(&instance->settings, isTransition(), &placement);
     kindRenderFrame(&instance->frame, &kRgbaFormat, &placement, &instance->settings.values, in0,

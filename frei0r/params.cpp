@@ -80,18 +80,20 @@ void frei0rParamList(const CatalogueOperator* op, Frei0rParamList* list)
         if (!c->listed)  // no host can set it: it keeps its initial value
             continue;
         const bool choice = c->type == PARAM_CHOICE;
-        Frei0rParam* p = addParam(list, c->key, choice ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE,
+        const bool text = choice || c->type == PARAM_PICTURE;
+        Frei0rParam* p = addParam(list, c->key, text ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE,
                                   PARAM_OPERATOR, c->description);
         p->operatorIndex = i;
         p->operatorParam = c;
         if (choice) {
             p->choices = c;
             appendItems(p->explanation, c);
-        } else {
+        } else if (!text) {
             const int32_t range = c->maximum - c->minimum;
             const size_t used = strlen(p->explanation);
             snprintf(p->explanation + used, FREI0R_TEXT_SIZE - used,
-                     " Here 0 to 1 stands for %d to %d (default %g).", c->minimum, c->maximum,
+                     " Here 0 to 1 stands for %s to %s (default %g).",
+                     valueFormat(c, c->minimum).c_str(), valueFormat(c, c->maximum).c_str(),
                      range ? (double)(c->initial - c->minimum) / range : 0.0);
         }
     }
@@ -129,6 +131,17 @@ void frei0rSetParam(const Frei0rParam* param, int32_t index, Frei0rSettings* set
         return;
     }
     const char* text = *(const char* const*)value;
+    if (param->operatorParam != nullptr && param->operatorParam->type == PARAM_PICTURE) {
+        // A name too long to keep is reported once and leaves no picture.
+        const size_t length = text != nullptr ? strlen(text) : 0;
+        const bool fits = length < sizeof settings->picture;
+        if (!fits && !settings->pictureTooLong)
+            fprintf(stderr, "%s: %s: a file name of %zu bytes is too long (at most %zu)\n", plugin,
+                    param->name, length, sizeof settings->picture - 1);
+        settings->pictureTooLong = !fits;
+        memcpy(settings->picture, fits && text ? text : "", fits ? length + 1 : 1);
+        return;
+    }
     int32_t item;
     if (!valueChoose(param->choices, text, &item)) {
         const uint32_t bit = 1u << (index & 31);
@@ -159,6 +172,8 @@ void frei0rGetParam(const Frei0rParam* param, const Frei0rSettings* settings, vo
         *(double*)value = settings->frames;
     } else if (param->role == PARAM_FIELD_ORDER) {
         *(const char**)value = param->choices->items[settings->fieldOrder].key;
+    } else if (param->operatorParam != nullptr && param->operatorParam->type == PARAM_PICTURE) {
+        *(const char**)value = settings->picture;
     } else if (param->type == F0R_PARAM_STRING) {
         *(const char**)value =
             param->choices->items[settings->values.slot[param->operatorIndex]].key;

@@ -3,7 +3,10 @@
 // transition's progress, the field order, a transition's length in frames), then
 // the operator's parameters that its tag list names, with the catalogue's keys and
 // descriptions. Choices are frei0r strings (an item's key or number), numbers are
-// frei0r doubles 0..1 for the operator's range. Every value set is clamped; a
+// frei0r doubles 0..1 for the operator's range (a number with decimals too: the
+// matte's softness, -1 to 255 levels, is (levels + 1) / 256, so 0 is the
+// built-in one-step band and 1/256 a hard edge), a picture is a frei0r string,
+// the file's name. Every value set is clamped; a
 // string that names no item keeps the value and is reported on stderr, once per
 // instance and parameter.
 //
@@ -20,6 +23,7 @@
 enum { FRAMES_MINIMUM = 2, FRAMES_MAXIMUM = 100000, FRAMES_FALLBACK = 25 };
 enum { PARAM_PROGRESS = 0, PARAM_FIELD_ORDER = 1, PARAM_FRAMES = 2, PARAM_OPERATOR = 3 };
 enum { FREI0R_MAX_PARAMS = 3 + CATALOGUE_MAX_PARAMS, FREI0R_TEXT_SIZE = 640 };
+enum { FREI0R_PICTURE_SIZE = 4096 };  // a picture's file name, with its ending zero
 
 // What an instance renders with.
 struct Frei0rSettings {
@@ -30,7 +34,9 @@ struct Frei0rSettings {
     // Derived from the progress of consecutive frames while frames is not set.
     double lastProgress;  // -1: no frame yet
     int32_t derivedFrames;
-    uint32_t warned;  // bit i: an unknown string for parameter i was reported
+    uint32_t warned;                    // bit i: an unknown string for parameter i was reported
+    char picture[FREI0R_PICTURE_SIZE];  // the picture parameter's text, if any ("" unset)
+    bool pictureTooLong;                // the last text set did not fit: reported
 };
 
 struct Frei0rParam {
@@ -38,7 +44,7 @@ struct Frei0rParam {
     int32_t type;                   // F0R_PARAM_DOUBLE or F0R_PARAM_STRING
     int32_t role;                   // PARAM_*
     int32_t operatorIndex;          // role PARAM_OPERATOR: the parameter's place in the declaration
-    const CatalogueParam* choices;  // strings: the field order's or the operator's parameter
+    const CatalogueParam* choices;  // choices: the field order's or the operator's parameter
     const CatalogueParam* operatorParam;
     char explanation[FREI0R_TEXT_SIZE];
 };

@@ -11,6 +11,8 @@ std::vector<HostText> collectTexts(void)
     std::vector<HostText> texts;
     for (int32_t i = 0; i < catalogueCount(); ++i) {
         const CatalogueOperator* op = catalogueOperator(i);
+        if (op->nativeOnly)  // no i386 plug-in, and no host text ids
+            continue;
         for (int32_t p = 0; p < op->paramCount; ++p) {
             const CatalogueParam& param = op->params[p];
             texts.push_back({param.labelId, param.key, param.name, param.description});

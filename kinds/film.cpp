@@ -33,4 +33,4 @@ static bool filmPicture(void* state, const KindPicture* p, const PluginValues* v
     return true;
 }
 
-const PictureKind kindFilm = {filmOpen, filmClose, filmPicture};
+const PictureKind kindFilm = {filmOpen, filmClose, filmPicture, nullptr};

@@ -8,6 +8,8 @@
 #pragma once
 #include <stdint.h>
 
+#include <string>
+
 #include "core/values.h"
 #include "imagelib/yuv8Alloc.h"
 
@@ -36,7 +38,16 @@ struct PictureKind {
     // kind reads its own record: values->Film.wear). False when out was not
     // written.
     bool (*render)(void* state, const KindPicture* picture, const PluginValues* values);
+    // Kinds with a picture parameter (PARAM_PICTURE), else null: the hosts hand
+    // it the parameter's text before each frame (null counts as ""). The kind
+    // loads the file when the text differs from the last one: KIND_TEXT_KEPT (the
+    // same text), KIND_TEXT_LOADED, or KIND_TEXT_FAILED with a message for the
+    // user, which the host prints once, naming itself; the kind then renders
+    // nothing (the frames show input 0) until a text that loads.
+    int32_t (*setText)(void* state, const char* text, std::string* message);
 };
+
+enum : int32_t { KIND_TEXT_KEPT = 0, KIND_TEXT_LOADED = 1, KIND_TEXT_FAILED = -1 };
 
 // A host's plug-in: the operator it carries (by name, for its parameters) and
 // the kind that renders it.
@@ -49,10 +60,12 @@ struct KindPlugin {
 #define DECLARATION_FAMILY(Name) extern const PictureKind kind##Name;
 #define DECLARATION_END(Name)
 #define OPERATOR(...)
+#define NATIVE_OPERATOR(...)
 #define WIPE(...)
 #include "operator/declarations.inc"
 #undef DECLARATION
 #undef DECLARATION_FAMILY
 #undef DECLARATION_END
 #undef OPERATOR
+#undef NATIVE_OPERATOR
 #undef WIPE

@@ -2,7 +2,7 @@
 // YAML file a service (transition_<name>.yml, filter_<name>.yml), in MLT's
 // metadata schema: the service's title and description, and its parameters with
 // their names, descriptions, types, choices' values and numbers' ranges and
-// defaults. The module reads them from MLT's data folder (module.cpp).
+// defaults (a picture is a string with a file widget). The module reads them from MLT's data folder (module.cpp).
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -97,11 +97,19 @@ bool writeService(const char* folder, const CatalogueOperator* op)
                         valueFormat(p, p->initial).c_str());
             continue;
         }
-        fprintf(f, "  - identifier: %s\n    title: %s\n    type: integer\n", quoted(p->key).c_str(),
-                quoted(p->name).c_str());
+        if (p->type == PARAM_PICTURE) {
+            fprintf(f, "  - identifier: %s\n    title: %s\n    type: string\n",
+                    quoted(p->key).c_str(), quoted(p->name).c_str());
+            fprintf(f, "    description: %s\n", quoted(p->description).c_str());
+            fprintf(f, "    mutable: yes\n    required: yes\n    widget: fileopen\n");
+            continue;
+        }
+        fprintf(f, "  - identifier: %s\n    title: %s\n    type: %s\n", quoted(p->key).c_str(),
+                quoted(p->name).c_str(), p->decimals > 0 ? "float" : "integer");
         fprintf(f, "    description: %s\n", quoted(p->description).c_str());
-        fprintf(f, "    minimum: %d\n    maximum: %d\n    default: %d\n", p->minimum, p->maximum,
-                p->initial);
+        fprintf(f, "    minimum: %s\n    maximum: %s\n    default: %s\n",
+                valueFormat(p, p->minimum).c_str(), valueFormat(p, p->maximum).c_str(),
+                valueFormat(p, p->initial).c_str());
         fprintf(f, "    mutable: yes\n    required: no\n    widget: spinner\n");
     }
     return fclose(f) == 0;

@@ -105,6 +105,21 @@ void readValues(Instance* instance, mlt_properties properties, PluginValues* val
     }
 }
 
+// A kind with a picture gets the property's text; it loads the file when the
+// text has changed, and a picture that cannot be read is reported once per
+// instance and text.
+void readPicture(Instance* instance, mlt_properties properties)
+{
+    const CatalogueParam* picture = valuePicture(instance->op);
+    const PictureKind* kind = instance->frame.kind;
+    if (picture == nullptr || kind->setText == nullptr)
+        return;
+    std::string message;
+    if (kind->setText(instance->frame.state, mlt_properties_get(properties, picture->key),
+                      &message) == KIND_TEXT_FAILED)
+        fprintf(stderr, "%s: %s\n", instance->name, message.c_str());
+}
+
 // The field order: the property when it names one, else the frame's.
 FieldOrder fieldOrderOf(Instance* instance, mlt_properties service, mlt_properties frame)
 {
@@ -200,6 +215,7 @@ int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int*
         } else {
             PluginValues values;
             readValues(instance, properties, &values);
+            readPicture(instance, properties);
             const FieldOrder order = fieldOrderOf(instance, properties, MLT_FRAME_PROPERTIES(a));
             FieldPlacement placement;
             placeTransition(properties, order, (int32_t)k, (int32_t)n, &placement);
@@ -233,6 +249,7 @@ int filterImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int*
     if (frameFits(instance, *format, *width, *height)) {
         PluginValues values;
         readValues(instance, properties, &values);
+        readPicture(instance, properties);
         const FieldOrder order = fieldOrderOf(instance, properties, MLT_FRAME_PROPERTIES(frame));
         // An effect's pictures stand at position 0 of an open span, in time order.
         FieldPlacement placement;

@@ -111,6 +111,8 @@ TEST(Values, ParseRefusesWhatChooseClamps)
 {
     const CatalogueParam* turn = valueParam(op("fx2_pcube"), "turn", nullptr);
     const CatalogueParam* wear = valueParam(op("fx1_film"), "wear", nullptr);
+    // Two decimals: values in hundredths of a level.
+    const CatalogueParam* softness = valueParam(op("fieldfx_matte"), "softness", nullptr);
     struct Case {
         const CatalogueParam* param;
         const char* text;
@@ -133,6 +135,16 @@ TEST(Values, ParseRefusesWhatChooseClamps)
         {wear, "1e2", -1, -1},
         {wear, "99999999999999999999", -1, -1},
         {&fieldOrderChoice, "bottom first", 2, 2},
+        {softness, "2.5", 250, 250},
+        {softness, ".5", 50, 50},
+        {softness, "0.004", 0, 0},
+        {softness, "1e1", 1000, 1000},
+        {softness, "300", -1, 25500},
+        {softness, "nan", -1, -1},
+        {softness, "1e400", -1, -1},
+        {softness, "2,5", -1, -1},
+        {softness, "+-5", -1, -1},
+        {softness, "0x10", -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.param->key) + "=" + c.text);
@@ -150,6 +162,15 @@ TEST(Values, ParseRefusesWhatChooseClamps)
         EXPECT_EQ(value, c.chosen);
     }
     EXPECT_FALSE(valueChoose(turn, nullptr, nullptr));
+    // Below 0, where the table's -1 cannot stand: the default -1 and a clamped -5.
+    int32_t value = 0;
+    std::string error;
+    EXPECT_TRUE(valueParse(softness, "-1", &value, &error));
+    EXPECT_EQ(value, -100);
+    EXPECT_FALSE(valueParse(softness, "-5", &value, &error));
+    EXPECT_EQ(error, "softness is a number from -1 to 255, not '-5'");
+    EXPECT_TRUE(valueChoose(softness, "-5", &value));
+    EXPECT_EQ(value, -100);
 }
 
 TEST(Values, FormatAndRangeAreWhatAUserTypes)
@@ -164,6 +185,34 @@ TEST(Values, FormatAndRangeAreWhatAUserTypes)
     EXPECT_EQ(valueClamp(tone, -5), 0);
     EXPECT_EQ(valueClamp(weave, (int64_t)1 << 40), 100);
     EXPECT_EQ(valueRange(&fieldOrderChoice), "progressive, top first, bottom first");
+
+    const CatalogueParam* softness = valueParam(op("fieldfx_matte"), "softness", nullptr);
+    EXPECT_EQ(valueRange(softness), "-1 to 255");
+    EXPECT_EQ(valueFormat(softness, 250), "2.5");
+    EXPECT_EQ(valueFormat(softness, 5), "0.05");
+    EXPECT_EQ(valueFormat(softness, -100), "-1");
+    EXPECT_EQ(valueFormat(softness, 0), "0");
+}
+
+// The matte's picture is a text the hosts hand to its kind; its record keeps a
+// slot for it, so the slots stay the declaration's.
+TEST(Values, APictureIsAParameterWithoutAValue)
+{
+    const CatalogueParam* picture = valuePicture(op("fieldfx_matte"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_STREQ(picture->key, "picture");
+    EXPECT_EQ(valuePicture(op("fx2_fly")), nullptr);
+    PluginValues v;
+    valuesDefault(op("fieldfx_matte"), &v);
+    EXPECT_EQ(v.Matte.picture, 0);
+    EXPECT_EQ(v.Matte.softness, -100);
+    int32_t index = -1;
+    ASSERT_NE(valueParam(op("fieldfx_matte"), "direction", &index), nullptr);
+    v.slot[index] = 1;
+    EXPECT_EQ(v.Matte.direction, 1);
+    int32_t value = 7;
+    EXPECT_FALSE(valueChoose(picture, "/a/b.png", &value));
+    EXPECT_EQ(value, 7);
 }
 
 }  // namespace

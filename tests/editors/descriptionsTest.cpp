@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/values.h"
 #include "core/catalogue.h"
+#include "core/values.h"
 
 namespace {
 
@@ -171,11 +171,18 @@ TEST(KdenliveDescriptions, DescribeEveryServiceOfTheCatalogue)
                 expectTexts(itemKeys(p), split(xpath(file, at + "/@paramlist"), ';'));
                 expectTexts(itemNames(p), split(xpath(file, at + "/paramlistdisplay"), ','));
                 EXPECT_EQ(xpath(file, at + "/@default"), p->items[p->initial].key);
+            } else if (p->type == PARAM_PICTURE) {
+                // Kdenlive's file picker, for the picture formats the module reads.
+                EXPECT_EQ(xpath(file, at + "/@type"), "url");
+                EXPECT_EQ(xpath(file, at + "/@filter"), "*.png *.pgm|Grey pictures");
             } else {
+                // A slider over the real range, with decimals where the number has them.
                 EXPECT_EQ(xpath(file, at + "/@type"), "constant");
-                EXPECT_EQ(xpath(file, at + "/@min"), std::to_string(p->minimum));
-                EXPECT_EQ(xpath(file, at + "/@max"), std::to_string(p->maximum));
-                EXPECT_EQ(xpath(file, at + "/@default"), std::to_string(p->initial));
+                EXPECT_EQ(xpath(file, at + "/@min"), valueFormat(p, p->minimum));
+                EXPECT_EQ(xpath(file, at + "/@max"), valueFormat(p, p->maximum));
+                EXPECT_EQ(xpath(file, at + "/@default"), valueFormat(p, p->initial));
+                EXPECT_EQ(xpath(file, at + "/@decimals"),
+                          p->decimals > 0 ? std::to_string(p->decimals) : "");
             }
         }
     }

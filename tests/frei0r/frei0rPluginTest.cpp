@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/catalogue.h"
 #include "frei0r/frame.h"
 #include "frei0rTestHost.h"
-#include "core/catalogue.h"
 
 namespace {
 
@@ -45,6 +45,16 @@ protected:
 std::vector<Frei0rModule> Frei0rPlugins::modules;
 
 bool isTransition(const Frei0rModule* m) { return m->info.plugin_type == F0R_PLUGIN_TYPE_MIXER2; }
+
+// An instance of any plug-in; the matte gets a built-in grid as its picture, so
+// that it renders as a wipe (the others have no picture to set).
+f0r_instance_t newInstance(const Frei0rModule* m, int32_t width, int32_t height)
+{
+    f0r_instance_t i = m->construct((unsigned)width, (unsigned)height);
+    if (i != nullptr)
+        frei0rSetString(m, i, "picture", MATTE_PICTURE_DIR "/swirl1.pgm");
+    return i;
+}
 
 // Alpha never 0xA5, the byte frei0rRender fills its output with.
 Frame testFrame(int32_t width, int32_t height, uint32_t seed)
@@ -117,7 +127,7 @@ TEST_F(Frei0rPlugins, EachTellsItsTypeNameAndParametersFromTheCatalogue)
                 continue;
             expected.push_back(
                 std::string(p->key) + "/" +
-                std::to_string(p->type == PARAM_CHOICE ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE));
+                std::to_string(p->type == PARAM_NUMBER ? F0R_PARAM_DOUBLE : F0R_PARAM_STRING));
             descriptions.push_back(p->description);
         }
         std::vector<std::string> got;
@@ -250,7 +260,7 @@ TEST_F(Frei0rPlugins, WithoutFramesTheStepIsDerivedFromProgress)
             continue;
         SCOPED_TRACE(m.info.name);
         for (double advertised : {0.0, 1.0}) {
-            f0r_instance_t set = m.construct(w, h), derived = m.construct(w, h);
+            f0r_instance_t set = newInstance(&m, w, h), derived = newInstance(&m, w, h);
             frei0rSetDouble(&m, set, "frames", frames);
             frei0rSetDouble(&m, derived, "frames", advertised);
             for (f0r_instance_t i : {set, derived})
@@ -314,7 +324,7 @@ TEST_F(Frei0rPlugins, EveryPixelIsWrittenWithInputZerosAlphaAtAnySize)
         for (const auto& size : sizes) {
             const int32_t w = size[0], h = size[1];
             const Frame a = testFrame(w, h, 3), b = testFrame(w, h, 4);
-            f0r_instance_t i = m.construct((unsigned)w, (unsigned)h);
+            f0r_instance_t i = newInstance(&m, w, h);
             ASSERT_NE(nullptr, i) << m.info.name << " " << w << "x" << h;
             frei0rSetDouble(&m, i, "frames", 2.0);
             frei0rSetDouble(&m, i, "wear", 1.0);
@@ -350,7 +360,7 @@ TEST_F(Frei0rPlugins, WipesAndBouncerRunFromInputZeroToInputOne)
         if (!isTransition(&m) || strcmp(m.info.name, "fieldfx_pcube") == 0)
             continue;
         SCOPED_TRACE(m.info.name);
-        f0r_instance_t i = m.construct(w, h);
+        f0r_instance_t i = newInstance(&m, w, h);
         frei0rSetDouble(&m, i, "frames", 1000.0);
         frei0rSetDouble(&m, i, "progress", 0.0);
         EXPECT_EQ(1.0, sameShare(aBack, frei0rRender(&m, i, a, b, a.size())));
@@ -379,7 +389,7 @@ TEST_F(Frei0rPlugins, InterlacedFramesRenderEachFieldAtItsOwnPosition)
         if (!isTransition(&m))
             continue;
         SCOPED_TRACE(m.info.name);
-        f0r_instance_t frame = m.construct(w, h), field = m.construct(w, h / 2);
+        f0r_instance_t frame = newInstance(&m, w, h), field = newInstance(&m, w, h / 2);
         frei0rSetDouble(&m, frame, "frames", frames);
         frei0rSetDouble(&m, frame, "progress", progress);
         frei0rSetDouble(&m, field, "frames", 2 * frames);

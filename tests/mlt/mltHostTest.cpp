@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/matte/MattePictureFiles.h"
+
 namespace {
 
 // A width whose chroma groups straddle lines (180 pairs a line), so every line
@@ -357,6 +359,62 @@ TEST_F(MltModule, MetadataListsChoicesAndRanges)
     EXPECT_NE(std::string::npos, text.find("animation: yes")) << text;
     EXPECT_NE(std::string::npos, text.find("- left")) << text;
     EXPECT_NE(std::string::npos, text.find("- bottom first")) << text;
+}
+
+// fieldfx.matte given a built-in grid's picture (8-bit PGM, PNG, and 16-bit PNG
+// holding 8-bit levels) renders fxhost's frames of that wipe, in both directions
+// and field orders.
+TEST_F(MltModule, MatteWithABuiltInGridRendersAsThatWipe)
+{
+    const struct {
+        const char* wipe;
+        bool tff, png;
+        int32_t depth;
+        const char* direction;
+    } cases[] = {
+        {"fly", true, false, 8, "forward"},
+        {"raster", false, true, 8, "reverse"},
+        {"swirl1", true, true, 16, "reverse"},
+    };
+    for (const auto& c : cases) {
+        int32_t w = 0, h = 0;
+        std::vector<uint16_t> levels =
+            readTestPgm8(std::string(MATTE_PICTURE_DIR) + "/" + c.wipe + ".pgm", &w, &h);
+        ASSERT_FALSE(levels.empty()) << c.wipe;
+        for (uint16_t& level : levels)
+            level = (uint16_t)(c.depth == 16 ? level * 257 : level);
+        const std::string picture = kWork + "/" + c.wipe + (c.png ? ".png" : ".pgm");
+        ASSERT_TRUE(c.png ? writeTestPng(picture, w, h, c.depth, levels)
+                          : writeTestPgm(picture, w, h, c.depth, levels));
+        const std::string direction = std::string("direction=") + c.direction;
+        expectSameFrames(fxhostMix(c.wipe, c.tff, "--set " + direction),
+                         meltMix("matte", c.tff, "picture=" + picture + " " + direction),
+                         picture + " " + direction);
+    }
+}
+
+// A picture that cannot be read: reported once, and the transition shows A.
+TEST_F(MltModule, MatteWithoutAReadablePictureShowsTheOutgoingClip)
+{
+    const std::string missing = kWork + "/missing.png";
+    std::string errors;
+    const Frames frames = meltMix("matte", false, "picture=" + missing, &errors);
+    const Frames a = y4mFrames(clip('a', false));
+    ASSERT_EQ((size_t)(2 * kFrames - kMix), frames.size());
+    expectSameFrames(a, Frames(frames.begin(), frames.begin() + kFrames), "missing picture");
+    EXPECT_EQ(1u, count(errors, "fieldfx.matte: " + missing +
+                                    ": No such file or directory; showing the outgoing clip\n"))
+        << errors;
+}
+
+// The picture is a file for editors to pick, softness a number with fractions.
+TEST_F(MltModule, MatteMetadataOffersAFileAndAFractionalSoftness)
+{
+    run(std::string(MELT) + " -query transition=fieldfx.matte", nullptr, kWork + "/matte.yml");
+    const std::string text = readText(kWork + "/matte.yml");
+    EXPECT_NE(std::string::npos, text.find("widget: fileopen")) << text;
+    EXPECT_NE(std::string::npos, text.find("type: float")) << text;
+    EXPECT_NE(std::string::npos, text.find("minimum: -1")) << text;
 }
 
 }  // namespace

@@ -22,7 +22,11 @@ TEST(Catalogue, EveryPluginAndParameterIsDescribed)
         SCOPED_TRACE(op->plugin);
         EXPECT_TRUE(plugins.insert(op->plugin).second);
         EXPECT_EQ(catalogueFind(op->plugin), op);
-        EXPECT_EQ(strncmp(op->ident, "$Id: ", 5), 0);
+        // A plug-in of the native hosts only has no i386 identification text.
+        if (op->nativeOnly)
+            EXPECT_STREQ(op->ident, "");
+        else
+            EXPECT_EQ(strncmp(op->ident, "$Id: ", 5), 0);
         EXPECT_TRUE(filled(op->description));
         std::set<std::string> keys;
         for (int32_t p = 0; p < op->paramCount; ++p) {
@@ -48,7 +52,13 @@ TEST(Catalogue, HostTextIdsAreUniqueAcrossPlugins)
     std::set<int32_t> ids;
     for (int32_t i = 0; i < catalogueCount(); ++i) {
         const CatalogueOperator* op = catalogueOperator(i);
-        for (int32_t p = 0; p < op->paramCount; ++p) {
+        // No i386 host shows a native-only plug-in: its parameters have no ids.
+        for (int32_t p = 0; p < op->paramCount && op->nativeOnly; ++p) {
+            EXPECT_EQ(op->params[p].labelId, 0);
+            for (int32_t k = 0; k < op->params[p].itemCount; ++k)
+                EXPECT_EQ(op->params[p].items[k].id, 0);
+        }
+        for (int32_t p = 0; p < op->paramCount && !op->nativeOnly; ++p) {
             const CatalogueParam& param = op->params[p];
             EXPECT_TRUE(ids.insert(param.labelId).second) << op->plugin << " " << param.key;
             if (param.type == PARAM_NUMBER) {
