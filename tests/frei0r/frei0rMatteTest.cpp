@@ -3,6 +3,7 @@
 // its wipe's plug-in, and a picture that cannot be read is reported once and shows
 // input 0.
 #include <string.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@
 namespace {
 
 const std::string kGrids = MATTE_PICTURE_DIR;
-const std::string kWork = FREI0R_MATTE_WORK;
+// A folder of the process's own: ctest runs each test as a process, two at a time.
+const std::string kWork = FREI0R_MATTE_WORK "/" + std::to_string(getpid());
 
 class Frei0rMatte : public ::testing::Test {
 protected:
@@ -34,6 +36,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        system(("rm -rf " + kWork).c_str());
         for (auto& m : modules)
             frei0rUnload(&m.second);
     }
