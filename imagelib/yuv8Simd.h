@@ -62,6 +62,37 @@ inline __m128i yuv8EvenPixelsToPairs(__m128i pixelMask)
     return _mm_packs_epi16(words, words);
 }
 
+// The sixteen pixels of a wipe from pixel k on, all of them written: the low
+// input's where low, the clipped half sum of both where notHigh but not low, the
+// high input's elsewhere, and each chroma pair as its later pixel chooses. A group
+// wholly on one side of the band is a copy.
+YUV8_GROUP_STEP void yuv8WipeGroup(__m128i low, __m128i notHigh, const uint8_t* lowLuma,
+                                   const uint8_t* highLuma, const uint8_t* lowChroma,
+                                   const uint8_t* highChroma, uint8_t* outLuma, uint8_t* outChroma,
+                                   int32_t k)
+{
+    const int32_t lowBits = _mm_movemask_epi8(low);
+    const int32_t notHighBits = _mm_movemask_epi8(notHigh);
+    if (notHighBits == 0) {
+        yuv8Store16(outLuma + k, yuv8Load16(highLuma + k));
+        yuv8Store16(outChroma + k, yuv8Load16(highChroma + k));
+        return;
+    }
+    if (lowBits == 0xFFFF) {
+        yuv8Store16(outLuma + k, yuv8Load16(lowLuma + k));
+        yuv8Store16(outChroma + k, yuv8Load16(lowChroma + k));
+        return;
+    }
+    const __m128i ly = yuv8Load16(lowLuma + k), hy = yuv8Load16(highLuma + k);
+    const __m128i lc = yuv8Load16(lowChroma + k), hc = yuv8Load16(highChroma + k);
+    const __m128i by = yuv8ClipLuma(yuv8HalfSum(ly, hy));
+    const __m128i bc = yuv8ClipChroma(yuv8HalfSum(lc, hc));
+    yuv8Store16(outLuma + k, yuv8Select(low, ly, yuv8Select(notHigh, by, hy)));
+    const __m128i notHighPairs = yuv8OddPixelsToPairs(notHigh);
+    const __m128i lowPairs = yuv8OddPixelsToPairs(low);
+    yuv8Store16(outChroma + k, yuv8Select(lowPairs, lc, yuv8Select(notHighPairs, bc, hc)));
+}
+
 // Bytes i with first <= i < end set, for 0 <= first <= end <= 16.
 inline __m128i yuv8LaneRange(int32_t first, int32_t end)
 {

@@ -239,25 +239,8 @@ template <bool AboveLevels> void wipeWholeGroups(const WipeStep* step, int32_t k
             AboveLevels ? yuv8Below(biased, &threshold) : _mm_cmplt_epi8(biased, threshold.biased);
         const __m128i notHigh =
             AboveLevels ? yuv8Below(biased, &bandEnd) : _mm_cmplt_epi8(biased, bandEnd.biased);
-        const int32_t lowBits = _mm_movemask_epi8(low);
-        const int32_t notHighBits = _mm_movemask_epi8(notHigh);
-        if (notHighBits == 0) {
-            yuv8Store16(outLuma + k, yuv8Load16(highLuma + k));
-            yuv8Store16(outChroma + k, yuv8Load16(highChroma + k));
-            continue;
-        }
-        if (lowBits == 0xFFFF) {
-            yuv8Store16(outLuma + k, yuv8Load16(lowLuma + k));
-            yuv8Store16(outChroma + k, yuv8Load16(lowChroma + k));
-            continue;
-        }
-        const __m128i ly = yuv8Load16(lowLuma + k), hy = yuv8Load16(highLuma + k);
-        const __m128i lc = yuv8Load16(lowChroma + k), hc = yuv8Load16(highChroma + k);
-        const __m128i by = yuv8ClipLuma(yuv8HalfSum(ly, hy));
-        const __m128i bc = yuv8ClipChroma(yuv8HalfSum(lc, hc));
-        yuv8Store16(outLuma + k, wipeChoose(low, notHigh, ly, by, hy));
-        yuv8Store16(outChroma + k, wipeChoose(yuv8OddPixelsToPairs(low),
-                                              yuv8OddPixelsToPairs(notHigh), lc, bc, hc));
+        yuv8WipeGroup(low, notHigh, lowLuma, highLuma, lowChroma, highChroma, outLuma, outChroma,
+                      k);
     }
 }
 

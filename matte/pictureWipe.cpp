@@ -197,24 +197,8 @@ void wholeGroups(const Step* s, int32_t k, int32_t kEnd)
         const __m128i m1 = _mm_xor_si128(_mm_loadu_si128((const __m128i*)(matte + k + 8)), flip);
         const __m128i low = below(m0, m1, lowBiased, lowAll);
         const __m128i notHigh = below(m0, m1, highBiased, highAll);
-        if (_mm_movemask_epi8(notHigh) == 0) {
-            yuv8Store16(outLuma + k, yuv8Load16(highLuma + k));
-            yuv8Store16(outChroma + k, yuv8Load16(highChroma + k));
-            continue;
-        }
-        if (_mm_movemask_epi8(low) == 0xFFFF) {
-            yuv8Store16(outLuma + k, yuv8Load16(lowLuma + k));
-            yuv8Store16(outChroma + k, yuv8Load16(lowChroma + k));
-            continue;
-        }
-        const __m128i ly = yuv8Load16(lowLuma + k), hy = yuv8Load16(highLuma + k);
-        const __m128i lc = yuv8Load16(lowChroma + k), hc = yuv8Load16(highChroma + k);
-        const __m128i by = yuv8ClipLuma(yuv8HalfSum(ly, hy));
-        const __m128i bc = yuv8ClipChroma(yuv8HalfSum(lc, hc));
-        yuv8Store16(outLuma + k, yuv8Select(low, ly, yuv8Select(notHigh, by, hy)));
-        const __m128i lowPairs = yuv8OddPixelsToPairs(low);
-        const __m128i notHighPairs = yuv8OddPixelsToPairs(notHigh);
-        yuv8Store16(outChroma + k, yuv8Select(lowPairs, lc, yuv8Select(notHighPairs, bc, hc)));
+        yuv8WipeGroup(low, notHigh, lowLuma, highLuma, lowChroma, highChroma, outLuma, outChroma,
+                      k);
     }
 }
 
