@@ -27,17 +27,19 @@ bool fail(const char* name, const std::string& why, GreyPicture* picture, std::s
     return false;
 }
 
-bool sizeFits(int64_t width, int64_t height)
+// True when the size is within the limits; else fails with a message.
+bool sizeFits(int64_t width, int64_t height, const char* name, GreyPicture* picture,
+              std::string* error)
 {
-    return width >= 1 && height >= 1 && width <= GREY_PICTURE_MAX_SIDE &&
-           height <= GREY_PICTURE_MAX_SIDE && width * height <= GREY_PICTURE_MAX_PIXELS;
-}
-
-std::string sizeLimitText(void)
-{
-    return "a matte picture is 1 to " + std::to_string(GREY_PICTURE_MAX_SIDE) +
-           " pixels each way and has at most " + std::to_string(GREY_PICTURE_MAX_PIXELS) +
-           " pixels";
+    if (width >= 1 && height >= 1 && width <= GREY_PICTURE_MAX_SIDE &&
+        height <= GREY_PICTURE_MAX_SIDE && width * height <= GREY_PICTURE_MAX_PIXELS)
+        return true;
+    return fail(name,
+                "is " + std::to_string(width) + " x " + std::to_string(height) +
+                    ": a matte picture is 1 to " + std::to_string(GREY_PICTURE_MAX_SIDE) +
+                    " pixels each way and has at most " + std::to_string(GREY_PICTURE_MAX_PIXELS) +
+                    " pixels",
+                picture, error);
 }
 
 // Scales levels of maximum maxval to 0..255 (maxval up to 255) or 0..65535, and
@@ -107,11 +109,8 @@ bool readPgm(const uint8_t* bytes, size_t size, const char* name, GreyPicture* p
         !pgmNumber(&r, UINT32_MAX / 2, &maxval))
         return fail(name, "not a PGM picture: its header (width, height, maximum) is incomplete",
                     picture, error);
-    if (!sizeFits(width, height))
-        return fail(name,
-                    "is " + std::to_string(width) + " x " + std::to_string(height) + ": " +
-                        sizeLimitText(),
-                    picture, error);
+    if (!sizeFits(width, height, name, picture, error))
+        return false;
     if (maxval < 1 || maxval > 65535)
         return fail(name, "PGM maximum " + std::to_string(maxval) + " is not 1 to 65535", picture,
                     error);
@@ -206,11 +205,8 @@ bool readPng(const uint8_t* bytes, size_t size, const char* name, GreyPicture* p
     if (!stbi_info_from_memory(bytes, length, &width, &height, &channels))
         return fail(name, std::string("not a readable PNG picture (") + stbi_failure_reason() + ")",
                     picture, error);
-    if (!sizeFits(width, height))
-        return fail(name,
-                    "is " + std::to_string(width) + " x " + std::to_string(height) + ": " +
-                        sizeLimitText(),
-                    picture, error);
+    if (!sizeFits(width, height, name, picture, error))
+        return false;
     const bool deep = stbi_is_16_bit_from_memory(bytes, length) != 0;
     int w, h, n;
     stbi_us* pixels = deep ? stbi_load_16_from_memory(bytes, length, &w, &h, &n, 0) : nullptr;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "frei0r/frame.h"
+#include "frei0rRoundTrip.h"
 #include "frei0rTestHost.h"
 #include "imagelib/yuv8Alloc.h"
 #include "kinds/kindFrame.h"
@@ -65,18 +66,6 @@ std::string gridAs(const std::string& wipe, const std::string& fileName, bool pn
     EXPECT_TRUE(png ? writeTestPng(path, w, h, depth, levels)
                     : writeTestPgm(path, w, h, depth, levels));
     return path;
-}
-
-// What the conversions alone make of a frame.
-Frame roundTrip(const Frame& in, int32_t width, int32_t height)
-{
-    std::vector<uint8_t> picture((size_t)yuv8ImageSize(width, height));
-    ImageView view = {picture.data(), width, height};
-    const FrameLines lines = frameLines(height, -1);
-    Frame out(in.size());
-    frameToPicture((const uint8_t*)in.data(), &lines, &view);
-    pictureToFrame(&view, &lines, (const uint8_t*)in.data(), (uint8_t*)out.data());
-    return out;
 }
 
 }  // namespace
@@ -171,7 +160,7 @@ TEST_F(Frei0rMatte, APictureThatCannotBeReadShowsInputZeroAndIsReportedOnce)
     };
     const int32_t w = 40, h = 20;
     const Frame a = randomFrame(w, h, 3), b = randomFrame(w, h, 4);
-    const Frame aBack = roundTrip(a, w, h);
+    const Frame aBack = frei0rRoundTrip(a, w, h);
     const Frei0rModule* m = module("matte");
     const std::string good = gridAs("fly", "good.pgm", false, 8);
     for (const auto& c : cases) {

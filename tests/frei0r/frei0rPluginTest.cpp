@@ -8,6 +8,7 @@
 
 #include "core/catalogue.h"
 #include "frei0r/frame.h"
+#include "frei0rRoundTrip.h"
 #include "frei0rTestHost.h"
 
 namespace {
@@ -64,19 +65,6 @@ Frame testFrame(int32_t width, int32_t height, uint32_t seed)
         if ((p >> 24) == 0xA5)
             p ^= 0xFF000000u;
     return f;
-}
-
-// What the conversions alone make of a frame: every picture converted to yuv8
-// and straight back.
-Frame roundTrip(const Frame& in, int32_t width, int32_t height)
-{
-    std::vector<uint8_t> picture((size_t)yuv8ImageSize(width, height));
-    ImageView view = {picture.data(), width, height};
-    const FrameLines lines = frameLines(height, -1);
-    Frame out(in.size());
-    frameToPicture((const uint8_t*)in.data(), &lines, &view);
-    pictureToFrame(&view, &lines, (const uint8_t*)in.data(), (uint8_t*)out.data());
-    return out;
 }
 
 // The share of pixels whose colours (not alpha) are the same.
@@ -354,7 +342,7 @@ TEST_F(Frei0rPlugins, WipesAndBouncerRunFromInputZeroToInputOne)
 {
     const int32_t w = 96, h = 64;
     const Frame a = testFrame(w, h, 5), b = testFrame(w, h, 6);
-    const Frame aBack = roundTrip(a, w, h), bBack = roundTrip(b, w, h);
+    const Frame aBack = frei0rRoundTrip(a, w, h), bBack = frei0rRoundTrip(b, w, h);
     for (const Frei0rModule& m : modules) {
         const bool bouncer = strcmp(m.info.name, "fieldfx_bouncer") == 0;
         if (!isTransition(&m) || strcmp(m.info.name, "fieldfx_pcube") == 0)
