@@ -91,11 +91,12 @@ const CommandDecl kCommands[CMD_COUNT] = {
     {"pack-wipe", "PICTURE NAME [-o DIR]", 2, 2, "pack-wipe takes a picture and a name",
      "a new wipe plug-in fx2_NAME.so from a grey picture",
      "Makes a matte wipe plug-in, DIR/fx2_NAME.so (default: the current folder), from\n"
-     "a grey picture, PGM or PNG of 8 or 16 bits: the incoming clip appears first\n"
-     "where the picture is darkest. The picture is stretched to the wipes' grid of\n"
-     "285 x 228 (its aspect is not kept, as the grid is stretched to the field):\n"
-     "area-averaged along a side that is longer, interpolated linearly along one that\n"
-     "is shorter, rounded once to 8 bits. NAME: lower-case letters, digits and '_'.\n"
+     "a grey picture, PGM or PNG of 8 or 16 bits ('-': standard input): the incoming\n"
+     "clip appears first where the picture is darkest. The picture is stretched to\n"
+     "the wipes' grid of 285 x 228 (its aspect is not kept, as the grid is stretched\n"
+     "to the field): area-averaged along a side that is longer, interpolated linearly\n"
+     "along one that is shorter, rounded once to 8 bits. NAME: lower-case letters,\n"
+     "digits and '_'.\n"
      "The plug-in has a direction parameter like the other wipes; fxhost lists and\n"
      "renders it with --plugins DIR, and it needs nothing else.\n"},
 };

@@ -111,7 +111,7 @@ bool packNameValid(const std::string& name, std::string* error)
 
 std::string packDefaultIdent(const std::string& name, const std::string& picture)
 {
-    std::string base = fileName(picture);
+    std::string base = picture == "-" ? "standard input" : fileName(picture);
     for (char& c : base)
         if ((unsigned char)c < 0x20 || c == 0x7F || c == '$')
             c = '?';
@@ -120,7 +120,7 @@ std::string packDefaultIdent(const std::string& name, const std::string& picture
 
 std::string packDefaultDescription(const std::string& picture)
 {
-    std::string base = fileName(picture);
+    std::string base = picture == "-" ? "read from standard input" : fileName(picture);
     for (char& c : base)
         if ((unsigned char)c < 0x20 || c == 0x7F)
             c = '?';
@@ -187,7 +187,9 @@ bool packWipe(const PackWipe* pack, const uint8_t* templ, size_t size, std::stri
         return false;
     }
     GreyPicture picture;
-    if (!greyPictureRead(pack->picture.c_str(), &picture, error))
+    const bool piped = pack->picture == "-";
+    if (!(piped ? greyPictureReadStream(stdin, "standard input", &picture, error)
+                : greyPictureRead(pack->picture.c_str(), &picture, error)))
         return false;
     const std::string ident =
         pack->ident.empty() ? packDefaultIdent(pack->name, pack->picture) : pack->ident;
@@ -210,7 +212,8 @@ bool packWipe(const PackWipe* pack, const uint8_t* templ, size_t size, std::stri
     const std::string path = dir + "/fx2_" + pack->name + ".so";
     OutputRules rules;
     rules.overwrite = pack->overwrite;
-    rules.inputs.push_back(pack->picture);
+    if (!piped)
+        rules.inputs.push_back(pack->picture);
     rules.last = true;
     rules.mode = 0755;
     OutputFile out;
@@ -223,9 +226,10 @@ bool packWipe(const PackWipe* pack, const uint8_t* templ, size_t size, std::stri
     }
     if (!outputCommit(&out, error))
         return false;
-    *note = path + ": packed from " + pack->picture + " (" + std::to_string(picture.width) + " x " +
-            std::to_string(picture.height) + ", " + std::to_string(picture.depth) +
-            "-bit; across " + axisNote(picture.width, MATTE_GRID_WIDTH) + ", down " +
+    *note = path + ": packed from " + (piped ? "standard input" : pack->picture) + " (" +
+            std::to_string(picture.width) + " x " + std::to_string(picture.height) + ", " +
+            std::to_string(picture.depth) + "-bit; across " +
+            axisNote(picture.width, MATTE_GRID_WIDTH) + ", down " +
             axisNote(picture.height, MATTE_GRID_HEIGHT) + "), grid stream " +
             std::to_string(stream.size()) + " bytes";
     return true;

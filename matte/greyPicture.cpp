@@ -258,26 +258,29 @@ bool greyPictureDecode(const uint8_t* bytes, size_t size, const char* name, Grey
     return fail(name, "not a PGM or PNG picture (a matte is a grey PGM or PNG)", picture, error);
 }
 
+bool greyPictureReadStream(FILE* f, const char* name, GreyPicture* picture, std::string* error)
+{
+    *picture = GreyPicture();
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (bytes.size() + got > kMaxFileBytes)
+            return fail(name, "too large for a matte picture", picture, error);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (ferror(f))
+        return fail(name, std::string("cannot be read: ") + strerror(errno), picture, error);
+    return greyPictureDecode(bytes.data(), bytes.size(), name, picture, error);
+}
+
 bool greyPictureRead(const char* path, GreyPicture* picture, std::string* error)
 {
     *picture = GreyPicture();
     FILE* f = fopen(path, "rb");
     if (f == nullptr)
         return fail(path, strerror(errno), picture, error);
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (bytes.size() + got > kMaxFileBytes) {
-            fclose(f);
-            return fail(path, "too large for a matte picture", picture, error);
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    const bool readFailed = ferror(f) != 0;
-    const int readErrno = errno;
+    const bool ok = greyPictureReadStream(f, path, picture, error);
     fclose(f);
-    if (readFailed)
-        return fail(path, std::string("cannot be read: ") + strerror(readErrno), picture, error);
-    return greyPictureDecode(bytes.data(), bytes.size(), path, picture, error);
+    return ok;
 }

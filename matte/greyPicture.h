@@ -15,6 +15,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct GreyPicture {
 
 // Reads the picture file at path; messages name it by its path.
 bool greyPictureRead(const char* path, GreyPicture* picture, std::string* error);
+// Reads a picture from an open stream (a pipe, say) to its end; messages call it name.
+bool greyPictureReadStream(FILE* f, const char* name, GreyPicture* picture, std::string* error);
 
 // Reads a picture held in memory, told apart by its first bytes.
 bool greyPictureDecode(const uint8_t* bytes, size_t size, const char* name, GreyPicture* picture,

@@ -94,6 +94,13 @@ for w in $wipes; do
     echo "ok: $w packed renders as the built-in wipe"
 done
 [ "$(stat -c %a "packed/fx2_p_fly.so")" = 755 ] || fail "the plug-in's mode is not 755"
+# From a pipe: the same plug-in as from the file, given the same texts.
+"$fx" pack-wipe - piped -o . --ident same --description same <"$build/matte/fly.pgm" 2>note.txt ||
+    fail "from a pipe: $(cat note.txt)"
+grep -qF "fx2_piped.so: packed from standard input" note.txt || fail "pipe note: $(cat note.txt)"
+"$fx" pack-wipe "$build/matte/fly.pgm" filed -o . --ident same --description same 2>/dev/null
+cmp -s fx2_piped.so fx2_filed.so || fail "a piped picture packs differently"
+rm fx2_piped.so fx2_filed.so
 
 # Listed and described like the other wipes, with their own texts.
 "$fx" list --plugins packed >list.txt
