@@ -9,8 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
-
 // The frei0r header declares the API without C linkage of its own.
 extern "C" {
 #include <frei0r.h>
@@ -71,13 +69,7 @@ const FrameFormat kRgbaFormat = {frameToPicture, pictureToFrame};
 
 void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t* out)
 {
-    // A kind with a picture loads it when the name has changed; a picture that
-    // cannot be read is reported once per instance and name.
-    const PictureKind* kind = instance->frame.kind;
-    std::string message;
-    if (kind->setText != nullptr && kind->setText(instance->frame.state, instance->settings.picture,
-                                                  &message) == KIND_TEXT_FAILED)
-        fprintf(stderr, "%s: %s\n", texts()->name, message.c_str());
+    kindFrameText(&instance->frame, instance->settings.picture, texts()->name);
     FieldPlacement placement;
     frei0rPlace(&instance->settings, isTransition(), &placement);
     kindRenderFrame(&instance->frame, &kRgbaFormat, &placement, &instance->settings.values, in0,

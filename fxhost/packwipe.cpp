@@ -10,6 +10,7 @@
 #include "matte/gridResample.h"
 #include "operator/packedWipe.h"
 #include "operator/wipeDeclaration.h"
+#include "shell/aoutFormat.h"
 
 namespace {
 
@@ -56,8 +57,6 @@ bool findSlot(const uint8_t* templ, size_t size, const char* mark, size_t capaci
     }
     return true;
 }
-
-uint32_t readWord(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
 // Texts are printable: no control characters (a line break would break lists).
 bool textFits(const char* what, const std::string& text, size_t capacity, std::string* error)
@@ -142,8 +141,8 @@ bool packFill(const uint8_t* templ, size_t size, const std::vector<uint8_t>& str
         !findMark(templ, size, PACKED_MARK_PATTERN, &patternAt, error))
         return false;
     if (patternAt + PACKED_PATTERN_LENGTH_AT + 4 > size ||
-        readWord(templ + patternAt + PACKED_PATTERN_SIZE_AT) != MATTE_GRID_SIZE ||
-        readWord(templ + patternAt + PACKED_PATTERN_LENGTH_AT) != 0) {
+        aoutReadWord(templ + patternAt + PACKED_PATTERN_SIZE_AT) != MATTE_GRID_SIZE ||
+        aoutReadWord(templ + patternAt + PACKED_PATTERN_LENGTH_AT) != 0) {
         *error = "the plug-in template does not match this fxhost: its pattern record is not "
                  "an empty one";
         return false;

@@ -1,5 +1,9 @@
 #include "kinds/kindFrame.h"
 
+#include <stdio.h>
+
+#include <string>
+
 FrameLines frameLines(int32_t height, int32_t parity)
 {
     FrameLines lines;
@@ -29,6 +33,15 @@ static ImageRegion wholeRegion(int32_t width, int32_t height)
     r.h = r.y1 = height;
     r.left = r.right = r.top = r.bottom = r.hmargin = r.vmargin = 0;
     return r;
+}
+
+void kindFrameText(const KindFrame* frame, const char* text, const char* host)
+{
+    if (frame->kind->setText == nullptr)
+        return;
+    std::string message;
+    if (frame->kind->setText(frame->state, text, &message) == KIND_TEXT_FAILED)
+        fprintf(stderr, "%s: %s\n", host, message.c_str());
 }
 
 void kindRenderFrame(const KindFrame* frame, const FrameFormat* format,

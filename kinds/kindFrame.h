@@ -39,6 +39,12 @@ struct KindFrame {
     uint8_t* pictures[3];
 };
 
+// Hands a kind with a picture parameter its text before a frame (kinds without
+// one ignore it): the kind loads the file when the text has changed, and a
+// picture that cannot be read is reported on stderr, as "host: message", once
+// per text.
+void kindFrameText(const KindFrame* frame, const char* text, const char* host);
+
 // Renders the frame's pictures from in0 (and in1, a transition's input 1, or
 // null) into out, which may be in0. A picture the kind cannot render comes out as
 // input 0's.

@@ -10,6 +10,7 @@
 
 #include <stdlib.h>
 
+#include "imagelib/yuv8Crop.h"
 #include "imagelib/yuv8Simd.h"
 #include "imagelib/yuv8fastcopyline.h"
 
@@ -137,6 +138,7 @@ namespace {
 struct Step {
     const uint16_t* matte;
     int64_t low, high;
+    const ImageView *lowView, *highView, *outView;
     const uint8_t *lowLuma, *highLuma, *lowChroma, *highChroma;
     uint8_t *outLuma, *outChroma;
     // The limits for 16-bit compares: biased (top bit flipped) and clamped, with
@@ -144,26 +146,21 @@ struct Step {
     __m128i lowBiased, lowAll, highBiased, highAll;
 };
 
-inline uint8_t clip(int32_t v, int32_t top) { return (uint8_t)(v < 16 ? 16 : v > top ? top : v); }
-
 // Pixel k as the definition writes it.
 inline void onePixel(const Step* s, int32_t k)
 {
     const int64_t m = s->matte[k];
-    const int32_t c = yuv8ChromaOffset(k);
-    uint8_t* oc = s->outChroma + c;
     if (m < s->low) {
-        s->outLuma[k] = s->lowLuma[k];
-        oc[0] = s->lowChroma[c];
-        oc[8] = s->lowChroma[c + 8];
+        yuv8CopyPixel(s->lowView, k, s->outView, k);
     } else if (m < s->high) {
-        s->outLuma[k] = clip((s->lowLuma[k] + s->highLuma[k]) >> 1, 235);
-        oc[0] = clip((s->lowChroma[c] + s->highChroma[c]) >> 1, 240);
-        oc[8] = clip((s->lowChroma[c + 8] + s->highChroma[c + 8]) >> 1, 240);
+        Yuv8Pixel a, b;
+        yuv8GetPixel(s->lowView, k, &a);
+        yuv8GetPixel(s->highView, k, &b);
+        const Yuv8Pixel mix = {(uint8_t)((a.y + b.y) >> 1), (uint8_t)((a.cb + b.cb) >> 1),
+                               (uint8_t)((a.cr + b.cr) >> 1)};
+        yuv8CropPutPixel(s->outView, k, &mix);
     } else {
-        s->outLuma[k] = s->highLuma[k];
-        oc[0] = s->highChroma[c];
-        oc[8] = s->highChroma[c + 8];
+        yuv8CopyPixel(s->highView, k, s->outView, k);
     }
 }
 
@@ -232,6 +229,9 @@ YUV8_SIMD_ENTRY int32_t pictureWipeRender(const PictureMatte* matte, int32_t spa
     s.matte = matte->levels;
     s.low = limits.low;
     s.high = limits.high;
+    s.lowView = low;
+    s.highView = high;
+    s.outView = out;
     s.lowLuma = low->pixels;
     s.highLuma = high->pixels;
     s.lowChroma = yuv8ChromaPlane(low);

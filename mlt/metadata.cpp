@@ -2,7 +2,8 @@
 // YAML file a service (transition_<name>.yml, filter_<name>.yml), in MLT's
 // metadata schema: the service's title and description, and its parameters with
 // their names, descriptions, types, choices' values and numbers' ranges and
-// defaults (a picture is a string with a file widget). The module reads them from MLT's data folder (module.cpp).
+// defaults (a picture is a string with a file widget). The module reads them from
+// MLT's data folder (module.cpp).
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>

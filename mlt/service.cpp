@@ -105,19 +105,12 @@ void readValues(Instance* instance, mlt_properties properties, PluginValues* val
     }
 }
 
-// A kind with a picture gets the property's text; it loads the file when the
-// text has changed, and a picture that cannot be read is reported once per
-// instance and text.
+// A kind with a picture gets the property's text (see kindFrameText).
 void readPicture(Instance* instance, mlt_properties properties)
 {
-    const CatalogueParam* picture = valuePicture(instance->op);
-    const PictureKind* kind = instance->frame.kind;
-    if (picture == nullptr || kind->setText == nullptr)
-        return;
-    std::string message;
-    if (kind->setText(instance->frame.state, mlt_properties_get(properties, picture->key),
-                      &message) == KIND_TEXT_FAILED)
-        fprintf(stderr, "%s: %s\n", instance->name, message.c_str());
+    if (const CatalogueParam* picture = valuePicture(instance->op))
+        kindFrameText(&instance->frame, mlt_properties_get(properties, picture->key),
+                      instance->name);
 }
 
 // The field order: the property when it names one, else the frame's.
