@@ -14,9 +14,12 @@ build=${FIELDFX_BUILD:-$root/build}
 # libmlt-dev and pkg-config: the MLT module (tested in melt). libxml2-utils (xmllint)
 # and qtdeclarative5-dev-tools (qmllint): the editors' descriptions read back in the tests.
 # python3: the end-to-end tests feed fxhost from a socket that is reset mid-clip.
+# libpng-dev reads the matte pictures natively, and libpng-dev:i386 (Debian's i386
+# architecture, added here) in fxhost, which links it statically. libstb-dev:
+# fxhost writes its stills and labels its sheets with it.
 packages=(build-essential gcc-multilib g++-multilib lib32z1-dev zlib1g-dev cmake ninja-build
-          googletest libgtest-dev libbenchmark-dev libstb-dev ffmpeg qemu-user time
-          frei0r-plugins-dev melt libmlt-dev pkg-config libxml2-utils
+          googletest libgtest-dev libbenchmark-dev libstb-dev libpng-dev libpng-dev:i386 ffmpeg
+          qemu-user time frei0r-plugins-dev melt libmlt-dev pkg-config libxml2-utils
           qtdeclarative5-dev-tools python3)
 
 as_root() {
@@ -39,6 +42,10 @@ install_packages() {
     "${missing[@]}" >/dev/null
 }
 
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding Debian's i386 architecture (for libpng-dev:i386)" >&2
+  as_root dpkg --add-architecture i386
+fi
 install_packages "${packages[@]}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -3,14 +3,15 @@
 #include "matte/greyPng.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <setjmp.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
 
 namespace {
 
@@ -19,18 +20,70 @@ std::vector<uint8_t> bytesOf(const std::string& s)
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-void appendTo(void* context, void* data, int size)
+void appendTo(png_structp png, png_bytep data, size_t size)
 {
-    std::vector<uint8_t>* out = (std::vector<uint8_t>*)context;
-    out->insert(out->end(), (uint8_t*)data, (uint8_t*)data + size);
+    std::vector<uint8_t>* out = (std::vector<uint8_t>*)png_get_io_ptr(png);
+    out->insert(out->end(), data, data + size);
 }
 
-// An 8-bit PNG of w x h pixels with n channels.
-std::vector<uint8_t> png8(int w, int h, int n, const std::vector<uint8_t>& pixels)
+// A PNG written by libpng: w x h pixels of the colour type and depth, from rows
+// of packed samples (16-bit ones big-endian), Adam7-interlaced if asked; a
+// palette of RGB triples, and tRNS bytes, where given.
+std::vector<uint8_t> pngOf(int w, int h, int depth, int colourType,
+                           const std::vector<std::vector<uint8_t>>& rows, bool interlaced = false,
+                           const std::vector<uint8_t>& palette = {},
+                           const std::vector<uint8_t>& trns = {})
 {
     std::vector<uint8_t> out;
-    EXPECT_TRUE(stbi_write_png_to_func(appendTo, &out, w, h, n, pixels.data(), w * n));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "libpng could not write the test picture";
+        return {};
+    }
+    png_set_write_fn(png, &out, appendTo, nullptr);
+    png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, (png_const_colorp)palette.data(), (int)palette.size() / 3);
+    if (!trns.empty()) {
+        png_color_16 key = {};
+        key.gray = trns[0];
+        png_set_tRNS(png, info, trns.data(), (int)trns.size(), &key);
+    }
+    png_write_info(png, info);
+    std::vector<png_bytep> pointers;
+    for (const std::vector<uint8_t>& row : rows)
+        pointers.push_back((png_bytep)row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
+}
+
+// An 8-bit PNG of w x h pixels with n channels (grey, grey and alpha, RGB, RGBA).
+std::vector<uint8_t> png8(int w, int h, int n, const std::vector<uint8_t>& pixels,
+                          bool interlaced = false)
+{
+    static const int types[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
+                                 PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < h; ++y)
+        rows.emplace_back(pixels.begin() + y * w * n, pixels.begin() + (y + 1) * w * n);
+    return pngOf(w, h, 8, types[n], rows, interlaced);
+}
+
+// A PNG header alone (signature and IHDR) of that size: grey, 8 bits.
+std::vector<uint8_t> pngHeader(uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> png = png8(1, 1, 1, {0});
+    const uint8_t size[8] = {(uint8_t)(w >> 24), (uint8_t)(w >> 16), (uint8_t)(w >> 8), (uint8_t)w,
+                             (uint8_t)(h >> 24), (uint8_t)(h >> 16), (uint8_t)(h >> 8), (uint8_t)h};
+    std::copy(size, size + 8, png.begin() + 16);
+    png.resize(33);
+    return png;
 }
 
 // A 16-bit PNG of w x h levels.
@@ -104,6 +157,31 @@ TEST(GreyPicture, ReadsEveryFormAndDepth)
          8,
          {3, 4}},
         {"16-bit PNG of 8-bit levels", png16(2, 1, {257 * 3, 257 * 255}), 2, 1, 8, {3, 255}},
+        {"4-bit grey, scaled to 8",
+         pngOf(4, 1, 4, PNG_COLOR_TYPE_GRAY, {{0x1f, 0xa5}}),
+         4,
+         1,
+         8,
+         {17, 255, 170, 85}},
+        {"1-bit grey", pngOf(3, 1, 1, PNG_COLOR_TYPE_GRAY, {{0xa0}}), 3, 1, 8, {255, 0, 255}},
+        {"palette of greys",
+         pngOf(2, 1, 8, PNG_COLOR_TYPE_PALETTE, {{1, 0}}, false, {0, 0, 0, 77, 77, 77}),
+         2,
+         1,
+         8,
+         {77, 0}},
+        {"transparent key that no pixel has",
+         pngOf(2, 1, 8, PNG_COLOR_TYPE_GRAY, {{3, 4}}, false, {}, {9}),
+         2,
+         1,
+         8,
+         {3, 4}},
+        {"interlaced grey",
+         png8(5, 3, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, true),
+         5,
+         3,
+         8,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
     };
     for (const GoodCase& c : cases) {
         GreyPicture picture;
@@ -125,6 +203,17 @@ struct BadCase {
 TEST(GreyPicture, RefusesWithAMessage)
 {
     std::vector<uint8_t> png = png8(4, 4, 1, std::vector<uint8_t>(16, 7));
+    // 16-bit levels that do not compress: a cut through the data stops among the rows.
+    std::vector<uint16_t> random(64 * 64);
+    uint32_t seed = 1;
+    for (uint16_t& level : random)
+        level = (uint16_t)((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::vector<uint8_t> noisy = png16(64, 64, random);
+    std::vector<uint8_t> damaged = png;
+    damaged[damaged.size() - 12 - 1] ^= 1;  // the IDAT chunk's CRC, before IEND
+    std::vector<uint8_t> pixels(8 * 8 * 3, 40);
+    pixels[(6 * 8 + 5) * 3 + 2] = 41;
+    const std::vector<uint8_t> interlacedColour = png8(8, 8, 3, pixels, true);
     const BadCase cases[] = {
         {"empty", {}, "matte: empty file"},
         {"another format", bytesOf("GIF89a"), "not a PGM or PNG picture"},
@@ -144,10 +233,24 @@ TEST(GreyPicture, RefusesWithAMessage)
         {"huge number", bytesOf("P5 99999999999 1 255\n"), "header"},
         {"colour PNG", png8(1, 1, 3, {1, 2, 3}), "has colour (pixel 0, 0)"},
         {"transparent PNG", png8(2, 1, 2, {1, 255, 1, 0}), "has transparent pixels (pixel 1, 0)"},
-        {"PNG cut", std::vector<uint8_t>(png.begin(), png.begin() + (long)png.size() / 2),
-         "cannot be read as PNG"},
         {"PNG signature only", std::vector<uint8_t>(png.begin(), png.begin() + 8),
-         "not a readable PNG picture"},
+         "truncated: cut short before its first row"},
+        {"PNG header only (33 bytes)", std::vector<uint8_t>(png.begin(), png.begin() + 33),
+         "truncated: cut short before its first row"},
+        {"PNG cut in the next chunk (40 bytes)",
+         std::vector<uint8_t>(png.begin(), png.begin() + 40),
+         "truncated: cut short before its first row"},
+        {"PNG cut among its rows", std::vector<uint8_t>(noisy.begin(), noisy.begin() + 3000),
+         "truncated: cut short after "},
+        {"PNG with a damaged chunk", damaged, "not a readable PNG picture (IDAT: CRC error)"},
+        {"PNG too wide", pngHeader(16385, 1), "is 16385 x 1: a matte picture is 1 to 16384"},
+        {"PNG of no width", pngHeader(0, 1), "is 0 x 1: a matte picture is 1 to 16384"},
+        {"PNG of too many pixels", pngHeader(16384, 16384), "has at most 33554432 pixels"},
+        {"palette in colour", pngOf(1, 1, 8, PNG_COLOR_TYPE_PALETTE, {{0}}, false, {255, 0, 0}),
+         "has colour (pixel 0, 0)"},
+        {"transparent key in use", pngOf(2, 1, 8, PNG_COLOR_TYPE_GRAY, {{3, 9}}, false, {}, {9}),
+         "has transparent pixels (pixel 1, 0)"},
+        {"interlaced, a colour pixel where it stands", interlacedColour, "has colour (pixel 5, 6)"},
     };
     for (const BadCase& c : cases) {
         GreyPicture picture;
@@ -161,16 +264,57 @@ TEST(GreyPicture, RefusesWithAMessage)
     }
 }
 
-TEST(GreyPicture, FileErrorsNameThePath)
+// Only regular files are read, and none larger than a picture can be: anything
+// else is refused at once, without waiting for a writer or reading a device.
+TEST(GreyPicture, ReadsRegularFilesOnlyAndNamesThePath)
 {
-    GreyPicture picture;
-    std::string error;
-    EXPECT_FALSE(greyPictureRead("/nonexistent/matte.pgm", &picture, &error));
-    EXPECT_EQ(error, "/nonexistent/matte.pgm: No such file or directory");
-    EXPECT_FALSE(greyPictureRead("/", &picture, &error));
-    EXPECT_EQ(error.rfind("/: cannot be read", 0), 0u) << error;
-    EXPECT_FALSE(greyPictureRead("/dev/null", &picture, &error));
-    EXPECT_EQ(error, "/dev/null: empty file: not a picture");
+    const std::string dir = testing::TempDir() + "grey_picture_" + std::to_string(getpid());
+    ASSERT_EQ(0, system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()));
+    const std::string fifo = dir + "/fifo.png", big = dir + "/big.pgm";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    FILE* f = fopen(big.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fputs("P5 16384 2048 65535\n", f);
+    fclose(f);
+    ASSERT_EQ(0, truncate(big.c_str(), (off_t)300 << 20));  // sparse: nothing to read
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {"/nonexistent/matte.pgm", "/nonexistent/matte.pgm: No such file or directory"},
+        {"/", "/: is a folder, not a picture file"},
+        {fifo, fifo + ": is a named pipe, not a picture file"},
+        {"/dev/zero", "/dev/zero: is a device, not a picture file"},
+        {big, big + ": too large for a matte picture (314572800 bytes)"},
+    };
+    for (const auto& c : cases) {
+        GreyPicture picture;
+        std::string error;
+        EXPECT_FALSE(greyPictureRead(c.path.c_str(), &picture, &error)) << c.path;
+        EXPECT_EQ(c.error, error);
+    }
+    system(("rm -rf " + dir).c_str());
+}
+
+// From a stream, a PNG is decoded as it is read: the same picture or message as
+// from memory.
+TEST(GreyPicture, StreamsReadAsMemory)
+{
+    std::vector<uint16_t> levels(300 * 7);
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = (uint16_t)(i * 31);
+    const std::vector<uint8_t> png = png16(300, 7, levels);
+    for (size_t size : {png.size(), png.size() / 2, (size_t)20}) {
+        GreyPicture fromMemory, fromStream;
+        std::string memoryError, streamError;
+        const bool ok = greyPictureDecode(png.data(), size, "matte", &fromMemory, &memoryError);
+        FILE* f = fmemopen((void*)png.data(), size, "rb");
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(ok, greyPictureReadStream(f, "matte", &fromStream, &streamError)) << size;
+        fclose(f);
+        EXPECT_EQ(memoryError, streamError) << size;
+        EXPECT_EQ(fromMemory.levels, fromStream.levels) << size;
+        EXPECT_EQ(ok, size == png.size()) << memoryError;
+    }
 }
 
 // The built-in grids as installed, 16-bit PNGs, read back as their 8-bit grids.
