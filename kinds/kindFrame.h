@@ -40,9 +40,9 @@ struct KindFrame {
 };
 
 // Hands a kind with a picture parameter its text before a frame (kinds without
-// one ignore it): the kind loads the file when the text has changed, and a
-// picture that cannot be read is reported on stderr, as "host: message", once
-// per text.
+// one ignore it): the kind loads the file when the text has changed or the file
+// has appeared or changed, and a picture that cannot be read is reported on
+// stderr, as "host: message", once for each thing wrong with it.
 void kindFrameText(const KindFrame* frame, const char* text, const char* host);
 
 // Renders the frame's pictures from in0 (and in1, a transition's input 1, or

@@ -39,11 +39,14 @@ struct PictureKind {
     // written.
     bool (*render)(void* state, const KindPicture* picture, const PluginValues* values);
     // Kinds with a picture parameter (PARAM_PICTURE), else null: the hosts hand
-    // it the parameter's text before each frame (null counts as ""). The kind
-    // loads the file when the text differs from the last one: KIND_TEXT_KEPT (the
-    // same text), KIND_TEXT_LOADED, or KIND_TEXT_FAILED with a message for the
-    // user, which the host prints once, naming itself; the kind then renders
-    // nothing (the frames show input 0) until a text that loads.
+    // it the parameter's text before each frame (null counts as ""), at most once
+    // a frame. The kind loads the file when the text differs from the last one,
+    // or when the file has appeared or changed since it was last read (one stat
+    // a frame): KIND_TEXT_KEPT (nothing new), KIND_TEXT_LOADED, or
+    // KIND_TEXT_FAILED with a message for the user, which the host prints,
+    // naming itself (the kind gives each message once); the kind then renders
+    // nothing (the frames show input 0) until a picture loads, but a file that
+    // loaded before keeps its picture while it cannot be read again.
     int32_t (*setText)(void* state, const char* text, std::string* message);
 };
 

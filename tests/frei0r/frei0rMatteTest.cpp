@@ -2,7 +2,9 @@
 // it: a built-in grid given as the picture (in every file form) renders exactly as
 // its wipe's plug-in, and a picture that cannot be read is reported once and shows
 // input 0.
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -180,4 +182,61 @@ TEST_F(Frei0rMatte, APictureThatCannotBeReadShowsInputZeroAndIsReportedOnce)
         EXPECT_NE(aBack, frei0rRender(m, i, a, b, a.size())) << c.picture;
         m->destruct(i);
     }
+}
+
+// The picture is looked at once a frame: one missing when the transition starts
+// is read from the frame after it appears, and one saved again under the same
+// name (in place, where only the time of the change tells, to the nanosecond; or
+// as a new file renamed over it, as editors save) from the next frame on.
+TEST_F(Frei0rMatte, APictureIsReadAgainWhenItAppearsOrChanges)
+{
+    const int32_t w = 48, h = 30;
+    const Frame a = randomFrame(w, h, 5), b = randomFrame(w, h, 6);
+    const Frame aBack = frei0rRoundTrip(a, w, h);
+    const std::string path = kWork + "/later.pgm", saved = kWork + "/later.pgm.new";
+    unlink(path.c_str());
+    const Frei0rModule* m = module("matte");
+    f0r_instance_t mi = m->construct(w, h);
+    frei0rSetString(m, mi, "picture", path.c_str());
+    frei0rSetDouble(m, mi, "progress", 0.5);
+    // The wipe whose grid the file holds now, at the same progress.
+    auto wipeFrame = [&](const char* wipe) {
+        const Frei0rModule* wm = module(wipe);
+        f0r_instance_t wi = wm->construct(w, h);
+        frei0rSetDouble(wm, wi, "progress", 0.5);
+        const Frame out = frei0rRender(wm, wi, a, b, a.size());
+        wm->destruct(wi);
+        return out;
+    };
+    auto write = [&](const char* wipe, const std::string& to, long nanoseconds) {
+        int32_t gw = 0, gh = 0;
+        const std::vector<uint16_t> levels = readTestPgm8(kGrids + "/" + wipe + ".pgm", &gw, &gh);
+        ASSERT_TRUE(writeTestPgm(to, gw, gh, 8, levels)) << to;
+        const struct timespec times[2] = {{1000, 0}, {1000, nanoseconds}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, to.c_str(), times, 0)) << to;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(aBack, frei0rRender(m, mi, a, b, a.size())) << "missing";
+    EXPECT_EQ(aBack, frei0rRender(m, mi, a, b, a.size())) << "still missing";
+    write("fly", path, 1);
+    EXPECT_EQ(wipeFrame("fly"), frei0rRender(m, mi, a, b, a.size())) << "appeared";
+    write("raster", path, 2);  // the same size and file, one nanosecond later
+    EXPECT_EQ(wipeFrame("raster"), frei0rRender(m, mi, a, b, a.size())) << "saved in place";
+    write("polar", saved, 2);
+    ASSERT_EQ(0, rename(saved.c_str(), path.c_str()));
+    EXPECT_EQ(wipeFrame("polar"), frei0rRender(m, mi, a, b, a.size())) << "saved as a new file";
+    EXPECT_EQ(wipeFrame("polar"), frei0rRender(m, mi, a, b, a.size())) << "unchanged";
+    // Cut short while it is being saved: the picture read before stays, and the
+    // complete file is read once it is there.
+    ASSERT_EQ(0, truncate(path.c_str(), 100));
+    EXPECT_EQ(wipeFrame("polar"), frei0rRender(m, mi, a, b, a.size())) << "half saved";
+    write("fly", path, 3);
+    EXPECT_EQ(wipeFrame("fly"), frei0rRender(m, mi, a, b, a.size())) << "saved again";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("fieldfx_matte: " + path +
+                  ": No such file or directory; showing the outgoing clip\n"
+                  "fieldfx_matte: " +
+                  path + ": truncated: 85 of 64980 levels; keeping the picture read before\n",
+              said);
+    m->destruct(mi);
 }
