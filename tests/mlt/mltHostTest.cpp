@@ -6,6 +6,8 @@
 // once.
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -97,8 +99,9 @@ Frames melt(const std::string& arguments, bool tff, std::string* errors = nullpt
     Frames frames;
     for (int attempt = 0; attempt < 8 && frames.empty(); ++attempt) {
         remove(out.c_str());
-        run(std::string(MELT) + " -silent -profile " + kWork + "/" + profile + " " + arguments +
-                " -consumer avformat:" + out +
+        // A run that hangs fails in minutes rather than at ctest's time-out.
+        run("timeout -k 10 300 " + std::string(MELT) + " -silent -profile " + kWork + "/" +
+                profile + " " + arguments + " -consumer avformat:" + out +
                 " f=rawvideo pix_fmt=yuv422p an=1 real_time=0 top_field_first=" + (tff ? "1" : "0"),
             errors);
         frames = rawFrames(out);
@@ -393,18 +396,35 @@ TEST_F(MltModule, MatteWithABuiltInGridRendersAsThatWipe)
     }
 }
 
-// A picture that cannot be read: reported once, and the transition shows A.
+// A picture that cannot be read: reported once, and the transition shows A. A
+// named pipe is refused at once: melt never waits for a writer.
 TEST_F(MltModule, MatteWithoutAReadablePictureShowsTheOutgoingClip)
 {
-    const std::string missing = kWork + "/missing.png";
-    std::string errors;
-    const Frames frames = meltMix("matte", false, "picture=" + missing, &errors);
+    const std::string missing = kWork + "/missing.png", fifo = kWork + "/fifo.png",
+                      cut = kWork + "/cut.png";
+    remove(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    ASSERT_TRUE(writeTestPng(cut, 2, 2, 8, {0, 1, 2, 3}));
+    ASSERT_EQ(0, truncate(cut.c_str(), 40));
+    const struct {
+        std::string picture;
+        const char* said;
+    } cases[] = {
+        {missing, ": No such file or directory"},
+        {fifo, ": is a named pipe, not a picture file"},
+        {cut, ": truncated: cut short before its first row"},
+    };
     const Frames a = y4mFrames(clip('a', false));
-    ASSERT_EQ((size_t)(2 * kFrames - kMix), frames.size());
-    expectSameFrames(a, Frames(frames.begin(), frames.begin() + kFrames), "missing picture");
-    EXPECT_EQ(1u, count(errors, "fieldfx.matte: " + missing +
-                                    ": No such file or directory; showing the outgoing clip\n"))
-        << errors;
+    for (const auto& c : cases) {
+        std::string errors;
+        const Frames frames = meltMix("matte", false, "picture=" + c.picture, &errors);
+        ASSERT_EQ((size_t)(2 * kFrames - kMix), frames.size()) << c.picture;
+        expectSameFrames(a, Frames(frames.begin(), frames.begin() + kFrames), c.picture);
+        EXPECT_EQ(1u, count(errors, "fieldfx.matte: " + c.picture + c.said +
+                                        "; showing the outgoing clip\n"))
+            << errors;
+    }
+    remove(fifo.c_str());
 }
 
 // The picture is a file for editors to pick, softness a number with fractions.
