@@ -513,6 +513,24 @@ int parseOptions(int argc, char** argv, CommandLine* o)
                                                            : "PICTURE.png"));
     if (o->command == CMD_FRAME && !o->job.at.given)
         return usageError(o, "frame needs the time of the frame: --at TIME");
+    if (o->command == CMD_PACK_WIPE) {
+        // What pack-wipe is given is checked before anything is read: an empty
+        // option is a missing value, not the default.
+        for (const Given& g : given)
+            if (g.decl->value && g.value.empty())
+                return usageError(o, g.name + " needs a value (" + g.decl->value + "), not ''" +
+                                         (g.decl->dest.text == &Job::output
+                                              ? "; leave -o out for the current folder"
+                                              : ""));
+        if (o->job.output == "-")
+            return usageError(o, "pack-wipe writes a plug-in into a folder: -o DIR, not -o - "
+                                 "(standard output)");
+        if (o->job.picture.empty())
+            return usageError(o, "pack-wipe needs a picture: a PGM or PNG file, or '-' for "
+                                 "standard input");
+        if (!packArgumentsValid(o->job.packName, o->job.ident, o->job.description, &error))
+            return usageError(o, error);
+    }
     return 0;
 }
 

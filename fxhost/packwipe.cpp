@@ -87,6 +87,23 @@ std::string axisNote(int32_t size, int32_t cells)
            " to " + std::to_string(cells);
 }
 
+// The picture file: a regular one as the matte transition reads it, or a named
+// pipe (a shell's <(...)) read to its end.
+bool readPicture(const std::string& path, GreyPicture* picture, std::string* error)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+        return greyPictureRead(path.c_str(), picture, error);
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *error = path + ": " + strerror(errno);
+        return false;
+    }
+    const bool ok = greyPictureReadStream(f, path.c_str(), picture, error);
+    fclose(f);
+    return ok;
+}
+
 }  // namespace
 
 bool packNameValid(const std::string& name, std::string* error)
@@ -106,6 +123,16 @@ bool packNameValid(const std::string& name, std::string* error)
             return false;
         }
     return true;
+}
+
+bool packArgumentsValid(const std::string& name, const std::string& ident,
+                        const std::string& description, std::string* error)
+{
+    return packNameValid(name, error) &&
+           (ident.empty() ||
+            textFits("identification text", ident, PACKED_IDENT_CAPACITY, error)) &&
+           (description.empty() ||
+            textFits("description", description, PACKED_DESCRIPTION_CAPACITY, error));
 }
 
 std::string packDefaultIdent(const std::string& name, const std::string& picture)
@@ -188,7 +215,7 @@ bool packWipe(const PackWipe* pack, const uint8_t* templ, size_t size, std::stri
     GreyPicture picture;
     const bool piped = pack->picture == "-";
     if (!(piped ? greyPictureReadStream(stdin, "standard input", &picture, error)
-                : greyPictureRead(pack->picture.c_str(), &picture, error)))
+                : readPicture(pack->picture, &picture, error)))
         return false;
     const std::string ident =
         pack->ident.empty() ? packDefaultIdent(pack->name, pack->picture) : pack->ident;

@@ -24,6 +24,12 @@ struct PackWipe {
 // plug-in's.
 bool packNameValid(const std::string& name, std::string* error);
 
+// What the command line gives, before anything is read: the name, and the ident
+// and description where given (empty: the defaults), which must fit their slots
+// and hold no control character.
+bool packArgumentsValid(const std::string& name, const std::string& ident,
+                        const std::string& description, std::string* error);
+
 // "$Id: <name> packed from <picture's file name> $".
 std::string packDefaultIdent(const std::string& name, const std::string& picture);
 // A wipe packed from the picture: dark parts first forward, light ones reversed.

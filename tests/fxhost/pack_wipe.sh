@@ -100,7 +100,11 @@ done
 grep -qF "fx2_piped.so: packed from standard input" note.txt || fail "pipe note: $(cat note.txt)"
 "$fx" pack-wipe "$build/matte/fly.pgm" filed -o . --ident same --description same 2>/dev/null
 cmp -s fx2_piped.so fx2_filed.so || fail "a piped picture packs differently"
-rm fx2_piped.so fx2_filed.so
+# A named pipe (the shell's <(...)) as the picture, PNG read as it comes.
+"$fx" pack-wipe <(cat "$build/matte/fly.png") named -o . --ident same --description same 2>/dev/null ||
+    fail "a named pipe as the picture"
+cmp -s fx2_named.so fx2_filed.so || fail "a picture from a named pipe packs differently"
+rm fx2_piped.so fx2_filed.so fx2_named.so
 
 # Listed and described like the other wipes, with their own texts.
 "$fx" list --plugins packed >list.txt
@@ -147,12 +151,26 @@ ffmpeg -v error -f lavfi -i testsrc2=size=64x48 -frames:v 1 -y colour.png
 expect_error "missing picture" 1 "missing.pgm" "$fx" pack-wipe missing.pgm x -o out
 expect_error "truncated picture" 1 "truncated.pgm" "$fx" pack-wipe truncated.pgm x -o out
 expect_error "colour picture" 1 "colour.png" "$fx" pack-wipe colour.png x -o out
-expect_error "upper-case name" 1 "lower-case letters, digits and '_'" "$fx" pack-wipe fly.pgm Fly2 -o out
-expect_error "name with a slash" 1 "cannot name a plug-in" "$fx" pack-wipe fly.pgm ../x -o out
-expect_error "built-in name" 1 "built-in plug-in (fx2_swirl2)" "$fx" pack-wipe fly.pgm swirl2 -o out
+mkfifo fifo.pgm
+head -c 40 "$build/matte/fly.png" >cut.png
+expect_error "picture cut short" 1 "cut.png: truncated: cut short before its first row" \
+    "$fx" pack-wipe cut.png x -o out
+expect_error "device as the picture" 1 "/dev/zero: is a device, not a picture file" \
+    "$fx" pack-wipe /dev/zero x -o out
 expect_error "missing folder" 1 "nowhere: cannot use the folder" "$fx" pack-wipe fly.pgm x -o out/nowhere
 expect_error "folder that is a file" 1 "fly.pgm: not a folder" "$fx" pack-wipe fly.pgm x -o fly.pgm
-expect_error "ident too long" 1 "too long" "$fx" pack-wipe fly.pgm x -o out --ident "$(printf '%300s' x)"
+# Usage errors (2), found before anything is read: the named pipe is never opened.
+expect_error "upper-case name" 2 "lower-case letters, digits and '_'" "$fx" pack-wipe fifo.pgm Fly2 -o out
+expect_error "name with a slash" 2 "cannot name a plug-in" "$fx" pack-wipe fifo.pgm ../x -o out
+expect_error "built-in name" 2 "built-in plug-in (fx2_swirl2)" "$fx" pack-wipe fifo.pgm swirl2 -o out
+expect_error "ident too long" 2 "too long" "$fx" pack-wipe fifo.pgm x -o out --ident "$(printf '%300s' x)"
+expect_error "description with a line break" 2 "has a control character" \
+    "$fx" pack-wipe fifo.pgm x -o out --description "$(printf 'two\nlines')"
+expect_error "empty folder" 2 "-o needs a value (PATH), not ''; leave -o out for the current folder" \
+    "$fx" pack-wipe fifo.pgm x -o ''
+expect_error "empty ident" 2 "--ident needs a value (TEXT), not ''" "$fx" pack-wipe fifo.pgm x --ident=
+expect_error "standard output" 2 "pack-wipe writes a plug-in into a folder" "$fx" pack-wipe fifo.pgm x -o -
+expect_error "empty picture" 2 "pack-wipe needs a picture" "$fx" pack-wipe '' x -o out
 expect_error "one word" 2 "pack-wipe takes a picture and a name" "$fx" pack-wipe fly.pgm
 expect_error "option of another command" 2 "render does not take --ident" \
     "$fx" render fly a90x62.y4m b90x62.y4m -o x.y4m --ident x
