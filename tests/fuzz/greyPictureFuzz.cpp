@@ -1,8 +1,9 @@
-// libFuzzer target for the matte picture readers (PGM, and PNG through stb_image):
+// libFuzzer target for the matte picture readers (PGM, and PNG through libpng):
 // any bytes either give a picture that holds what it says or a message, never a
-// crash, a leak or an over-read.
+// crash, a leak or an over-read; and read as a stream they give the same.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -24,5 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (error.rfind("fuzz: ", 0) != 0 || !picture.levels.empty()) {
         __builtin_trap();
     }
+    if (size == 0)
+        return 0;  // fmemopen wants a buffer
+    FILE* f = fmemopen((void*)data, size, "rb");
+    if (f == nullptr)
+        return 0;
+    GreyPicture streamed;
+    std::string streamError;
+    const bool ok = greyPictureReadStream(f, "fuzz", &streamed, &streamError);
+    fclose(f);
+    if (ok != error.empty() || streamError != error || streamed.levels != picture.levels ||
+        streamed.depth != picture.depth)
+        __builtin_trap();
     return 0;
 }

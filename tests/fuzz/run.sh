@@ -4,7 +4,8 @@
 # Builds the fuzzers natively with clang (libFuzzer, AddressSanitizer and UBSan)
 # into build-fuzz/ and runs each for SECONDS from a few good inputs:
 #   fxhost_parsers_fuzz  fxhost's clip header lines, conversion hints and times
-#   grey_picture_fuzz    the matte picture readers (PGM; PNG through stb_image)
+#   grey_picture_fuzz    the matte picture readers (PGM; PNG through libpng), from
+#                        memory and as a stream
 # A crash leaves its input in build-fuzz/ and fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -17,24 +18,37 @@ mkdir -p "$out/corpus" "$out/pictures"
 clang++ "${flags[@]}" "$root/tests/fuzz/fxhostParsersFuzz.cpp" "$root/fxhost/y4m.cpp" \
   "$root/fxhost/timeline.cpp" -o "$out/fxhost_parsers_fuzz"
 clang++ "${flags[@]}" "$root/tests/fuzz/greyPictureFuzz.cpp" "$root/matte/greyPicture.cpp" \
-  -o "$out/grey_picture_fuzz"
+  -lpng -lz -o "$out/grey_picture_fuzz"
 
 printf '\0YUV4MPEG2 W720 H576 F25:1 It A16:15 C422 XCOLORRANGE=LIMITED' >"$out/corpus/header"
 printf '\1YUV4MPEG2 W1920 H1080 F50:1 Ip C420jpeg' >"$out/corpus/hint"
 printf '\2%s' 01:02:03.5 >"$out/corpus/clock"
 printf '\2%s' 12f >"$out/corpus/frames"
 
-# Pictures: PGM of both forms and depths, and PNGs of every colour type and depth.
+# Pictures: PGM of both forms and depths, and PNGs of every colour type, of depths
+# from 2 to 16 bits, interlaced, with a palette, a transparent key, an unknown chunk.
 printf 'P5\n# a comment\n3 2\n255\n\0\20\200\377\1\2' >"$out/pictures/p5-8.pgm"
 printf 'P5 2 1 65535\n\22\64\377\377' >"$out/pictures/p5-16.pgm"
 printf 'P2 2 2\n15\n0 9\n 7 15\n' >"$out/pictures/p2.pgm"
 python3 - "$out/pictures" <<'PY'
 import struct, sys, zlib
-def png(path, w, h, depth, colour, samples):
-    raw = b''.join(b'\0' + bytes(samples[y]) for y in range(h))
-    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
-    ihdr = struct.pack('>IIBBBBB', w, h, depth, colour, 0, 0, 0)
+def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+# rows: each row's packed sample bytes; Adam7-interlaced when asked (8 and 16 bits,
+# size bytes a pixel); extra: chunks (type, data) before IDAT.
+def png(path, w, h, depth, colour, rows, interlaced=False, size=1, extra=()):
+    raw = b''
+    if interlaced:
+        for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
+                               (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+            if x0 < w and y0 < h:
+                for y in range(y0, h, dy):
+                    raw += b'\0' + b''.join(bytes(rows[y][x * size:(x + 1) * size])
+                                            for x in range(x0, w, dx))
+    else:
+        raw = b''.join(b'\0' + bytes(rows[y]) for y in range(h))
+    ihdr = struct.pack('>IIBBBBB', w, h, depth, colour, 0, 0, 1 if interlaced else 0)
     open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) +
+                           b''.join(chunk(t, d) for t, d in extra) +
                            chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
 d = sys.argv[1]
 png(d + '/grey8.png', 3, 2, 8, 0, [[0, 128, 255], [1, 2, 3]])
@@ -43,6 +57,13 @@ png(d + '/grey4.png', 4, 1, 4, 0, [[0x1f, 0xa5]])
 png(d + '/rgb8.png', 1, 2, 8, 2, [[9, 9, 9], [1, 2, 3]])
 png(d + '/greyalpha16.png', 1, 1, 16, 4, [[1, 2, 255, 255]])
 png(d + '/rgba8.png', 2, 1, 8, 6, [[5, 5, 5, 255, 6, 6, 6, 0]])
+png(d + '/interlaced16.png', 5, 5, 16, 0, [[y * 9, 0] * 5 for y in range(5)], True, 2)
+png(d + '/interlacedrgb8.png', 9, 3, 8, 2, [[(y + 1) * 20] * 27 for y in range(3)], True, 3)
+png(d + '/palette2.png', 4, 1, 2, 3, [[0x1b]],
+    extra=[(b'PLTE', bytes([0, 0, 0, 80, 80, 80, 160, 160, 160, 255, 255, 255]))])
+png(d + '/greytrns.png', 2, 1, 8, 0, [[3, 9]], extra=[(b'tRNS', bytes([0, 9]))])
+png(d + '/rgb16.png', 2, 1, 16, 2, [[1, 2, 1, 2, 1, 2, 3, 4, 3, 4, 3, 4]])
+png(d + '/unknown.png', 1, 1, 8, 0, [[7]], extra=[(b'QXYZ', b'')])
 PY
 cp "$root"/build/matte/swap1.png "$out/pictures/" 2>/dev/null || true
 
