@@ -488,16 +488,17 @@ bool greyPictureRead(const char* path, GreyPicture* picture, std::string* error)
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return fail(path, strerror(errno), picture, error);
-    if (fstat(fd, &st) != 0 || !fileFits(&st, path, picture, error)) {
-        if (error->empty())
-            fail(path, strerror(errno), picture, error);
-        close(fd);
-        return false;
-    }
-    FILE* f = fdopen(fd, "rb");
+    // The file opened is checked again: it may have been replaced since the stat.
+    // (O_NONBLOCK changes nothing for a regular file.)
+    const bool opened = fstat(fd, &st) == 0;
+    FILE* f = opened ? fdopen(fd, "rb") : nullptr;
     if (f == nullptr) {
-        fail(path, strerror(errno), picture, error);
+        const int why = errno;
         close(fd);
+        return fail(path, strerror(why), picture, error);
+    }
+    if (!fileFits(&st, path, picture, error)) {
+        fclose(f);
         return false;
     }
     const bool ok = greyPictureReadStream(f, path, picture, error);
