@@ -3,8 +3,9 @@
 // colour whose pixels are all grey; any bit depth).
 //
 // Failure rule: a reader returns false with a message that names the picture and
-// says what is wrong with it ("matte.png: has colour: ..."); the picture is then
-// left empty. Nothing is printed.
+// says what is wrong with it ("matte.png: has colour: ...", "matte.png:
+// truncated: cut short after 12 of 300 rows"); the picture is then left empty.
+// Nothing is printed.
 //
 // Levels: 0 switches first, the maximum last. A picture of 8 bits or less per
 // level (PGM maximum up to 255, PNG up to 8 bits) has depth 8 and levels 0..255;
@@ -32,9 +33,13 @@ struct GreyPicture {
     std::vector<uint16_t> levels;  // width x height, row by row
 };
 
-// Reads the picture file at path; messages name it by its path.
+// Reads the picture file at path; messages name it by its path. Only a regular
+// file is read: a named pipe, a device or a folder is refused before anything is
+// read (nothing waits on a pipe), and so is a file larger than a picture can be.
+// Safe to call from several threads at once: each call decodes on its own.
 bool greyPictureRead(const char* path, GreyPicture* picture, std::string* error);
-// Reads a picture from an open stream (a pipe, say) to its end; messages call it name.
+// Reads a picture from an open stream (a pipe, say); messages call it name. A PNG
+// is decoded as it is read, row by row; a PGM is read to its end first.
 bool greyPictureReadStream(FILE* f, const char* name, GreyPicture* picture, std::string* error);
 
 // Reads a picture held in memory, told apart by its first bytes.
