@@ -2,6 +2,10 @@
 
 #include <stdlib.h>
 
+// The hair and scratch steps below repeat the passes' (film.cpp) without their
+// drawing; the passes keep their own code so that the operator object stays as it
+// is, and the tests hold the two to the same numbers and tables.
+
 namespace {
 
 inline int32_t clampTo(int32_t v, int32_t lo, int32_t hi)
@@ -95,6 +99,24 @@ void restart(FilmRun* run, const FilmFrameShape* shape, const FilmSettings* sett
     run->snapshots = run->snapshot != nullptr ? 1 : 0;  // snapshot 0 is start
 }
 
+// Room for one more snapshot: the table grows by doubling up to its bound. False
+// when the memory cannot be had (the run goes on with the snapshots it has).
+bool roomForSnapshot(FilmRun* run)
+{
+    if (run->snapshots < run->capacity)
+        return true;
+    if (run->capacity >= FILM_RUN_SNAPSHOTS)
+        return false;
+    const int32_t capacity =
+        run->capacity * 2 < FILM_RUN_SNAPSHOTS ? run->capacity * 2 : FILM_RUN_SNAPSHOTS;
+    FilmContext* table = (FilmContext*)realloc(run->snapshot, sizeof(FilmContext) * capacity);
+    if (table == nullptr)
+        return false;
+    run->snapshot = table;
+    run->capacity = capacity;
+    return true;
+}
+
 // Keeps run->now when it is the next snapshot due; a full table first drops
 // every second snapshot and doubles the interval.
 void keepSnapshot(FilmRun* run)
@@ -108,7 +130,7 @@ void keepSnapshot(FilmRun* run)
         run->snapshots = FILM_RUN_SNAPSHOTS / 2;
         run->interval *= 2;
     }
-    if (run->nowFrame / run->interval == run->snapshots)
+    if (run->nowFrame / run->interval == run->snapshots && roomForSnapshot(run))
         run->snapshot[run->snapshots++] = run->now;
 }
 
@@ -157,9 +179,12 @@ void filmReplayFrame(FilmContext* context, const FilmFrameShape* shape,
 bool filmRunInit(FilmRun* run, const FilmContext* start)
 {
     run->start = *start;
-    run->snapshot = (FilmContext*)malloc(sizeof(FilmContext) * FILM_RUN_SNAPSHOTS);
+    run->capacity = FILM_RUN_FIRST_SNAPSHOTS;
+    run->snapshot = (FilmContext*)malloc(sizeof(FilmContext) * run->capacity);
     if (run->snapshot != nullptr)
         run->snapshot[0] = *start;
+    else
+        run->capacity = 0;
     FilmFrameShape none = {};
     none.pictures = -1;  // no frame yet: the first seek starts the run
     const FilmSettings settings = {};
@@ -171,6 +196,7 @@ void filmRunFree(FilmRun* run)
 {
     free(run->snapshot);
     run->snapshot = nullptr;
+    run->capacity = 0;
 }
 
 FilmContext* filmRunSeek(FilmRun* run, int64_t frame, const FilmFrameShape* shape,

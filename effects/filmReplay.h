@@ -36,9 +36,10 @@ void filmReplayFrame(FilmContext* context, const FilmFrameShape* shape,
                      const FilmSettings* settings);
 
 // Snapshots are kept every `interval` frames, at most FILM_RUN_SNAPSHOTS of them
-// (about 3 kB each): when the table is full, every second one is dropped and the
-// interval doubles, so a run of any length costs at most that many.
-enum { FILM_RUN_INTERVAL = 256, FILM_RUN_SNAPSHOTS = 256 };
+// (about 3 kB each, in a table that grows as the run does): when the table is
+// full, every second one is dropped and the interval doubles, so a run of any
+// length holds at most that many.
+enum { FILM_RUN_INTERVAL = 256, FILM_RUN_SNAPSHOTS = 256, FILM_RUN_FIRST_SNAPSHOTS = 8 };
 
 struct FilmRun {
     FilmContext start;  // the state before frame 0
@@ -48,7 +49,8 @@ struct FilmRun {
     FilmSettings settings;
     int64_t interval;
     int32_t snapshots;      // snapshot i holds the state before frame i x interval
-    FilmContext* snapshot;  // FILM_RUN_SNAPSHOTS entries, or null
+    int32_t capacity;       // the entries the table has room for
+    FilmContext* snapshot;  // the table, or null
 };
 
 // A run that starts from start (a context with its generator seeded). False when
