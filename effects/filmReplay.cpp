@@ -89,16 +89,6 @@ bool sameSettings(const FilmSettings* a, const FilmSettings* b)
            a->weaveAmount == b->weaveAmount;
 }
 
-void restart(FilmRun* run, const FilmFrameShape* shape, const FilmSettings* settings)
-{
-    run->now = run->start;
-    run->nowFrame = 0;
-    run->shape = *shape;
-    run->settings = *settings;
-    run->interval = FILM_RUN_INTERVAL;
-    run->snapshots = run->snapshot != nullptr ? 1 : 0;  // snapshot 0 is start
-}
-
 // Room for one more snapshot: the table grows by doubling up to its bound. False
 // when the memory cannot be had (the run goes on with the snapshots it has).
 bool roomForSnapshot(FilmRun* run)
@@ -132,6 +122,31 @@ void keepSnapshot(FilmRun* run)
     }
     if (run->nowFrame / run->interval == run->snapshots && roomForSnapshot(run))
         run->snapshot[run->snapshots++] = run->now;
+}
+
+void restart(FilmRun* run, const FilmFrameShape* shape, const FilmSettings* settings)
+{
+    run->now = run->start;
+    run->nowFrame = 0;
+    run->shape = *shape;
+    run->settings = *settings;
+    run->interval = FILM_RUN_INTERVAL;
+    run->snapshots = run->snapshot != nullptr ? 1 : 0;  // snapshot 0 is start
+    for (int64_t& frame : run->recentFrame)
+        frame = -1;
+}
+
+// Keeps run->now among the recent states when it stands close enough below the
+// frame asked for to be one of them, and when it is the next snapshot due, as
+// that.
+void keep(FilmRun* run, int64_t frame)
+{
+    if (frame - run->nowFrame < FILM_RUN_RECENT) {
+        const int64_t slot = run->nowFrame % FILM_RUN_RECENT;
+        run->recent[slot] = run->now;
+        run->recentFrame[slot] = run->nowFrame;
+    }
+    keepSnapshot(run);
 }
 
 }  // namespace
@@ -206,8 +221,8 @@ FilmContext* filmRunSeek(FilmRun* run, int64_t frame, const FilmFrameShape* shap
         frame = 0;
     if (!sameShape(shape, &run->shape) || !sameSettings(settings, &run->settings))
         restart(run, shape, settings);
-    // From where run->now stands when that lies between the snapshot below the
-    // frame and the frame, else from that snapshot (from frame 0 without any).
+    // From where run->now stands when that lies between the frame and the nearest
+    // state kept below it, else from that state (from frame 0 without any).
     int64_t below = 0;
     const FilmContext* from = &run->start;
     if (run->snapshots > 0) {
@@ -217,15 +232,22 @@ FilmContext* filmRunSeek(FilmRun* run, int64_t frame, const FilmFrameShape* shap
         below = i * run->interval;
         from = &run->snapshot[i];
     }
+    // A recent state nearer below the frame is better still.
+    for (int64_t f = frame; f > below && f > frame - FILM_RUN_RECENT; --f)
+        if (run->recentFrame[f % FILM_RUN_RECENT] == f) {
+            below = f;
+            from = &run->recent[f % FILM_RUN_RECENT];
+            break;
+        }
     if (run->nowFrame > frame || run->nowFrame < below) {
         run->now = *from;
         run->nowFrame = below;
     }
     for (; run->nowFrame < frame; ++run->nowFrame) {
-        keepSnapshot(run);
+        keep(run, frame);
         filmReplayFrame(&run->now, shape, settings);
     }
-    keepSnapshot(run);
+    keep(run, frame);
     run->nowFrame = frame + 1;
     return &run->now;
 }

@@ -39,7 +39,15 @@ void filmReplayFrame(FilmContext* context, const FilmFrameShape* shape,
 // (about 3 kB each, in a table that grows as the run does): when the table is
 // full, every second one is dropped and the interval doubles, so a run of any
 // length holds at most that many.
-enum { FILM_RUN_INTERVAL = 256, FILM_RUN_SNAPSHOTS = 256, FILM_RUN_FIRST_SNAPSHOTS = 8 };
+// Besides, the states before the last FILM_RUN_RECENT frames reached are kept, so
+// that frames asked for a little out of order (several threads rendering frames
+// side by side) start from one of them, not from the snapshot below.
+enum {
+    FILM_RUN_INTERVAL = 256,
+    FILM_RUN_SNAPSHOTS = 256,
+    FILM_RUN_FIRST_SNAPSHOTS = 8,
+    FILM_RUN_RECENT = 8,
+};
 
 struct FilmRun {
     FilmContext start;  // the state before frame 0
@@ -51,6 +59,10 @@ struct FilmRun {
     int32_t snapshots;      // snapshot i holds the state before frame i x interval
     int32_t capacity;       // the entries the table has room for
     FilmContext* snapshot;  // the table, or null
+    // recent[f % FILM_RUN_RECENT] holds the state before frame f = recentFrame[..]
+    // (-1: none).
+    FilmContext recent[FILM_RUN_RECENT];
+    int64_t recentFrame[FILM_RUN_RECENT];
 };
 
 // A run that starts from start (a context with its generator seeded). False when

@@ -119,7 +119,8 @@ void BM_FilmSeekFirst(benchmark::State& state)
 }
 
 // A run that has been through an hour of frames (90000, 25 frames a second) asked
-// for frames at random within it: each a replay from the snapshot below.
+// for frames at random within it: each a replay from the snapshot below (and the
+// frame itself, replayed in the place of its render).
 void BM_FilmSeekWithin(benchmark::State& state)
 {
     const int64_t frames = 90000;
@@ -127,14 +128,32 @@ void BM_FilmSeekWithin(benchmark::State& state)
     const FilmContext start = seededContext();
     FilmRun run;
     filmRunInit(&run, &start);
-    filmRunSeek(&run, frames, &kPalFrame, &settings);
+    filmReplayFrame(filmRunSeek(&run, frames, &kPalFrame, &settings), &kPalFrame, &settings);
     uint32_t seed = 7;
     for (auto _ : state) {
         seed = seed * 1664525u + 1013904223u;
-        benchmark::DoNotOptimize(
-            filmRunSeek(&run, (int64_t)(seed >> 8) % frames, &kPalFrame, &settings));
+        filmReplayFrame(filmRunSeek(&run, (int64_t)(seed >> 8) % frames, &kPalFrame, &settings),
+                        &kPalFrame, &settings);
     }
     state.counters["snapshots"] = run.snapshots;
+    filmRunFree(&run);
+}
+
+// Frames in pairs swapped (1, 0, 3, 2, ...), as several threads hand them over:
+// each a step back to a recent state or a step forward, and the frame itself
+// (replayed in the place of its render).
+void BM_FilmSeekSwapped(benchmark::State& state)
+{
+    const FilmSettings settings = settingsOf(4, 100, 30, 100);
+    const FilmContext start = seededContext();
+    FilmRun run;
+    filmRunInit(&run, &start);
+    int64_t k = 1000;
+    for (auto _ : state) {
+        // The frame's pictures as the render would leave the state, without them.
+        filmReplayFrame(filmRunSeek(&run, k ^ 1, &kPalFrame, &settings), &kPalFrame, &settings);
+        ++k;
+    }
     filmRunFree(&run);
 }
 
@@ -149,5 +168,6 @@ BENCHMARK(BM_FilmSeekFirst)
     ->Args({90000, 30})
     ->Args({90000, 100})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmSeekSwapped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilmSeekWithin)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
