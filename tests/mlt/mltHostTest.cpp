@@ -278,8 +278,7 @@ TEST_F(MltModule, FilmOverPartOfAClipLeavesTheRestUntouched)
 std::string filmProject(const std::string& source, bool interlaced, int filterIn, int zoneIn)
 {
     const std::string last = std::to_string(kLongFrames - 1);
-    const std::string path =
-        kWork + "/film_" + std::to_string(filterIn) + "_" + std::to_string(zoneIn) + ".mlt";
+    const std::string path = kWork + "/film_" + std::to_string(filterIn) + ".mlt";
     std::ofstream(path)
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<mlt LC_NUMERIC=\"C\" version=\"7.12.0\" producer=\"main_bin\">\n"
