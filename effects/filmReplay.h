@@ -67,8 +67,10 @@ struct FilmRun {
 
 // A run that starts from start (a context with its generator seeded). False when
 // the snapshots' memory cannot be had; the run then works without snapshots,
-// replaying from frame 0 for every frame that does not follow the last one.
+// replaying from frame 0 (or a recent state) for every frame that does not follow
+// the last one.
 bool filmRunInit(FilmRun* run, const FilmContext* start);
+// Gives the snapshots back (the run would go on without them).
 void filmRunFree(FilmRun* run);
 
 // Brings run->now to the state before `frame` (negative counts as 0) of a run of
