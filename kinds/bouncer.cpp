@@ -15,4 +15,4 @@ static bool bouncerPicture(void*, const KindPicture* p, const PluginValues*)
     return bouncerRender(0, p->span, p->position, &p->input1, &p->input0, &p->out, &p->region) == 0;
 }
 
-const PictureKind kindBouncer = {bouncerOpen, bouncerClose, bouncerPicture, nullptr};
+const PictureKind kindBouncer = {bouncerOpen, bouncerClose, bouncerPicture, nullptr, nullptr};

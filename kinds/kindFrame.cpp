@@ -44,6 +44,32 @@ void kindFrameText(const KindFrame* frame, const char* text, const char* host)
         fprintf(stderr, "%s: %s\n", host, message.c_str());
 }
 
+void kindFrameShape(const KindFrame* frame, const FieldPlacement* placement, KindFrameShape* shape)
+{
+    shape->pictures = 0;
+    shape->width = frame->width;
+    for (int32_t slot = 0; slot < placement->pictures; ++slot) {
+        const FrameLines lines = frameLines(frame->height, placement->parity[slot]);
+        if (lines.count == 0)
+            continue;
+        shape->lines[shape->pictures] = lines.count;
+        shape->parity[shape->pictures] = fieldMessageParity(placement->parity[slot]);
+        ++shape->pictures;
+    }
+    for (int32_t i = shape->pictures; i < 2; ++i)
+        shape->lines[i] = shape->parity[i] = 0;
+}
+
+void kindSeekFrame(const KindFrame* frame, const FieldPlacement* placement,
+                   const PluginValues* values, int64_t index)
+{
+    if (frame->kind->seek == nullptr)
+        return;
+    KindFrameShape shape;
+    kindFrameShape(frame, placement, &shape);
+    frame->kind->seek(frame->state, index, &shape, values);
+}
+
 void kindRenderFrame(const KindFrame* frame, const FrameFormat* format,
                      const FieldPlacement* placement, const PluginValues* values,
                      const uint8_t* in0, const uint8_t* in1, uint8_t* out)

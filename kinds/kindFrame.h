@@ -45,6 +45,16 @@ struct KindFrame {
 // stderr, as "host: message", once for each thing wrong with it.
 void kindFrameText(const KindFrame* frame, const char* text, const char* host);
 
+// The shape of a frame of this placement: its pictures that have lines, as
+// kindRenderFrame renders them.
+void kindFrameShape(const KindFrame* frame, const FieldPlacement* placement, KindFrameShape* shape);
+
+// Before a frame's pictures, for a host that knows where the frame stands
+// (`index`, from the effect's first frame): a kind with state from frame to frame
+// is brought to that frame (PictureKind.seek); others need nothing.
+void kindSeekFrame(const KindFrame* frame, const FieldPlacement* placement,
+                   const PluginValues* values, int64_t index);
+
 // Renders the frame's pictures from in0 (and in1, a transition's input 1, or
 // null) into out, which may be in0. A picture the kind cannot render comes out as
 // input 0's.

@@ -131,4 +131,4 @@ bool mattePicture(void* state, const KindPicture* p, const PluginValues* values)
 
 }  // namespace
 
-const PictureKind kindMatte = {matteOpen, matteClose, mattePicture, matteText};
+const PictureKind kindMatte = {matteOpen, matteClose, mattePicture, matteText, nullptr};

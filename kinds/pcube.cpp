@@ -22,4 +22,4 @@ static bool cubePicture(void*, const KindPicture* p, const PluginValues* values)
     return true;
 }
 
-const PictureKind kindPcube = {cubeOpen, cubeClose, cubePicture, nullptr};
+const PictureKind kindPcube = {cubeOpen, cubeClose, cubePicture, nullptr, nullptr};

@@ -25,6 +25,16 @@ struct KindPicture {
     int32_t parity;  // 0: the top field or a whole frame; 1: the bottom field
 };
 
+// A frame's pictures, in the order they are rendered: each a whole picture of
+// width x lines[i], told parity[i] (see KindPicture). Pictures of no lines are
+// not rendered and not counted.
+struct KindFrameShape {
+    int32_t pictures;  // 0 to 2
+    int32_t width;
+    int32_t lines[2];
+    int32_t parity[2];
+};
+
 // Where a kind with random numbers (Film) starts them: the sequence the operator
 // draws (the C library's rand never seeded, as fxhost's plug-in draws it), or a
 // generator of the instance's own seeded with that number.
@@ -48,6 +58,15 @@ struct PictureKind {
     // nothing (the frames show input 0) until a picture loads, but a file that
     // loaded before keeps its picture while it cannot be read again.
     int32_t (*setText)(void* state, const char* text, std::string* message);
+    // Kinds whose pictures carry state from one frame to the next (Film's tables
+    // and random numbers), else null. A host that knows where a frame stands calls
+    // it before each frame's pictures: it brings the state to where a render of the
+    // effect's frames 0 .. frame - 1 in order, every one of this shape and with
+    // these values, leaves it, so that the pictures render as frame `frame`
+    // whatever frames were rendered before. A host that never calls it gets the
+    // state of the pictures it rendered, in the order it rendered them.
+    void (*seek)(void* state, int64_t frame, const KindFrameShape* shape,
+                 const PluginValues* values);
 };
 
 enum : int32_t { KIND_TEXT_KEPT = 0, KIND_TEXT_LOADED = 1, KIND_TEXT_FAILED = -1 };

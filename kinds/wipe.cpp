@@ -38,4 +38,4 @@ static bool wipePicture(void* state, const KindPicture* p, const PluginValues* v
                      &p->region, values->Wipe.direction) == 0;
 }
 
-const PictureKind kindWipe = {wipeOpen, wipeClose, wipePicture, nullptr};
+const PictureKind kindWipe = {wipeOpen, wipeClose, wipePicture, nullptr, nullptr};

@@ -247,6 +247,9 @@ int filterImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int*
         // An effect's pictures stand at position 0 of an open span, in time order.
         FieldPlacement placement;
         fieldPlanFrameIn(order, 0, 0, &placement);
+        // Frame k from the filter's in point, whatever frames came before (Film).
+        kindSeekFrame(&instance->frame, &placement, &values,
+                      (int64_t)mlt_filter_get_position(filter, frame));
         renderFrame(instance, &placement, &values, *image, nullptr);
     }
     mlt_service_unlock(MLT_FILTER_SERVICE(filter));

@@ -15,6 +15,10 @@
 // `field order` property (progressive, top first, bottom first) overrides it,
 // `auto` or none reads the frame.
 //
+// A filter's frame k (from its in point, mlt_filter_get_position) renders as frame
+// k of a render from its in point in order, however frames are asked for: a kind
+// with state from frame to frame (Film) is brought there first (kindSeekFrame).
+//
 // Parameters are read on every frame by their keys; a value that is unknown or
 // out of range is clamped (valueChoose) and reported on stderr once per service
 // instance and parameter, naming what is valid.

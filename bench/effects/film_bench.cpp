@@ -1,5 +1,7 @@
 // Film on one 720 x 288 field beside a memcpy of the same bytes. The tone pass
-// converts every region pixel to RGB and back, so it dominates.
+// converts every region pixel to RGB and back, so it dominates. And seeks into a
+// long clip of 720 x 576 interlaced frames: its state replayed without pictures,
+// from frame 0 or from the nearest snapshot below.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <string.h>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "effects/film.h"
+#include "effects/filmReplay.h"
 
 namespace {
 
@@ -73,9 +76,98 @@ void BM_FilmTone(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (int64_t)f.source.size());
 }
 
+FilmSettings settingsOf(uint32_t tone, int32_t wear, int32_t spare, int32_t weave)
+{
+    FilmSettings settings;
+    filmSettingsFromParams(&settings, tone, wear, spare, weave);
+    return settings;
+}
+
+const FilmFrameShape kPalFrame = {2, 720, {288, 288}, {0, 1}};
+
+FilmContext seededContext()
+{
+    FilmContext c = {};
+    filmSeed(&c, 1);
+    return c;
+}
+
+// One frame's state without its pictures, for the worst wear and weave.
+void BM_FilmReplayFrame(benchmark::State& state)
+{
+    const FilmSettings settings = settingsOf(4, 100, 30, 100);
+    FilmContext c = seededContext();
+    for (auto _ : state) {
+        filmReplayFrame(&c, &kPalFrame, &settings);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A new run asked for frame N: every frame before it replayed (the first seek
+// into a clip).
+void BM_FilmSeekFirst(benchmark::State& state)
+{
+    const FilmSettings settings = settingsOf(4, (int32_t)state.range(1), 30, 100);
+    const FilmContext start = seededContext();
+    for (auto _ : state) {
+        FilmRun run;
+        filmRunInit(&run, &start);
+        benchmark::DoNotOptimize(filmRunSeek(&run, state.range(0), &kPalFrame, &settings));
+        filmRunFree(&run);
+    }
+}
+
+// A run that has been through an hour of frames (90000, 25 frames a second) asked
+// for frames at random within it: each a replay from the snapshot below (and the
+// frame itself, replayed in the place of its render).
+void BM_FilmSeekWithin(benchmark::State& state)
+{
+    const int64_t frames = 90000;
+    const FilmSettings settings = settingsOf(4, (int32_t)state.range(0), 30, 100);
+    const FilmContext start = seededContext();
+    FilmRun run;
+    filmRunInit(&run, &start);
+    filmReplayFrame(filmRunSeek(&run, frames, &kPalFrame, &settings), &kPalFrame, &settings);
+    uint32_t seed = 7;
+    for (auto _ : state) {
+        seed = seed * 1664525u + 1013904223u;
+        filmReplayFrame(filmRunSeek(&run, (int64_t)(seed >> 8) % frames, &kPalFrame, &settings),
+                        &kPalFrame, &settings);
+    }
+    state.counters["snapshots"] = run.snapshots;
+    filmRunFree(&run);
+}
+
+// Frames in pairs swapped (1, 0, 3, 2, ...), as several threads hand them over:
+// each a step back to a recent state or a step forward, and the frame itself
+// (replayed in the place of its render).
+void BM_FilmSeekSwapped(benchmark::State& state)
+{
+    const FilmSettings settings = settingsOf(4, 100, 30, 100);
+    const FilmContext start = seededContext();
+    FilmRun run;
+    filmRunInit(&run, &start);
+    int64_t k = 1000;
+    for (auto _ : state) {
+        // The frame's pictures as the render would leave the state, without them.
+        filmReplayFrame(filmRunSeek(&run, k ^ 1, &kPalFrame, &settings), &kPalFrame, &settings);
+        ++k;
+    }
+    filmRunFree(&run);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MemcpyField);
 BENCHMARK(BM_FilmRender)->Args({0, 30, 0})->Args({4, 100, 100});
 BENCHMARK(BM_FilmTone)->Args({0, 0})->Args({100, 90})->Args({50, 20});
+BENCHMARK(BM_FilmReplayFrame);
+BENCHMARK(BM_FilmSeekFirst)
+    ->Args({256, 100})
+    ->Args({90000, 30})
+    ->Args({90000, 100})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmSeekSwapped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilmSeekWithin)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -26,6 +26,7 @@ namespace {
 const int kWidth = 360, kHeight = 288, kFrames = 20, kMix = 10;
 const size_t kFrameBytes = (size_t)kWidth * kHeight * 2;
 
+const int kLongFrames = 100;
 const std::string kWork = MLT_TEST_WORK;
 typedef std::vector<std::vector<uint8_t>> Frames;
 
@@ -93,7 +94,7 @@ Frames fxhost(const std::string& arguments)
 // melt's frames as planar 4:2:2, written in the clips' field order. melt now and
 // then exits at once with status 0 and no frame written: such a run is tried again.
 Frames melt(const std::string& arguments, bool tff, std::string* errors = nullptr,
-            const std::string& profile = "profile")
+            const std::string& profile = "profile", const std::string& consumer = "")
 {
     const std::string out = kWork + "/melt.yuv";
     Frames frames;
@@ -102,7 +103,8 @@ Frames melt(const std::string& arguments, bool tff, std::string* errors = nullpt
         // A run that hangs fails in minutes rather than at ctest's time-out.
         run("timeout -k 10 300 " + std::string(MELT) + " -silent -profile " + kWork + "/" +
                 profile + " " + arguments + " -consumer avformat:" + out +
-                " f=rawvideo pix_fmt=yuv422p an=1 real_time=0 top_field_first=" + (tff ? "1" : "0"),
+                " f=rawvideo pix_fmt=yuv422p an=1 real_time=0 top_field_first=" +
+                (tff ? "1" : "0") + " " + consumer,
             errors);
         frames = rawFrames(out);
     }
@@ -172,6 +174,13 @@ protected:
                     " -vf format=yuv422p,interlace=scan=" + (tff ? "tff" : "bff") +
                     " -f yuv4mpegpipe " + clip(c ? 'b' : 'a', tff));
         }
+        // Longer clips for Film's zone renders: interlaced top first, and progressive.
+        run(std::string(FFMPEG) + " -v error -y -f lavfi -i testsrc2=size=360x288:rate=50 " +
+            "-frames:v " + std::to_string(kLongFrames) +
+            " -vf format=yuv422p,interlace=scan=tff -f yuv4mpegpipe " + kWork + "/long_tff.y4m");
+        run(std::string(FFMPEG) + " -v error -y -f lavfi -i testsrc2=size=360x288:rate=25 " +
+            "-frames:v " + std::to_string(kLongFrames) +
+            " -vf format=yuv422p,setfield=prog -f yuv4mpegpipe " + kWork + "/long_prog.y4m");
     }
 };
 
@@ -263,6 +272,70 @@ TEST_F(MltModule, FilmOverPartOfAClipLeavesTheRestUntouched)
     ASSERT_EQ(source.size(), out.size());
     for (size_t f = 0; f < out.size(); ++f)
         EXPECT_EQ(f >= 5 && f <= 12, out[f] != source[f]) << "frame " << f;
+}
+
+// One clip with Film on it, as Kdenlive writes a project: the filter inside the
+// clip's playlist entry (from the entry's frame filterIn on); melt's arguments
+// for it, rendered from frame zoneIn to the end (a zone render: the timeline's in
+// and out, the clip's kept).
+std::string filmProject(const std::string& source, bool interlaced, int filterIn, int zoneIn)
+{
+    const std::string last = std::to_string(kLongFrames - 1);
+    const std::string path = kWork + "/film_" + std::to_string(filterIn) + ".mlt";
+    std::ofstream(path)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<mlt LC_NUMERIC=\"C\" version=\"7.12.0\" producer=\"main_bin\">\n"
+           " <profile description=\"fieldfx test\" width=\"360\" height=\"288\" progressive=\""
+        << (interlaced ? 0 : 1)
+        << "\"\n  sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"5\"\n"
+           "  display_aspect_den=\"4\" frame_rate_num=\"25\" frame_rate_den=\"1\" "
+           "colorspace=\"601\"/>\n"
+           " <producer id=\"clip\" in=\"0\" out=\""
+        << last << "\">\n  <property name=\"resource\">" << source
+        << "</property>\n  <property name=\"mlt_service\">avformat</property>\n </producer>\n"
+           " <playlist id=\"playlist0\">\n  <entry producer=\"clip\" in=\"0\" out=\""
+        << last << "\">\n   <filter id=\"film\" in=\"" << filterIn << "\" out=\"" << last
+        << "\">\n    <property name=\"mlt_service\">fieldfx.film</property>\n"
+           "    <property name=\"wear\">70</property>\n"
+           "    <property name=\"weave\">60</property>\n"
+           "    <property name=\"tone\">warm</property>\n"
+           "   </filter>\n  </entry>\n </playlist>\n"
+           " <tractor id=\"tractor0\" in=\"0\" out=\""
+        << last << "\">\n  <track producer=\"playlist0\"/>\n </tractor>\n</mlt>\n";
+    return zoneIn == 0 ? path : path + " in=" + std::to_string(zoneIn) + " out=" + last;
+}
+
+// Every Film frame is a function of the settings and its place from the filter's
+// in point: a zone render from frame 60 shows the full render's frames 60 on, and
+// a render on four threads (real_time=-4, Kdenlive's parallel processing) the full
+// render's frames, interlaced (and then fxhost's) and progressive; so does a
+// filter from the clip's frame 20 on, against fxhost's effect from frame 20.
+TEST_F(MltModule, FilmZoneAndParallelRendersEqualTheFullRender)
+{
+    const std::string sets = " --set wear=70 --set weave=60 --set tone=warm";
+    for (int interlaced = 1; interlaced >= 0; --interlaced) {
+        const std::string source = kWork + (interlaced ? "/long_tff.y4m" : "/long_prog.y4m");
+        const std::string profile = interlaced ? "profile" : "progressive";
+        const std::string what = interlaced ? "interlaced" : "progressive";
+        for (int filterIn : {0, 20}) {
+            const std::string from = what + ", filter from frame " + std::to_string(filterIn);
+            const Frames full =
+                melt(filmProject(source, interlaced, filterIn, 0), true, nullptr, profile);
+            ASSERT_EQ((size_t)kLongFrames, full.size()) << from;
+            if (interlaced)
+                expectSameFrames(
+                    fxhost("film " + source + " --offset " + std::to_string(filterIn) + "f" + sets),
+                    full, from + ": full render against fxhost");
+            expectSameFrames(
+                Frames(full.begin() + 60, full.end()),
+                melt(filmProject(source, interlaced, filterIn, 60), true, nullptr, profile),
+                from + ": zone from frame 60");
+            expectSameFrames(full,
+                             melt(filmProject(source, interlaced, filterIn, 0), true, nullptr,
+                                  profile, "real_time=-4"),
+                             from + ": on four threads");
+        }
+    }
 }
 
 // MLT's threads property cuts frames into strips for services that slice; the
