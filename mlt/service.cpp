@@ -18,6 +18,7 @@ const char* const FIELD_ORDER_KEY = "field order";
 enum : uint32_t {
     WARNED_FIELD_ORDER = 1u << CATALOGUE_MAX_PARAMS,
     WARNED_FRAME = 2u << CATALOGUE_MAX_PARAMS,
+    WARNED_REVERSE = 4u << CATALOGUE_MAX_PARAMS,
 };
 
 struct Instance {
@@ -167,6 +168,58 @@ void placeTransition(mlt_properties properties, FieldOrder order, int32_t k, int
                     placement);
 }
 
+// Where a frame of a playlist's clip stands, as the playlist marks it: frames from
+// the clip's first (meta.playlist.clip_position) and the clip's length.
+struct ClipPlace {
+    bool marked;
+    int64_t position, length;
+};
+
+ClipPlace clipPlaceOf(mlt_frame frame)
+{
+    mlt_properties properties = MLT_FRAME_PROPERTIES(frame);
+    ClipPlace place;
+    place.marked = mlt_properties_get(properties, "meta.playlist.clip_position") != nullptr &&
+                   mlt_properties_get(properties, "meta.playlist.clip_length") != nullptr;
+    place.position = mlt_properties_get_int64(properties, "meta.playlist.clip_position");
+    place.length = mlt_properties_get_int64(properties, "meta.playlist.clip_length");
+    return place;
+}
+
+// +1 when what the frames show at frame k of a transition of n frames makes a
+// the outgoing clip, -1 when it makes b the outgoing one, 0 when they do not tell.
+// A clip ends in the transition when its last frame is at or before the
+// transition's last, and begins in it when its first frame is at or after the
+// transition's first. Of two clips, one that ends where the other does not is
+// the outgoing clip, one that begins where the other does not the incoming one;
+// both signs count, and when they disagree (a clip that begins and ends inside
+// the transition beside one that does neither), nothing is told.
+int32_t directionOf(const ClipPlace* a, const ClipPlace* b, int64_t k, int64_t n)
+{
+    if (!a->marked || !b->marked)
+        return 0;
+    const auto ends = [&](const ClipPlace* c) { return c->length - 1 - c->position <= n - 1 - k; };
+    const auto begins = [&](const ClipPlace* c) { return c->position <= k; };
+    const int32_t byEnd = ends(a) == ends(b) ? 0 : ends(a) ? 1 : -1;
+    const int32_t byBegin = begins(a) == begins(b) ? 0 : begins(b) ? 1 : -1;
+    const int32_t sum = byEnd + byBegin;
+    return sum > 0 ? 1 : sum < 0 ? -1 : 0;
+}
+
+// Whether b is input 0 (the outgoing clip) and a input 1: as the frames tell,
+// a_track to b_track where they do not, and the other way with `reverse` set.
+bool runsFromB(Instance* instance, mlt_properties properties, mlt_frame a, mlt_frame b, int64_t k,
+               int64_t n)
+{
+    const ClipPlace aPlace = clipPlaceOf(a), bPlace = clipPlaceOf(b);
+    const bool fromB = directionOf(&aPlace, &bPlace, k, n) < 0;
+    int32_t reverse = reverseSwitch.initial;
+    const char* text = mlt_properties_get(properties, reverseSwitch.key);
+    if (text != nullptr && *text != '\0')
+        reverse = chooseValue(instance, WARNED_REVERSE, &reverseSwitch, text, reverse);
+    return fromB != (reverse != 0);
+}
+
 int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int* width, int* height,
                     int)
 {
@@ -203,8 +256,7 @@ int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int*
     if (frameFits(instance, *format, *width, *height)) {
         if (bFormat != mlt_image_yuv422 || bWidth != *width || bHeight != *height) {
             warnOnce(instance, WARNED_FRAME,
-                     "the incoming clip's frames differ in size or format "
-                     "from the outgoing clip's; showing the outgoing");
+                     "the two tracks' frames differ in size or format; showing a_track's");
         } else {
             PluginValues values;
             readValues(instance, properties, &values);
@@ -212,7 +264,11 @@ int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int*
             const FieldOrder order = fieldOrderOf(instance, properties, MLT_FRAME_PROPERTIES(a));
             FieldPlacement placement;
             placeTransition(properties, order, (int32_t)k, (int32_t)n, &placement);
-            renderFrame(instance, &placement, &values, *image, bImage);
+            // The picture lands in a's image, whichever frame is input 0: each
+            // picture of the frame reads both inputs' lines before it writes.
+            const bool fromB = runsFromB(instance, properties, a, b, k, n);
+            kindRenderFrame(&instance->frame, &kYuv422Format, &placement, &values,
+                            fromB ? bImage : *image, fromB ? *image : bImage, *image);
         }
     }
     mlt_service_unlock(MLT_TRANSITION_SERVICE(transition));
