@@ -139,10 +139,10 @@ const CatalogueParam reverseSwitch = {
     1,
     "reverse",
     "Swap outgoing and incoming",
-    "Off, the transition runs from the clip that ends to the clip that begins, as a playlist's "
-    "frames show them (a same-track mix, a composition at the end of the upper clip), and where "
-    "they do not tell, from the first track (a_track) to the second (b_track). On, the other way "
-    "round.",
+    "Off, the transition runs from the clip that ends to the clip that begins, as the tracks' "
+    "playlists show them (a same-track mix, a composition at the end of the upper clip), and "
+    "where they do not tell, from the first track (a_track) to the second (b_track). On, the "
+    "other way round.",
     0,
     1,
     0,

@@ -168,35 +168,95 @@ void placeTransition(mlt_properties properties, FieldOrder order, int32_t k, int
                     placement);
 }
 
-// Where a frame of a playlist's clip stands, as the playlist marks it: frames from
-// the clip's first (meta.playlist.clip_position) and the clip's length.
+const char* const FROM_B_KEY = "_fieldfx.from_b";
+
+// Where a track's clip stands at a position, as its playlist holds it: frames
+// from the clip's first, and the clip's length.
 struct ClipPlace {
-    bool marked;
+    bool known;
     int64_t position, length;
 };
 
-ClipPlace clipPlaceOf(mlt_frame frame)
+// The clip that producer (a track of a multitrack) shows at position: a
+// playlist's clip there, or for a tractor (Kdenlive's track of two playlists) the
+// clip of its highest track that has one. Nothing is known of a blank, of a
+// position past the end or of any other producer.
+ClipPlace clipPlace(mlt_producer producer, mlt_position position, int32_t depth)
 {
-    mlt_properties properties = MLT_FRAME_PROPERTIES(frame);
-    ClipPlace place;
-    place.marked = mlt_properties_get(properties, "meta.playlist.clip_position") != nullptr &&
-                   mlt_properties_get(properties, "meta.playlist.clip_length") != nullptr;
-    place.position = mlt_properties_get_int64(properties, "meta.playlist.clip_position");
-    place.length = mlt_properties_get_int64(properties, "meta.playlist.clip_length");
-    return place;
+    ClipPlace place = {false, 0, 0};
+    if (producer == nullptr || depth > 8)
+        return place;
+    switch (mlt_service_identify(MLT_PRODUCER_SERVICE(producer))) {
+    case mlt_service_playlist_type: {
+        mlt_playlist playlist = (mlt_playlist)producer->child;
+        const int index = mlt_playlist_get_clip_index_at(playlist, position);
+        mlt_playlist_clip_info info;
+        if (index >= 0 && index < mlt_playlist_count(playlist) &&
+            !mlt_playlist_is_blank(playlist, index) &&
+            mlt_playlist_get_clip_info(playlist, &info, index) == 0 && info.frame_count > 0) {
+            place.known = true;
+            place.position = position - info.start;
+            place.length = info.frame_count;
+        }
+        return place;
+    }
+    case mlt_service_tractor_type: {
+        mlt_multitrack multitrack = mlt_tractor_multitrack((mlt_tractor)producer->child);
+        for (int track = multitrack ? mlt_multitrack_count(multitrack) - 1 : -1;
+             track >= 0 && !place.known; --track)
+            place = clipPlace(mlt_multitrack_track(multitrack, track), position, depth + 1);
+        return place;
+    }
+    default:
+        return place;
+    }
 }
 
-// +1 when what the frames show at frame k of a transition of n frames makes a
-// the outgoing clip, -1 when it makes b the outgoing one, 0 when they do not tell.
-// A clip ends in the transition when its last frame is at or before the
-// transition's last, and begins in it when its first frame is at or after the
-// transition's first. Of two clips, one that ends where the other does not is
-// the outgoing clip, one that begins where the other does not the incoming one;
-// both signs count, and when they disagree (a clip that begins and ends inside
-// the transition beside one that does neither), nothing is told.
+// The multitrack the transition's frames come from (through the tractor's
+// other transitions and filters), or null.
+mlt_multitrack multitrackOf(mlt_transition transition)
+{
+    mlt_service service = transition->producer;
+    for (int32_t hops = 0; service != nullptr && hops < 1000; ++hops) {
+        if (mlt_service_identify(service) == mlt_service_multitrack_type)
+            return (mlt_multitrack)((mlt_producer)service->child)->child;
+        service = mlt_service_producer(service);
+    }
+    return nullptr;
+}
+
+// The clips of the transition's a and b frames at position: the tracks a_track
+// and b_track name. Of the lower one MLT takes the first track up from it that
+// has a picture, when it has none; so is the clip looked for here.
+void framePlaces(mlt_transition transition, mlt_position position, ClipPlace* a, ClipPlace* b)
+{
+    *a = *b = {false, 0, 0};
+    mlt_multitrack multitrack = multitrackOf(transition);
+    if (multitrack == nullptr)
+        return;
+    mlt_properties properties = MLT_TRANSITION_PROPERTIES(transition);
+    const int aTrack = mlt_properties_get_int(properties, "a_track");
+    const int bTrack = mlt_properties_get_int(properties, "b_track");
+    const int low = aTrack < bTrack ? aTrack : bTrack, high = aTrack < bTrack ? bTrack : aTrack;
+    ClipPlace lower = {false, 0, 0};
+    for (int track = low < 0 ? 0 : low; track < high && !lower.known; ++track)
+        lower = clipPlace(mlt_multitrack_track(multitrack, track), position, 0);
+    const ClipPlace upper = clipPlace(mlt_multitrack_track(multitrack, high), position, 0);
+    *a = aTrack <= bTrack ? lower : upper;
+    *b = aTrack <= bTrack ? upper : lower;
+}
+
+// +1 when the clips make a the outgoing clip at frame k of a transition of n
+// frames, -1 when they make b the outgoing one, 0 when they do not tell. A clip
+// ends in the transition when its last frame is at or before the transition's
+// last, and begins in it when its first frame is at or after the transition's
+// first. Of two clips, one that ends where the other does not is the outgoing
+// clip, one that begins where the other does not the incoming one; both signs
+// count, and when they disagree (a clip that begins and ends inside the
+// transition beside one that does neither), nothing is told.
 int32_t directionOf(const ClipPlace* a, const ClipPlace* b, int64_t k, int64_t n)
 {
-    if (!a->marked || !b->marked)
+    if (!a->known || !b->known)
         return 0;
     const auto ends = [&](const ClipPlace* c) { return c->length - 1 - c->position <= n - 1 - k; };
     const auto begins = [&](const ClipPlace* c) { return c->position <= k; };
@@ -206,18 +266,20 @@ int32_t directionOf(const ClipPlace* a, const ClipPlace* b, int64_t k, int64_t n
     return sum > 0 ? 1 : sum < 0 ? -1 : 0;
 }
 
-// Whether b is input 0 (the outgoing clip) and a input 1: as the frames tell,
-// a_track to b_track where they do not, and the other way with `reverse` set.
-bool runsFromB(Instance* instance, mlt_properties properties, mlt_frame a, mlt_frame b, int64_t k,
-               int64_t n)
+// Frame k of a transition of n frames: from the transition's in and out, or for
+// one that is always active (no out), from the clip's.
+void spanOf(mlt_transition transition, mlt_frame a, int64_t* k, int64_t* n)
 {
-    const ClipPlace aPlace = clipPlaceOf(a), bPlace = clipPlaceOf(b);
-    const bool fromB = directionOf(&aPlace, &bPlace, k, n) < 0;
-    int32_t reverse = reverseSwitch.initial;
-    const char* text = mlt_properties_get(properties, reverseSwitch.key);
-    if (text != nullptr && *text != '\0')
-        reverse = chooseValue(instance, WARNED_REVERSE, &reverseSwitch, text, reverse);
-    return fromB != (reverse != 0);
+    *k = mlt_transition_get_position(transition, a);
+    *n = mlt_transition_get_length(transition);
+    if (*n <= 0) {
+        mlt_producer producer = mlt_frame_get_original_producer(a);
+        const mlt_position in = producer ? mlt_producer_get_in(producer) : 0;
+        *n = producer ? mlt_producer_get_out(producer) - in + 1 : 1;
+        *k = mlt_frame_get_position(a) - in;
+    }
+    *n = *n < 1 ? 1 : *n > INT32_MAX / 2 ? INT32_MAX / 2 : *n;
+    *k = *k < 0 ? 0 : *k > *n ? *n : *k;
 }
 
 int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int* width, int* height,
@@ -239,18 +301,8 @@ int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int*
     if (error != 0 || bImage == nullptr)
         return 0;  // A alone
 
-    // Frame k of n: from the transition's in and out, or for one that is always
-    // active (no out), from the clip's.
-    int64_t k = mlt_transition_get_position(transition, a);
-    int64_t n = mlt_transition_get_length(transition);
-    if (n <= 0) {
-        mlt_producer producer = mlt_frame_get_original_producer(a);
-        const mlt_position in = producer ? mlt_producer_get_in(producer) : 0;
-        n = producer ? mlt_producer_get_out(producer) - in + 1 : 1;
-        k = mlt_frame_get_position(a) - in;
-    }
-    n = n < 1 ? 1 : n > INT32_MAX / 2 ? INT32_MAX / 2 : n;
-    k = k < 0 ? 0 : k > n ? n : k;
+    int64_t k, n;
+    spanOf(transition, a, &k, &n);
 
     mlt_service_lock(MLT_TRANSITION_SERVICE(transition));
     if (frameFits(instance, *format, *width, *height)) {
@@ -266,7 +318,12 @@ int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int*
             placeTransition(properties, order, (int32_t)k, (int32_t)n, &placement);
             // The picture lands in a's image, whichever frame is input 0: each
             // picture of the frame reads both inputs' lines before it writes.
-            const bool fromB = runsFromB(instance, properties, a, b, k, n);
+            int32_t reverse = reverseSwitch.initial;
+            const char* text = mlt_properties_get(properties, reverseSwitch.key);
+            if (text != nullptr && *text != '\0')
+                reverse = chooseValue(instance, WARNED_REVERSE, &reverseSwitch, text, reverse);
+            const bool fromB =
+                mlt_properties_get_int(MLT_FRAME_PROPERTIES(a), FROM_B_KEY) != (reverse != 0);
             kindRenderFrame(&instance->frame, &kYuv422Format, &placement, &values,
                             fromB ? bImage : *image, fromB ? *image : bImage, *image);
         }
@@ -275,8 +332,16 @@ int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int*
     return 0;
 }
 
+// Which clip ends and which begins is read from the tracks now, while the
+// frames are made: by the time their pictures are, the timeline may be elsewhere.
 mlt_frame transitionProcess(mlt_transition transition, mlt_frame a, mlt_frame b)
 {
+    int64_t k, n;
+    spanOf(transition, a, &k, &n);
+    ClipPlace aPlace, bPlace;
+    framePlaces(transition, mlt_frame_get_position(a), &aPlace, &bPlace);
+    mlt_properties_set_int(MLT_FRAME_PROPERTIES(a), FROM_B_KEY,
+                           directionOf(&aPlace, &bPlace, k, n) < 0);
     mlt_frame_push_service(a, transition);
     mlt_frame_push_frame(a, b);
     mlt_frame_push_get_image(a, transitionImage);
