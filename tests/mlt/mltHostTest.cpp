@@ -1,8 +1,9 @@
 // The MLT module in melt, from a folder holding MLT's own modules and ours
 // (MLT_REPOSITORY, MLT_DATA): its frames against fxhost's byte for byte, for clips
 // of both field orders that FFmpeg makes (really interlaced: each field its own
-// instant), through melt's -mix, a project file in the shape Kdenlive writes, and
-// a filter over part of a clip; with threads; with bad values, clamped and reported
+// instant), through melt's -mix, project files in the shape Kdenlive writes (a
+// composition at either end of the upper clip, two same-track mixes), and a
+// filter over part of a clip; with threads; with bad values, clamped and reported
 // once.
 #include <stdio.h>
 #include <stdlib.h>
@@ -579,10 +580,11 @@ std::string kdenliveProject(const std::vector<KdenliveClip>& bin,
 // Three clips on one track with two same-track mixes, as Kdenlive 22.12 saves
 // them: the second clip moves to the track's second playlist, so the first mix
 // runs from a_track to b_track and the second, with the outgoing clip on b_track,
-// gets nothing that says so. Each mix is as long as Kdenlive makes it (its out
-// one frame past the outgoing clip's last), and each of its frames is fxhost's
-// frame of that pair over that span, the outgoing clip as input 0; the frames
-// between are the clips'.
+// gets nothing that says so (later versions of Kdenlive swap that mix's tracks
+// instead: a_track 1, b_track 0). Each mix is as long as Kdenlive makes it (its
+// out one frame past the outgoing clip's last), and each of its frames is
+// fxhost's frame of that pair over that span, the outgoing clip as input 0; the
+// frames between are the clips'.
 TEST_F(MltModule, KdenliveSameTrackMixesRunFromTheClipThatEnds)
 {
     const std::string a = kWork + "/mix_a.y4m", b = kWork + "/mix_b.y4m", c = kWork + "/mix_c.y4m";
@@ -593,24 +595,27 @@ TEST_F(MltModule, KdenliveSameTrackMixesRunFromTheClipThatEnds)
     // mixes over 10..20 and 30..40.
     const std::vector<std::vector<std::vector<KdenliveEntry>>> tracks = {
         {{{0, 0, 19}, {-1, 0, 10}, {2, 0, 19}}, {{-1, 0, 10}, {1, 0, 29}}}};
-    const std::string mixes =
-        kdenliveTransition(0, 10, 20, 0, 1, "fieldfx.fly",
-                           "direction=forward field+order=auto reverse=0", true) +
-        kdenliveTransition(1, 30, 40, 0, 1, "fieldfx.pcube",
-                           "turn=right field+order=auto reverse=0", true);
-    const std::string project = kWork + "/mixes.kdenlive";
-    std::ofstream(project) << kdenliveProject({{a, 40}, {b, 40}, {c, 40}}, tracks, {mixes}, "", 50);
-    const Frames out = melt(project, false);
-    ASSERT_EQ(50u, out.size());
-
     const Frames first = fxhost("fly " + a + " " + b + " --offset 10f --duration 11f");
     const Frames second =
         fxhost("pcube " + b + " " + c + " --offset 20f --duration 11f --set turn=right");
-    expectSameFrames(slice(y4mFrames(a), 0, 10), slice(out, 0, 10), "A before the first mix");
-    expectSameFrames(slice(first, 10, 10), slice(out, 10, 10), "the first mix, A to B");
-    expectSameFrames(slice(y4mFrames(b), 10, 10), slice(out, 20, 10), "B between the mixes");
-    expectSameFrames(slice(second, 20, 10), slice(out, 30, 10), "the second mix, B to C");
-    expectSameFrames(slice(y4mFrames(c), 10, 10), slice(out, 40, 10), "C after the second mix");
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "the second mix from track 1 to 0" : "as Kdenlive 22.12 saves it");
+        const std::string mixes =
+            kdenliveTransition(0, 10, 20, 0, 1, "fieldfx.fly",
+                               "direction=forward field+order=auto reverse=0", true) +
+            kdenliveTransition(1, 30, 40, swapped ? 1 : 0, swapped ? 0 : 1, "fieldfx.pcube",
+                               "turn=right field+order=auto reverse=0", true);
+        const std::string project = kWork + "/mixes.kdenlive";
+        std::ofstream(project) << kdenliveProject({{a, 40}, {b, 40}, {c, 40}}, tracks, {mixes}, "",
+                                                  50);
+        const Frames out = melt(project, false);
+        ASSERT_EQ(50u, out.size());
+        expectSameFrames(slice(y4mFrames(a), 0, 10), slice(out, 0, 10), "A before the first mix");
+        expectSameFrames(slice(first, 10, 10), slice(out, 10, 10), "the first mix, A to B");
+        expectSameFrames(slice(y4mFrames(b), 10, 10), slice(out, 20, 10), "B between the mixes");
+        expectSameFrames(slice(second, 20, 10), slice(out, 30, 10), "the second mix, B to C");
+        expectSameFrames(slice(y4mFrames(c), 10, 10), slice(out, 40, 10), "C after the second mix");
+    }
 }
 
 // A composition at the end of the upper clip (Kdenlive's tracks, the upper
