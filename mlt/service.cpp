@@ -316,14 +316,14 @@ int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int*
             const FieldOrder order = fieldOrderOf(instance, properties, MLT_FRAME_PROPERTIES(a));
             FieldPlacement placement;
             placeTransition(properties, order, (int32_t)k, (int32_t)n, &placement);
-            // The picture lands in a's image, whichever frame is input 0: each
-            // picture of the frame reads both inputs' lines before it writes.
             int32_t reverse = reverseSwitch.initial;
             const char* text = mlt_properties_get(properties, reverseSwitch.key);
             if (text != nullptr && *text != '\0')
                 reverse = chooseValue(instance, WARNED_REVERSE, &reverseSwitch, text, reverse);
             const bool fromB =
                 mlt_properties_get_int(MLT_FRAME_PROPERTIES(a), FROM_B_KEY) != (reverse != 0);
+            // The picture lands in a's image, whichever frame is input 0: each
+            // picture of the frame reads both inputs' lines before it writes.
             kindRenderFrame(&instance->frame, &kYuv422Format, &placement, &values,
                             fromB ? bImage : *image, fromB ? *image : bImage, *image);
         }
