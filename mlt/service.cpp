@@ -170,20 +170,21 @@ void placeTransition(mlt_properties properties, FieldOrder order, int32_t k, int
 
 const char* const FROM_B_KEY = "_fieldfx.from_b";
 
-// Where a track's clip stands at a position, as its playlist holds it: frames
-// from the clip's first, and the clip's length.
+// What a track shows at a position: whether it has a picture there (a blank or a
+// position past a playlist's end has none), and, for a clip of a playlist, where
+// the clip stands: frames from its first, and its length.
 struct ClipPlace {
-    bool known;
+    bool picture, known;
     int64_t position, length;
 };
 
-// The clip that producer (a track of a multitrack) shows at position: a
-// playlist's clip there, or for a tractor (Kdenlive's track of two playlists) the
-// clip of its highest track that has one. Nothing is known of a blank, of a
-// position past the end or of any other producer.
+// What producer (a track of a multitrack) shows at position: a playlist's clip
+// there, or for a tractor (Kdenlive's track of two playlists) the clip of its
+// highest track that has one. Any other producer has a picture, and nothing is
+// known of it.
 ClipPlace clipPlace(mlt_producer producer, mlt_position position, int32_t depth)
 {
-    ClipPlace place = {false, 0, 0};
+    ClipPlace place = {false, false, 0, 0};
     if (producer == nullptr || depth > 8)
         return place;
     switch (mlt_service_identify(MLT_PRODUCER_SERVICE(producer))) {
@@ -194,7 +195,7 @@ ClipPlace clipPlace(mlt_producer producer, mlt_position position, int32_t depth)
         if (index >= 0 && index < mlt_playlist_count(playlist) &&
             !mlt_playlist_is_blank(playlist, index) &&
             mlt_playlist_get_clip_info(playlist, &info, index) == 0 && info.frame_count > 0) {
-            place.known = true;
+            place.picture = place.known = true;
             place.position = position - info.start;
             place.length = info.frame_count;
         }
@@ -203,11 +204,16 @@ ClipPlace clipPlace(mlt_producer producer, mlt_position position, int32_t depth)
     case mlt_service_tractor_type: {
         mlt_multitrack multitrack = mlt_tractor_multitrack((mlt_tractor)producer->child);
         for (int track = multitrack ? mlt_multitrack_count(multitrack) - 1 : -1;
-             track >= 0 && !place.known; --track)
-            place = clipPlace(mlt_multitrack_track(multitrack, track), position, depth + 1);
+             track >= 0 && !place.known; --track) {
+            const ClipPlace shown =
+                clipPlace(mlt_multitrack_track(multitrack, track), position, depth + 1);
+            if (shown.picture)
+                place = shown;
+        }
         return place;
     }
     default:
+        place.picture = true;
         return place;
     }
 }
@@ -230,7 +236,7 @@ mlt_multitrack multitrackOf(mlt_transition transition)
 // has a picture, when it has none; so is the clip looked for here.
 void framePlaces(mlt_transition transition, mlt_position position, ClipPlace* a, ClipPlace* b)
 {
-    *a = *b = {false, 0, 0};
+    *a = *b = {false, false, 0, 0};
     mlt_multitrack multitrack = multitrackOf(transition);
     if (multitrack == nullptr)
         return;
@@ -238,8 +244,8 @@ void framePlaces(mlt_transition transition, mlt_position position, ClipPlace* a,
     const int aTrack = mlt_properties_get_int(properties, "a_track");
     const int bTrack = mlt_properties_get_int(properties, "b_track");
     const int low = aTrack < bTrack ? aTrack : bTrack, high = aTrack < bTrack ? bTrack : aTrack;
-    ClipPlace lower = {false, 0, 0};
-    for (int track = low < 0 ? 0 : low; track < high && !lower.known; ++track)
+    ClipPlace lower = {false, false, 0, 0};
+    for (int track = low < 0 ? 0 : low; track < high && !lower.picture; ++track)
         lower = clipPlace(mlt_multitrack_track(multitrack, track), position, 0);
     const ClipPlace upper = clipPlace(mlt_multitrack_track(multitrack, high), position, 0);
     *a = aTrack <= bTrack ? lower : upper;
