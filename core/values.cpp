@@ -131,6 +131,25 @@ const CatalogueParam fieldOrderChoice = {
      {0, "bottom first", "Bottom field first"}},
     0};
 
+const CatalogueParam reverseSwitch = {
+    PARAM_NUMBER,
+    0,
+    0,
+    0,
+    1,
+    "reverse",
+    "Swap outgoing and incoming",
+    "Off, the transition runs from the clip that ends to the clip that begins, as the tracks' "
+    "playlists show them (a same-track mix, a composition at the end of the upper clip), and "
+    "where they do not tell, from the first track (a_track) to the second (b_track). On, the "
+    "other way round.",
+    0,
+    1,
+    0,
+    0,
+    {},
+    0};
+
 int32_t valueClamp(const CatalogueParam* param, int64_t value)
 {
     if (param->type == PARAM_PICTURE)

@@ -38,6 +38,10 @@ bool valueChoose(const CatalogueParam* param, const char* text, int32_t* value);
 // "progressive", "top first", "bottom first" in FieldOrder's order.
 extern const CatalogueParam fieldOrderChoice;
 
+// The MLT module's `reverse` switch of a transition, a number 0 (off) or 1: the
+// transition runs the other way from the one its frames give it.
+extern const CatalogueParam reverseSwitch;
+
 // text as the parameter's value: a choice's item key or position, a number's
 // decimal integer within its range (with decimals: a decimal number, such as
 // "2.5", rounded to its units; a picture takes any text and its value is 0). Fails with a message that names what is

@@ -198,6 +198,15 @@ std::string kdenliveParameter(const CatalogueParam* p)
     return x;
 }
 
+// A transition's `reverse`, a checkbox (Kdenlive writes 0 or 1).
+std::string kdenliveSwitch(const CatalogueParam* p)
+{
+    return "    <parameter type=\"bool\" name=\"" + xmlText(p->key) + "\" default=\"" +
+           number(p->initial) + "\">\n        <name>" + xmlText(p->name) +
+           "</name>\n        <comment>" + xmlText(p->description) +
+           "</comment>\n    </parameter>\n";
+}
+
 // The module's service, as Kdenlive lists it: a transition (type "short": it is
 // offered among the transitions and gets the default transition length) or a
 // video effect. Progress comes from the composition's own position, so it is not a
@@ -214,6 +223,8 @@ std::string kdenliveDescription(const Service* s)
     x += "    <author>fieldfx</author>\n";
     for (const CatalogueParam& p : s->params)
         x += kdenliveParameter(&p);
+    if (isTransition(s))
+        x += kdenliveSwitch(&reverseSwitch);
     x += "</" + std::string(element) + ">\n";
     return x;
 }

@@ -84,6 +84,11 @@ bool writeService(const char* folder, const CatalogueOperator* op)
                     .c_str());
         fprintf(f, "    minimum: 0\n    maximum: 1\n    mutable: yes\n    animation: yes\n"
                    "    required: no\n");
+        fprintf(f, "  - identifier: %s\n    title: %s\n    type: boolean\n",
+                quoted(reverseSwitch.key).c_str(), quoted(reverseSwitch.name).c_str());
+        fprintf(f, "    description: %s\n", quoted(reverseSwitch.description).c_str());
+        fprintf(f, "    default: %d\n    mutable: yes\n    required: no\n    widget: checkbox\n",
+                reverseSwitch.initial);
     }
     writeChoice(f, "field order", "Field order",
                 "How a frame holds its pictures: auto takes it from the frame as MLT reports it "

@@ -18,6 +18,7 @@ const char* const FIELD_ORDER_KEY = "field order";
 enum : uint32_t {
     WARNED_FIELD_ORDER = 1u << CATALOGUE_MAX_PARAMS,
     WARNED_FRAME = 2u << CATALOGUE_MAX_PARAMS,
+    WARNED_REVERSE = 4u << CATALOGUE_MAX_PARAMS,
 };
 
 struct Instance {
@@ -167,6 +168,126 @@ void placeTransition(mlt_properties properties, FieldOrder order, int32_t k, int
                     placement);
 }
 
+const char* const FROM_B_KEY = "_fieldfx.from_b";
+
+// What a track shows at a position: whether it has a picture there (a blank or a
+// position past a playlist's end has none), and, for a clip of a playlist, where
+// the clip stands: frames from its first, and its length.
+struct ClipPlace {
+    bool picture, known;
+    int64_t position, length;
+};
+
+// What producer (a track of a multitrack) shows at position: a playlist's clip
+// there, or for a tractor (Kdenlive's track of two playlists) the clip of its
+// highest track that has one. Any other producer has a picture, and nothing is
+// known of it.
+ClipPlace clipPlace(mlt_producer producer, mlt_position position, int32_t depth)
+{
+    ClipPlace place = {false, false, 0, 0};
+    if (producer == nullptr || depth > 8)
+        return place;
+    switch (mlt_service_identify(MLT_PRODUCER_SERVICE(producer))) {
+    case mlt_service_playlist_type: {
+        mlt_playlist playlist = (mlt_playlist)producer->child;
+        const int index = mlt_playlist_get_clip_index_at(playlist, position);
+        mlt_playlist_clip_info info;
+        if (index >= 0 && index < mlt_playlist_count(playlist) &&
+            !mlt_playlist_is_blank(playlist, index) &&
+            mlt_playlist_get_clip_info(playlist, &info, index) == 0 && info.frame_count > 0) {
+            place.picture = place.known = true;
+            place.position = position - info.start;
+            place.length = info.frame_count;
+        }
+        return place;
+    }
+    case mlt_service_tractor_type: {
+        mlt_multitrack multitrack = mlt_tractor_multitrack((mlt_tractor)producer->child);
+        for (int track = multitrack ? mlt_multitrack_count(multitrack) - 1 : -1;
+             track >= 0 && !place.known; --track) {
+            const ClipPlace shown =
+                clipPlace(mlt_multitrack_track(multitrack, track), position, depth + 1);
+            if (shown.picture)
+                place = shown;
+        }
+        return place;
+    }
+    default:
+        place.picture = true;
+        return place;
+    }
+}
+
+// The multitrack the transition's frames come from (through the tractor's
+// other transitions and filters), or null.
+mlt_multitrack multitrackOf(mlt_transition transition)
+{
+    mlt_service service = transition->producer;
+    for (int32_t hops = 0; service != nullptr && hops < 1000; ++hops) {
+        if (mlt_service_identify(service) == mlt_service_multitrack_type)
+            return (mlt_multitrack)((mlt_producer)service->child)->child;
+        service = mlt_service_producer(service);
+    }
+    return nullptr;
+}
+
+// The clips of the transition's a and b frames at position: the tracks a_track
+// and b_track name. Of the lower one MLT takes the first track up from it that
+// has a picture, when it has none; so is the clip looked for here.
+void framePlaces(mlt_transition transition, mlt_position position, ClipPlace* a, ClipPlace* b)
+{
+    *a = *b = {false, false, 0, 0};
+    mlt_multitrack multitrack = multitrackOf(transition);
+    if (multitrack == nullptr)
+        return;
+    mlt_properties properties = MLT_TRANSITION_PROPERTIES(transition);
+    const int aTrack = mlt_properties_get_int(properties, "a_track");
+    const int bTrack = mlt_properties_get_int(properties, "b_track");
+    const int low = aTrack < bTrack ? aTrack : bTrack, high = aTrack < bTrack ? bTrack : aTrack;
+    ClipPlace lower = {false, false, 0, 0};
+    for (int track = low < 0 ? 0 : low; track < high && !lower.picture; ++track)
+        lower = clipPlace(mlt_multitrack_track(multitrack, track), position, 0);
+    const ClipPlace upper = clipPlace(mlt_multitrack_track(multitrack, high), position, 0);
+    *a = aTrack <= bTrack ? lower : upper;
+    *b = aTrack <= bTrack ? upper : lower;
+}
+
+// +1 when the clips make a the outgoing clip at frame k of a transition of n
+// frames, -1 when they make b the outgoing one, 0 when they do not tell. A clip
+// ends in the transition when its last frame is at or before the transition's
+// last, and begins in it when its first frame is at or after the transition's
+// first. Of two clips, one that ends where the other does not is the outgoing
+// clip, one that begins where the other does not the incoming one; both signs
+// count, and when they disagree (a clip that begins and ends inside the
+// transition beside one that does neither), nothing is told.
+int32_t directionOf(const ClipPlace* a, const ClipPlace* b, int64_t k, int64_t n)
+{
+    if (!a->known || !b->known)
+        return 0;
+    const auto ends = [&](const ClipPlace* c) { return c->length - 1 - c->position <= n - 1 - k; };
+    const auto begins = [&](const ClipPlace* c) { return c->position <= k; };
+    const int32_t byEnd = ends(a) == ends(b) ? 0 : ends(a) ? 1 : -1;
+    const int32_t byBegin = begins(a) == begins(b) ? 0 : begins(b) ? 1 : -1;
+    const int32_t sum = byEnd + byBegin;
+    return sum > 0 ? 1 : sum < 0 ? -1 : 0;
+}
+
+// Frame k of a transition of n frames: from the transition's in and out, or for
+// one that is always active (no out), from the clip's.
+void spanOf(mlt_transition transition, mlt_frame a, int64_t* k, int64_t* n)
+{
+    *k = mlt_transition_get_position(transition, a);
+    *n = mlt_transition_get_length(transition);
+    if (*n <= 0) {
+        mlt_producer producer = mlt_frame_get_original_producer(a);
+        const mlt_position in = producer ? mlt_producer_get_in(producer) : 0;
+        *n = producer ? mlt_producer_get_out(producer) - in + 1 : 1;
+        *k = mlt_frame_get_position(a) - in;
+    }
+    *n = *n < 1 ? 1 : *n > INT32_MAX / 2 ? INT32_MAX / 2 : *n;
+    *k = *k < 0 ? 0 : *k > *n ? *n : *k;
+}
+
 int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int* width, int* height,
                     int)
 {
@@ -186,25 +307,14 @@ int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int*
     if (error != 0 || bImage == nullptr)
         return 0;  // A alone
 
-    // Frame k of n: from the transition's in and out, or for one that is always
-    // active (no out), from the clip's.
-    int64_t k = mlt_transition_get_position(transition, a);
-    int64_t n = mlt_transition_get_length(transition);
-    if (n <= 0) {
-        mlt_producer producer = mlt_frame_get_original_producer(a);
-        const mlt_position in = producer ? mlt_producer_get_in(producer) : 0;
-        n = producer ? mlt_producer_get_out(producer) - in + 1 : 1;
-        k = mlt_frame_get_position(a) - in;
-    }
-    n = n < 1 ? 1 : n > INT32_MAX / 2 ? INT32_MAX / 2 : n;
-    k = k < 0 ? 0 : k > n ? n : k;
+    int64_t k, n;
+    spanOf(transition, a, &k, &n);
 
     mlt_service_lock(MLT_TRANSITION_SERVICE(transition));
     if (frameFits(instance, *format, *width, *height)) {
         if (bFormat != mlt_image_yuv422 || bWidth != *width || bHeight != *height) {
             warnOnce(instance, WARNED_FRAME,
-                     "the incoming clip's frames differ in size or format "
-                     "from the outgoing clip's; showing the outgoing");
+                     "the two tracks' frames differ in size or format; showing a_track's");
         } else {
             PluginValues values;
             readValues(instance, properties, &values);
@@ -212,15 +322,32 @@ int transitionImage(mlt_frame a, uint8_t** image, mlt_image_format* format, int*
             const FieldOrder order = fieldOrderOf(instance, properties, MLT_FRAME_PROPERTIES(a));
             FieldPlacement placement;
             placeTransition(properties, order, (int32_t)k, (int32_t)n, &placement);
-            renderFrame(instance, &placement, &values, *image, bImage);
+            int32_t reverse = reverseSwitch.initial;
+            const char* text = mlt_properties_get(properties, reverseSwitch.key);
+            if (text != nullptr && *text != '\0')
+                reverse = chooseValue(instance, WARNED_REVERSE, &reverseSwitch, text, reverse);
+            const bool fromB =
+                mlt_properties_get_int(MLT_FRAME_PROPERTIES(a), FROM_B_KEY) != (reverse != 0);
+            // The picture lands in a's image, whichever frame is input 0: each
+            // picture of the frame reads both inputs' lines before it writes.
+            kindRenderFrame(&instance->frame, &kYuv422Format, &placement, &values,
+                            fromB ? bImage : *image, fromB ? *image : bImage, *image);
         }
     }
     mlt_service_unlock(MLT_TRANSITION_SERVICE(transition));
     return 0;
 }
 
+// Which clip ends and which begins is read from the tracks now, while the
+// frames are made: by the time their pictures are, the timeline may be elsewhere.
 mlt_frame transitionProcess(mlt_transition transition, mlt_frame a, mlt_frame b)
 {
+    int64_t k, n;
+    spanOf(transition, a, &k, &n);
+    ClipPlace aPlace, bPlace;
+    framePlaces(transition, mlt_frame_get_position(a), &aPlace, &bPlace);
+    mlt_properties_set_int(MLT_FRAME_PROPERTIES(a), FROM_B_KEY,
+                           directionOf(&aPlace, &bPlace, k, n) < 0);
     mlt_frame_push_service(a, transition);
     mlt_frame_push_frame(a, b);
     mlt_frame_push_get_image(a, transitionImage);

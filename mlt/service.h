@@ -10,6 +10,18 @@
 // p (0..1) replaces k / N: the frame's first picture stands at p x span, rounded,
 // the second one picture later.
 //
+// Which frame is input 0 (the outgoing clip) and which input 1: while the frames
+// are made, the clips of the tracks a_track and b_track at the frame's position
+// are looked up in the tracks' playlists (through a tractor of playlists, such as
+// a Kdenlive track, to its highest one with a clip there), so the clip that ends
+// in the transition and the clip that begins in it are told apart wherever an
+// editor put them: a same-track mix whose outgoing clip is on b_track, or a
+// composition at the end of the upper clip, runs from b to a. Where the tracks do
+// not tell (a track that is no playlist, as melt's -mix makes; both clips ending,
+// or both beginning, alike; the ends and the beginnings pointing different
+// ways), it runs from a_track to b_track. `reverse` = 1 swaps the two. The
+// picture is rendered into a's image either way, the frame MLT shows.
+//
 // The field order comes from the frame as MLT reports it (its `progressive` and
 // `top_field_first`, after MLT has brought the clip to the consumer's order); a
 // `field order` property (progressive, top first, bottom first) overrides it,

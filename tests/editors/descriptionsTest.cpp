@@ -71,6 +71,7 @@ std::string xpath(const std::string& file, const std::string& expression)
 // initial value in every host), then the module's field order, auto or one of
 // fieldOrderChoice's items. The texts of the field order that are the editors'
 // own (its description, the name of auto) are left empty here: any text will do.
+// A transition ends with the module's reverse switch.
 std::vector<CatalogueParam> userParams(const CatalogueOperator* op)
 {
     std::vector<CatalogueParam> params;
@@ -85,6 +86,8 @@ std::vector<CatalogueParam> userParams(const CatalogueOperator* op)
     order.itemCount = fieldOrderChoice.itemCount + 1;
     order.initial = 0;
     params.push_back(order);
+    if (isTransition(op))
+        params.push_back(reverseSwitch);
     return params;
 }
 
@@ -171,6 +174,9 @@ TEST(KdenliveDescriptions, DescribeEveryServiceOfTheCatalogue)
                 expectTexts(itemKeys(p), split(xpath(file, at + "/@paramlist"), ';'));
                 expectTexts(itemNames(p), split(xpath(file, at + "/paramlistdisplay"), ','));
                 EXPECT_EQ(xpath(file, at + "/@default"), p->items[p->initial].key);
+            } else if (strcmp(p->key, reverseSwitch.key) == 0) {
+                EXPECT_EQ(xpath(file, at + "/@type"), "bool");  // a checkbox
+                EXPECT_EQ(xpath(file, at + "/@default"), "0");
             } else if (p->type == PARAM_PICTURE) {
                 // Kdenlive's file picker, for the picture formats the module reads.
                 EXPECT_EQ(xpath(file, at + "/@type"), "url");

@@ -1,8 +1,9 @@
 // The MLT module in melt, from a folder holding MLT's own modules and ours
 // (MLT_REPOSITORY, MLT_DATA): its frames against fxhost's byte for byte, for clips
 // of both field orders that FFmpeg makes (really interlaced: each field its own
-// instant), through melt's -mix, a project file in the shape Kdenlive writes, and
-// a filter over part of a clip; with threads; with bad values, clamped and reported
+// instant), through melt's -mix, project files in the shape Kdenlive writes (a
+// composition at either end of the upper clip, two same-track mixes), and a
+// filter over part of a clip; with threads; with bad values, clamped and reported
 // once.
 #include <stdio.h>
 #include <stdlib.h>
@@ -81,6 +82,34 @@ std::string clip(char which, bool tff)
 }
 
 Frames progressiveClip(char which) { return y4mFrames(kWork + "/" + which + "_prog.y4m"); }
+
+// An interlaced clip of that many frames from one of FFmpeg's test sources, each
+// field its own instant, with FFmpeg's filters before the interlacing ("" none).
+void makeClip(const std::string& source, const std::string& filters, int frames, bool tff,
+              const std::string& path)
+{
+    run(std::string(FFMPEG) + " -v error -y -f lavfi -i " + source +
+        "=size=360x288:rate=50 -frames:v " + std::to_string(frames) + " -vf " + filters +
+        "format=yuv422p,interlace=scan=" + (tff ? "tff" : "bff") + " -f yuv4mpegpipe " + path);
+}
+
+// The clip from frame `from` on.
+std::string clipTail(const std::string& path, int from)
+{
+    const std::string tail =
+        path.substr(0, path.size() - 4) + "_from" + std::to_string(from) + ".y4m";
+    run(std::string(FFMPEG) + " -v error -y -i " + path +
+        " -vf trim=start_frame=" + std::to_string(from) + " -f yuv4mpegpipe " + tail);
+    return tail;
+}
+
+// count frames of frames from `from` on (fewer where they end).
+Frames slice(const Frames& frames, size_t from, size_t count)
+{
+    from = from < frames.size() ? from : frames.size();
+    count = count < frames.size() - from ? count : frames.size() - from;
+    return Frames(frames.begin() + from, frames.begin() + from + count);
+}
 
 // fxhost's render: a transition between A and B over the last kMix frames of A,
 // or an effect over A.
@@ -169,10 +198,7 @@ protected:
                 " -vf format=yuv422p,setfield=prog -f yuv4mpegpipe " + kWork + "/" +
                 (c ? 'b' : 'a') + "_prog.y4m");
             for (int tff = 0; tff < 2; ++tff)
-                run(std::string(FFMPEG) + " -v error -y -f lavfi -i " + sources[c] +
-                    "=size=360x288:rate=50 -frames:v " + std::to_string(kFrames) +
-                    " -vf format=yuv422p,interlace=scan=" + (tff ? "tff" : "bff") +
-                    " -f yuv4mpegpipe " + clip(c ? 'b' : 'a', tff));
+                makeClip(sources[c], "", kFrames, tff, clip(c ? 'b' : 'a', tff));
         }
         // Longer clips for Film's zone renders: interlaced top first, and progressive.
         run(std::string(FFMPEG) + " -v error -y -f lavfi -i testsrc2=size=360x288:rate=50 " +
@@ -435,6 +461,11 @@ TEST_F(MltModule, MetadataListsChoicesAndRanges)
     EXPECT_NE(std::string::npos, text.find("animation: yes")) << text;
     EXPECT_NE(std::string::npos, text.find("- left")) << text;
     EXPECT_NE(std::string::npos, text.find("- bottom first")) << text;
+    EXPECT_NE(std::string::npos,
+              text.find("identifier: reverse\n    title: Swap outgoing and incoming\n"
+                        "    type: boolean"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("widget: checkbox")) << text;
 }
 
 // fieldfx.matte given a built-in grid's picture (8-bit PGM, PNG, and 16-bit PNG
@@ -508,6 +539,220 @@ TEST_F(MltModule, MatteMetadataOffersAFileAndAFractionalSoftness)
     EXPECT_NE(std::string::npos, text.find("widget: fileopen")) << text;
     EXPECT_NE(std::string::npos, text.find("type: float")) << text;
     EXPECT_NE(std::string::npos, text.find("minimum: -1")) << text;
+}
+
+// ---- Projects as Kdenlive 22.12 saves them ----------------------------------------
+// A bin of chains (avformat-novalidate), the black track, a tractor per track
+// holding its two playlists (a same-track mix moves the incoming clip to the other
+// playlist and puts the mix's transition in the track's tractor, a_track 0 and
+// b_track 1 whichever playlist holds the outgoing clip), and the main tractor:
+// the black track, the tracks, the compositions, then Kdenlive's own compositing
+// of each track over the black track (qtblend, which passes an opaque frame on
+// untouched). Times are in Kdenlive's clock form.
+
+std::string kdenliveTime(int frames)
+{
+    char text[32];
+    snprintf(text, sizeof text, "00:00:%02d.%03d", frames / 25, frames % 25 * 40);
+    return text;
+}
+
+std::string property(const std::string& name, const std::string& value)
+{
+    return "   <property name=\"" + name + "\">" + value + "</property>\n";
+}
+
+struct KdenliveClip {
+    std::string path;
+    int frames;
+};
+
+// One playlist's items: a clip of the bin from its frame `in` to `out`, or a
+// blank of `out` frames (clip -1).
+struct KdenliveEntry {
+    int clip, in, out;
+};
+
+// A transition as Kdenlive writes it: the service and its parameters as the
+// description gives them (with the values set), with a mix's mixcut or a
+// composition's force_track.
+std::string kdenliveTransition(int id, int in, int out, int aTrack, int bTrack,
+                               const std::string& service, const std::string& parameters, bool mix)
+{
+    std::string x = "  <transition id=\"transition" + std::to_string(id) + "\" in=\"" +
+                    kdenliveTime(in) + "\" out=\"" + kdenliveTime(out) + "\">\n";
+    x += property("a_track", std::to_string(aTrack)) + property("b_track", std::to_string(bTrack));
+    x += property("mlt_service", service) + property("kdenlive_id", service);
+    x += mix ? property("kdenlive:mixcut", std::to_string((out - in) / 2))
+             : property("force_track", "0");
+    std::istringstream words(parameters);  // name=value, spaces in a value as '+'
+    for (std::string word; words >> word;) {
+        std::string value = word.substr(word.find('=') + 1);
+        for (char& c : value)
+            c = c == '+' ? ' ' : c;
+        x += property(word.substr(0, word.find('=')), value);
+    }
+    return x + "  </transition>\n";
+}
+
+// tracks[t] holds track t's two playlists; mixes[t] the transitions in its
+// tractor; compositions those of the main tractor. The project runs `length`
+// frames.
+std::string kdenliveProject(const std::vector<KdenliveClip>& bin,
+                            const std::vector<std::vector<std::vector<KdenliveEntry>>>& tracks,
+                            const std::vector<std::string>& mixes, const std::string& compositions,
+                            int length)
+{
+    std::string x = "<?xml version='1.0' encoding='utf-8'?>\n"
+                    "<mlt LC_NUMERIC=\"C\" producer=\"main_bin\" version=\"7.12.0\" root=\"" +
+                    kWork + "\">\n";
+    x += " <profile frame_rate_num=\"25\" sample_aspect_num=\"1\" display_aspect_den=\"4\" "
+         "colorspace=\"601\" progressive=\"0\" description=\"fieldfx test\" "
+         "display_aspect_num=\"5\" frame_rate_den=\"1\" width=\"360\" height=\"288\" "
+         "sample_aspect_den=\"1\"/>\n";
+    for (size_t c = 0; c < bin.size(); ++c) {
+        x += " <chain id=\"chain" + std::to_string(c) + "\" out=\"" +
+             kdenliveTime(bin[c].frames - 1) + "\">\n";
+        x += property("length", std::to_string(bin[c].frames)) + property("eof", "pause");
+        x += property("resource", bin[c].path) + property("mlt_service", "avformat-novalidate");
+        x += property("seekable", "1") + property("audio_index", "-1") +
+             property("video_index", "0");
+        x += property("kdenlive:id", std::to_string(c + 2)) + property("kdenlive:folderid", "-1");
+        x += property("kdenlive:clip_type", "2") + " </chain>\n";
+    }
+    x += " <playlist id=\"main_bin\">\n" + property("kdenlive:docproperties.version", "1.04") +
+         property("xml_retain", "1");
+    for (size_t c = 0; c < bin.size(); ++c)
+        x += "  <entry producer=\"chain" + std::to_string(c) + "\" in=\"" + kdenliveTime(0) +
+             "\" out=\"" + kdenliveTime(bin[c].frames - 1) + "\"/>\n";
+    x += " </playlist>\n";
+    x += " <producer id=\"black_track\" in=\"" + kdenliveTime(0) + "\" out=\"" +
+         kdenliveTime(length - 1) + "\">\n";
+    x += property("length", "2147483647") + property("eof", "continue") +
+         property("resource", "black") + property("aspect_ratio", "1");
+    x += property("mlt_service", "color") + property("kdenlive:playlistid", "black_track");
+    x += property("mlt_image_format", "rgba") + property("set.test_audio", "0") + " </producer>\n";
+    int playlist = 0;
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        for (const std::vector<KdenliveEntry>& entries : tracks[t]) {
+            x += " <playlist id=\"playlist" + std::to_string(playlist++) + "\">\n";
+            for (const KdenliveEntry& e : entries)
+                x += e.clip < 0
+                         ? "  <blank length=\"" + kdenliveTime(e.out) + "\"/>\n"
+                         : "  <entry producer=\"chain" + std::to_string(e.clip) + "\" in=\"" +
+                               kdenliveTime(e.in) + "\" out=\"" + kdenliveTime(e.out) + "\">\n " +
+                               property("kdenlive:id", std::to_string(e.clip + 2)) + "  </entry>\n";
+            x += " </playlist>\n";
+        }
+        x += " <tractor id=\"tractor" + std::to_string(t) + "\" in=\"" + kdenliveTime(0) +
+             "\" out=\"" + kdenliveTime(length - 1) + "\">\n";
+        x += property("kdenlive:trackheight", "67") + property("kdenlive:timeline_active", "1");
+        x += property("kdenlive:collapsed", "0");
+        for (int p = playlist - 2; p < playlist; ++p)
+            x += "  <track hide=\"audio\" producer=\"playlist" + std::to_string(p) + "\"/>\n";
+        x += mixes[t] + " </tractor>\n";
+    }
+    x += " <tractor id=\"tractor" + std::to_string(tracks.size()) + "\" global_feed=\"1\" in=\"" +
+         kdenliveTime(0) + "\" out=\"" + kdenliveTime(length - 1) + "\">\n";
+    x += "  <track producer=\"black_track\"/>\n";
+    for (size_t t = 0; t < tracks.size(); ++t)
+        x += "  <track producer=\"tractor" + std::to_string(t) + "\"/>\n";
+    x += compositions;
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        x += "  <transition id=\"internal" + std::to_string(t) + "\">\n";
+        x += property("a_track", "0") + property("b_track", std::to_string(t + 1));
+        x += property("compositing", "0") + property("distort", "0") +
+             property("rotate_center", "0");
+        x += property("mlt_service", "qtblend") + property("kdenlive_id", "qtblend");
+        x += property("internal_added", "237") + property("always_active", "1") +
+             "  </transition>\n";
+    }
+    return x + " </tractor>\n</mlt>\n";
+}
+
+// Three clips on one track with two same-track mixes, as Kdenlive 22.12 saves
+// them: the second clip moves to the track's second playlist, so the first mix
+// runs from a_track to b_track and the second, with the outgoing clip on b_track,
+// gets nothing that says so (later versions of Kdenlive swap that mix's tracks
+// instead: a_track 1, b_track 0). Each mix is as long as Kdenlive makes it (its
+// out one frame past the outgoing clip's last), and each of its frames is
+// fxhost's frame of that pair over that span, the outgoing clip as input 0; the
+// frames between are the clips'.
+TEST_F(MltModule, KdenliveSameTrackMixesRunFromTheClipThatEnds)
+{
+    const std::string a = kWork + "/mix_a.y4m", b = kWork + "/mix_b.y4m", c = kWork + "/mix_c.y4m";
+    makeClip("testsrc2", "", 40, false, a);
+    makeClip("testsrc", "", 40, false, b);
+    makeClip("testsrc2", "negate,", 40, false, c);
+    // A 0..19 and C 30..49 on the first playlist, B 10..39 on the second; the
+    // mixes over 10..20 and 30..40.
+    const std::vector<std::vector<std::vector<KdenliveEntry>>> tracks = {
+        {{{0, 0, 19}, {-1, 0, 10}, {2, 0, 19}}, {{-1, 0, 10}, {1, 0, 29}}}};
+    const Frames first = fxhost("fly " + a + " " + b + " --offset 10f --duration 11f");
+    const Frames second =
+        fxhost("pcube " + b + " " + c + " --offset 20f --duration 11f --set turn=right");
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "the second mix from track 1 to 0" : "as Kdenlive 22.12 saves it");
+        const std::string mixes =
+            kdenliveTransition(0, 10, 20, 0, 1, "fieldfx.fly",
+                               "direction=forward field+order=auto reverse=0", true) +
+            kdenliveTransition(1, 30, 40, swapped ? 1 : 0, swapped ? 0 : 1, "fieldfx.pcube",
+                               "turn=right field+order=auto reverse=0", true);
+        const std::string project = kWork + "/mixes.kdenlive";
+        std::ofstream(project) << kdenliveProject({{a, 40}, {b, 40}, {c, 40}}, tracks, {mixes}, "",
+                                                  50);
+        const Frames out = melt(project, false);
+        ASSERT_EQ(50u, out.size());
+        expectSameFrames(slice(y4mFrames(a), 0, 10), slice(out, 0, 10), "A before the first mix");
+        expectSameFrames(slice(first, 10, 10), slice(out, 10, 10), "the first mix, A to B");
+        expectSameFrames(slice(y4mFrames(b), 10, 10), slice(out, 20, 10), "B between the mixes");
+        expectSameFrames(slice(second, 20, 10), slice(out, 30, 10), "the second mix, B to C");
+        expectSameFrames(slice(y4mFrames(c), 10, 10), slice(out, 40, 10), "C after the second mix");
+    }
+}
+
+// A composition at the end of the upper clip (Kdenlive's tracks, the upper
+// clip's end in it and the lower clip going on) runs from the upper clip to the
+// lower one: A on the upper track, B below it from where the composition starts.
+TEST_F(MltModule, ACompositionAtTheEndOfTheUpperClipRunsFromIt)
+{
+    const std::vector<std::vector<std::vector<KdenliveEntry>>> tracks = {
+        {{{-1, 0, 10}, {1, 0, 19}}, {}}, {{{0, 0, 19}}, {}}};
+    const std::string composition = kdenliveTransition(0, 10, 19, 1, 2, "fieldfx.pcube",
+                                                       "turn=up field+order=auto reverse=0", false);
+    const std::string project = kWork + "/composition.kdenlive";
+    std::ofstream(project) << kdenliveProject(
+        {{clip('a', true), kFrames}, {clip('b', true), kFrames}}, tracks, {"", ""}, composition,
+        30);
+    expectSameFrames(fxhostMix("pcube", true, ""), melt(project, true), "upper clip's end");
+}
+
+// The other cases in melt's own terms: reverse=1 swaps the clips of -mix (whose
+// frames carry no playlist marks: a_track to b_track, then swapped); two clips that
+// both begin and end alike run from a_track to b_track, and with reverse=1 the
+// other way.
+TEST_F(MltModule, ReverseAndUntoldCasesRunAsDocumented)
+{
+    const std::string a = clip('a', false), b = clip('b', false);
+    const std::string aFrom10 = clipTail(a, 10), bFrom10 = clipTail(b, 10);
+    const std::string stacked = a + " -track " + b + " -transition fieldfx.fly in=10 out=19 ";
+    const struct {
+        const char* what;
+        std::string melt, fxhost;
+        size_t from;  // the transition's first frame in melt's output
+    } cases[] = {
+        {"-mix with reverse=1", a + " " + b + " -mix 10 -mixer fieldfx.fly reverse=1",
+         "fly " + b + " " + aFrom10 + " --offset 0f --duration 10f", 10},
+        {"two clips alike", stacked,
+         "fly " + aFrom10 + " " + bFrom10 + " --offset 0f --duration 10f", 10},
+        {"two clips alike, reverse=1", stacked + "reverse=1",
+         "fly " + bFrom10 + " " + aFrom10 + " --offset 0f --duration 10f", 10},
+    };
+    for (const auto& c : cases) {
+        const Frames expected = fxhost(c.fxhost);
+        ASSERT_EQ((size_t)kMix, expected.size()) << c.what;
+        expectSameFrames(expected, slice(melt(c.melt, false), c.from, kMix), c.what);
+    }
 }
 
 }  // namespace
