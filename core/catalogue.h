@@ -12,8 +12,8 @@
 //   OPERATOR(plugin, class, ident, summary, description, parameters)
 //       plugin: the library's file name (fx1_film); class: TRANSITION or EFFECT;
 //       ident: the identification text of OPTAG_IDENT; summary: what it does, in
-//       one short line (the editors show it where a line has room for a few
-//       words); description: what the plug-in looks like, in full (fxhost and
+//       one short line of at most 48 characters (Kdenlive shows it on one line,
+//       with the service's name after it); description: what the plug-in looks like, in full (fxhost and
 //       MLT's metadata); parameters: the forms below, in tag-list order.
 //   CHOICE(record, label, option, key, name, description, items)
 //       a ChoiceParam (static `record` in the operator unit) with its label id and
@@ -84,7 +84,7 @@ struct CatalogueOperator {
     const char* plugin;      // "fx2_fly"
     uint32_t operatorClass;  // OPCLASS_TRANSITION or OPCLASS_EFFECT
     const char* ident;       // "$Id: fly.c,v 1.1 1998/02/11 14:03:27 fxdev Exp $"
-    const char* summary;     // one line: "Matte wipe: diagonal bands, changing strip by strip"
+    const char* summary;     // one line: "Matte wipe: diagonal bands, strip by strip"
     const char* description;
     int32_t paramCount;  // listed ones in tag-list order, hidden ones where declared
     CatalogueParam params[CATALOGUE_MAX_PARAMS];

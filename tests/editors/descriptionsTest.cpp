@@ -189,8 +189,8 @@ TEST(KdenliveDescriptions, DescribeEveryServiceOfTheCatalogue)
     }
 }
 
-// Kdenlive shows a description on one line, clipped: each gets its summary, a line
-// of a few words, and keeps the full text for fxhost and MLT's metadata. Film's
+// Kdenlive shows a description on one line, clipped, with the service's name after
+// it: each gets its summary, a line of a few words, and keeps the full text for fxhost and MLT's metadata. Film's
 // spare, which changes nothing, is in the module but in no panel.
 TEST(KdenliveDescriptions, ShowOneLineAndOnlyWhatChangesThePicture)
 {
@@ -199,7 +199,7 @@ TEST(KdenliveDescriptions, ShowOneLineAndOnlyWhatChangesThePicture)
         SCOPED_TRACE(op->plugin);
         std::string summary = op->summary;
         EXPECT_GT(summary.size(), 10u);
-        EXPECT_LE(summary.size(), 60u);
+        EXPECT_LE(summary.size(), 48u);  // Kdenlive adds " (fieldfx.<name>)"
         EXPECT_EQ(summary.find('\n'), std::string::npos);
         EXPECT_GT(strlen(op->description), summary.size());
     }
