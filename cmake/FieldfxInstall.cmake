@@ -93,4 +93,3 @@ fieldfx_deliver(matte_patterns_generated DESTINATION share/fieldfx/mattes
 # (never the tests and benchmarks).
 add_custom_target(deliverables)
 add_dependencies(deliverables ${FIELDFX_DELIVERABLES})
-set(FIELDFX_DELIVERABLES ${FIELDFX_DELIVERABLES} CACHE INTERNAL "")

@@ -65,8 +65,16 @@ project() {
  <consumer mlt_service="avformat" target="$work/$4" properties="lossless/$3" real_time="-1"/>
 </mlt>
 EOF
-  rm -f "$4"
-  "$melt" -silent project.mlt </dev/null >>melt.log 2>&1 || fail "melt: $3 ($1)"
+  # melt now and then exits at once with status 0 and nothing written: such a run
+  # is tried again.
+  local attempt
+  for attempt in 1 2 3 4 5 6 7 8; do
+    rm -f "$4"
+    "$melt" -silent project.mlt </dev/null >>melt.log 2>&1 || { fail "melt: $3 ($1)"; return; }
+    "$ffprobe" -v error -select_streams v -show_entries stream=codec_name -of csv=p=0 "$4" \
+      2>/dev/null | grep -q . && return
+  done
+  fail "melt wrote no video with $3 ($1)"
 }
 
 fieldOrder() {
