@@ -1,12 +1,22 @@
-# What `cmake --install <build> --prefix P` puts where:
+# What `cmake --install <build> --prefix P` puts where, and the main job's build
+# list (the target `deliverables`, which tools/main.sh builds): one list, made here
+# from the registry's lists (cmake/FieldfxPlugins.cmake). Every install rule names
+# the target that makes what it installs, and that target is a deliverable, so a
+# build of `deliverables` alone is always enough to install.
 #
 #   P/lib/frei0r-1/fieldfx_<name>.so   the frei0r plug-ins (x86-64), where frei0r
-#                                      hosts look for them
+#                                      hosts look for them, one for every operator the
+#                                      native hosts carry
 #   P/bin/fxhost, P/bin/fxhost-i386    the host program's launcher and the program
 #   P/lib32/libhostcore.so, libhostimage.so
 #                                      the host libraries (i386 libraries go to
 #                                      lib32 on Debian's multilib systems)
 #   P/lib32/fieldfx/<plug-in>.so       the i386 plug-ins
+#   P/<MLT's module folder>/libmltfieldfx.so, P/<MLT's data folder>/fieldfx/*.yml
+#                                      the MLT module and its services' metadata
+#   P/<MLT's data folder>/presets/consumer/avformat/lossless/Fieldfx-*
+#                                      the render presets for interlaced delivery
+#                                      (editors/renderPresets.cmake)
 #   P/share/kdenlive/transitions/, P/share/kdenlive/effects/
 #                                      Kdenlive's descriptions of the MLT module's
 #                                      services (and the frei0r twins, hidden)
@@ -20,38 +30,66 @@
 set(FIELDFX_I386_LIBDIR lib32)
 set(FIELDFX_I386_PLUGINDIR ${FIELDFX_I386_LIBDIR}/fieldfx)
 
-foreach(plugin ${FIELDFX_PLUGINS})
-  if(TARGET ${plugin})
-    set_target_properties(${plugin} PROPERTIES INSTALL_RPATH "$ORIGIN/..")
-    install(TARGETS ${plugin} LIBRARY DESTINATION ${FIELDFX_I386_PLUGINDIR})
+# fieldfx_deliver(target DESTINATION dir [RPATH rpath] [FILES|DIRECTORY|PROGRAMS paths...])
+# Installs target (or, with FILES, DIRECTORY or PROGRAMS, those paths, which target
+# writes) into dir and lists target among the deliverables. Nothing when the target
+# is not built here (a host whose headers are missing).
+set(FIELDFX_DELIVERABLES)
+function(fieldfx_deliver target)
+  cmake_parse_arguments(ARG "" "DESTINATION;RPATH" "FILES;DIRECTORY;PROGRAMS" ${ARGN})
+  if(NOT TARGET ${target})
+    return()
   endif()
-endforeach()
+  if(ARG_FILES)
+    install(FILES ${ARG_FILES} DESTINATION ${ARG_DESTINATION})
+  elseif(ARG_DIRECTORY)
+    install(DIRECTORY ${ARG_DIRECTORY} DESTINATION ${ARG_DESTINATION})
+  elseif(ARG_PROGRAMS)
+    install(PROGRAMS ${ARG_PROGRAMS} DESTINATION ${ARG_DESTINATION})
+  else()
+    if(DEFINED ARG_RPATH)
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "${ARG_RPATH}")
+    endif()
+    install(TARGETS ${target} DESTINATION ${ARG_DESTINATION})
+  endif()
+  set(list ${FIELDFX_DELIVERABLES})
+  list(APPEND list ${target})
+  list(REMOVE_DUPLICATES list)
+  set(FIELDFX_DELIVERABLES ${list} PARENT_SCOPE)
+endfunction()
 
+# The i386 plug-ins and what they and fxhost need.
+foreach(op ${FIELDFX_OPERATORS})
+  fieldfx_deliver(${FIELDFX_PLUGIN_${op}} DESTINATION ${FIELDFX_I386_PLUGINDIR} RPATH "$ORIGIN/..")
+endforeach()
 foreach(lib hostcore hostimage)
-  if(TARGET ${lib})
-    set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
-    install(TARGETS ${lib} LIBRARY DESTINATION ${FIELDFX_I386_LIBDIR})
-  endif()
+  fieldfx_deliver(${lib} DESTINATION ${FIELDFX_I386_LIBDIR} RPATH "$ORIGIN")
 endforeach()
+fieldfx_deliver(fxhost DESTINATION bin RPATH "$ORIGIN/../${FIELDFX_I386_LIBDIR}")
+fieldfx_deliver(fxhost DESTINATION bin PROGRAMS ${CMAKE_BINARY_DIR}/bin/fxhost)
 
-if(TARGET fxhost)
-  set_target_properties(fxhost PROPERTIES INSTALL_RPATH "$ORIGIN/../${FIELDFX_I386_LIBDIR}")
-  install(TARGETS fxhost RUNTIME DESTINATION bin)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/fxhost DESTINATION bin)
-endif()
-
-foreach(entry ${FIELDFX_FREI0R_PLUGINS})
-  string(REGEX REPLACE "\\|.*" "" name "${entry}")
-  if(TARGET fieldfx_${name})
-    install(TARGETS fieldfx_${name} LIBRARY DESTINATION lib/frei0r-1)
-  endif()
+# The native hosts: a frei0r plug-in for every operator they carry, the MLT module
+# with its metadata and the interlaced render presets.
+foreach(op ${FIELDFX_NATIVE_OPERATORS})
+  fieldfx_deliver(fieldfx_${op} DESTINATION lib/frei0r-1)
 endforeach()
+fieldfx_deliver(mltfieldfx DESTINATION ${FIELDFX_MLT_MODULE_DESTINATION})
+fieldfx_deliver(mltfieldfx DESTINATION ${FIELDFX_MLT_METADATA_DESTINATION}
+                FILES ${FIELDFX_MLT_METADATA_FILES})
+fieldfx_deliver(mltfieldfx DESTINATION ${FIELDFX_MLT_DATA_DESTINATION}/presets/consumer/avformat/lossless
+                FILES ${FIELDFX_RENDER_PRESETS})
 
 # The editors' descriptions go with the MLT module they describe: without it they
 # would hide the frei0r plug-ins and offer nothing in their place.
-if(TARGET editor_descriptions AND TARGET mltfieldfx)
-  install(DIRECTORY ${FIELDFX_EDITORS_SHARE}/kdenlive ${FIELDFX_EDITORS_SHARE}/shotcut
-          DESTINATION share)
+if(TARGET mltfieldfx)
+  fieldfx_deliver(editor_descriptions DESTINATION share
+                  DIRECTORY ${FIELDFX_EDITORS_SHARE}/kdenlive ${FIELDFX_EDITORS_SHARE}/shotcut)
 endif()
 
-install(FILES ${FIELDFX_MATTE_PICTURES} DESTINATION share/fieldfx/mattes)
+fieldfx_deliver(matte_patterns_generated DESTINATION share/fieldfx/mattes
+                FILES ${FIELDFX_MATTE_PICTURES})
+
+# What the main job (tools/main.sh) builds and runs: everything installed above
+# (never the tests and benchmarks).
+add_custom_target(deliverables)
+add_dependencies(deliverables ${FIELDFX_DELIVERABLES})

@@ -1,6 +1,7 @@
 // The plug-ins' declarations as data that native code can read: for every plug-in
 // its file name, class, identification text (its version line) and a paragraph on
-// what it looks like; for every parameter its ids, command-line key, name,
+// what it looks like, and one line of it for the editors' lists; for every parameter its
+// ids, command-line key, name,
 // plain-words description, range and default or items. fxhost takes its texts
 // from here; a frei0r layer can take its parameter info from here.
 //
@@ -8,10 +9,12 @@
 // declaration gives the operator's records (operator/defineOperator.h) and this
 // catalogue (catalogue.cpp), so the two cannot disagree. The forms:
 //
-//   OPERATOR(plugin, class, ident, description, parameters)
+//   OPERATOR(plugin, class, ident, summary, description, parameters)
 //       plugin: the library's file name (fx1_film); class: TRANSITION or EFFECT;
-//       ident: the identification text of OPTAG_IDENT; description: what the
-//       plug-in looks like; parameters: the forms below, in tag-list order.
+//       ident: the identification text of OPTAG_IDENT; summary: what it does, in
+//       one short line of at most 48 characters (Kdenlive shows it on one line,
+//       with the service's name after it); description: what the plug-in looks like, in full (fxhost and
+//       MLT's metadata); parameters: the forms below, in tag-list order.
 //   CHOICE(record, label, option, key, name, description, items)
 //       a ChoiceParam (static `record` in the operator unit) with its label id and
 //       option word, initial value 0; items: ITEM(id, key, name) forms, in order.
@@ -19,11 +22,15 @@
 //       the same, but the tag list does not name the record: no host sees it.
 //   NUMBER(record, label, minimum, maximum, initial, key, name, description)
 //       a NumberParam; its second id is label + 1.
+//   INERT_NUMBER(...)
+//       the same, for a number that changes nothing in the picture and is kept
+//       for the plug-ins' format: every host still takes it, but the editors
+//       leave it out of their panels.
 //
 // A plug-in of the native hosts only (a NATIVE entry of operator/plugins.def) is
 // declared with NATIVE_OPERATOR and may use two forms that no i386 plug-in has:
 //
-//   NATIVE_OPERATOR(plugin, class, description, parameters)
+//   NATIVE_OPERATOR(plugin, class, summary, description, parameters)
 //       plugin: its frei0r plug-in's name (fieldfx_matte); no identification text.
 //   PICTURE(record, key, name, description)
 //       a file the user names (PARAM_PICTURE). Its value slot holds 0: the hosts
@@ -70,12 +77,14 @@ struct CatalogueParam {
     int32_t itemCount;  // choices
     CatalogueItem items[CATALOGUE_MAX_ITEMS];
     int32_t decimals;  // numbers: the value counts units of 10^-decimals
+    int32_t inert;     // 1: changes nothing in the picture (INERT_NUMBER)
 };
 
 struct CatalogueOperator {
     const char* plugin;      // "fx2_fly"
     uint32_t operatorClass;  // OPCLASS_TRANSITION or OPCLASS_EFFECT
     const char* ident;       // "$Id: fly.c,v 1.1 1998/02/11 14:03:27 fxdev Exp $"
+    const char* summary;     // one line: "Matte wipe: diagonal bands, strip by strip"
     const char* description;
     int32_t paramCount;  // listed ones in tag-list order, hidden ones where declared
     CatalogueParam params[CATALOGUE_MAX_PARAMS];

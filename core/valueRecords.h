@@ -22,11 +22,12 @@ enum : int32_t { PLUGIN_MAX_PARAMS = 4 };
 
 // The records, from the declarations. A picture's field holds 0: its text goes
 // to the kind (kinds/pictureKind.h); a DECIMAL's holds units of its decimals.
-#define OPERATOR(plugin, operatorClass, identText, description, params) params
-#define NATIVE_OPERATOR(plugin, operatorClass, description, params) params
+#define OPERATOR(plugin, operatorClass, identText, summary, description, params) params
+#define NATIVE_OPERATOR(plugin, operatorClass, summary, description, params) params
 #define CHOICE(record, ...) int32_t record;
 #define HIDDEN_CHOICE(record, ...) int32_t record;
 #define NUMBER(record, ...) int32_t record;
+#define INERT_NUMBER(record, ...) int32_t record;
 #define PICTURE(record, ...) int32_t record;
 #define DECIMAL(record, ...) int32_t record;
 #define ITEM(...)
@@ -48,6 +49,7 @@ enum : int32_t { PLUGIN_MAX_PARAMS = 4 };
 #undef CHOICE
 #undef HIDDEN_CHOICE
 #undef NUMBER
+#undef INERT_NUMBER
 #undef PICTURE
 #undef DECIMAL
 #undef ITEM

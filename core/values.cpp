@@ -129,6 +129,7 @@ const CatalogueParam fieldOrderChoice = {
     {{0, "progressive", "Progressive"},
      {0, "top first", "Top field first"},
      {0, "bottom first", "Bottom field first"}},
+    0,
     0};
 
 const CatalogueParam reverseSwitch = {

@@ -31,8 +31,8 @@ namespace {
 
 // What one description is about: the operator's name (fly), its service in the
 // module (fieldfx.fly), its frei0r plug-in's service (frei0r.fieldfx_fly), the
-// name a user reads (Fieldfx Fly) and the parameters a user sets: the listed ones,
-// then the module's field order.
+// name a user reads (Fieldfx Fly) and the parameters a user sets: the listed ones
+// that change the picture, then the module's field order.
 struct Service {
     const CatalogueOperator* op;
     std::string name, module, frei0r, title;
@@ -69,8 +69,10 @@ Service serviceOf(const CatalogueOperator* op)
     if (shown[0] >= 'a' && shown[0] <= 'z')
         shown[0] = (char)(shown[0] - 'a' + 'A');
     s.title = "Fieldfx " + shown;
+    // A parameter that changes nothing in the picture stays out of the panels (the
+    // module still takes it).
     for (int32_t i = 0; i < op->paramCount; i++)
-        if (op->params[i].listed)
+        if (op->params[i].listed && !op->params[i].inert)
             s.params.push_back(op->params[i]);
     s.params.push_back(fieldOrderParam());
     return s;
@@ -219,7 +221,8 @@ std::string kdenliveDescription(const Service* s)
     x += "<" + std::string(element) + " tag=\"" + s->module + "\" id=\"" + s->module + "\"" +
          (isTransition(s) ? " type=\"short\"" : "") + ">\n";
     x += "    <name>" + xmlText(s->title.c_str()) + "</name>\n";
-    x += "    <description>" + xmlText(s->op->description) + "</description>\n";
+    // Kdenlive shows it on one line: the summary (the full text is MLT's metadata's).
+    x += "    <description>" + xmlText(s->op->summary) + "</description>\n";
     x += "    <author>fieldfx</author>\n";
     for (const CatalogueParam& p : s->params)
         x += kdenliveParameter(&p);

@@ -27,7 +27,7 @@
 static int32_t actionEntry(const OperatorMessage* message);
 
 // The parameter records and their item lists (ended by 0), initial choice 0.
-#define OPERATOR(plugin, operatorClass, identText, description, params) params
+#define OPERATOR(plugin, operatorClass, identText, summary, description, params) params
 #define CHOICE(record, label, option, key, name, description, items)                               \
     static const int32_t record##Items[] = {items 0};                                              \
     static ChoiceParam record = {PARAM_CHOICE, label, option, record##Items, 0};
@@ -39,25 +39,29 @@ static int32_t actionEntry(const OperatorMessage* message);
                                                        0};
 #define NUMBER(record, label, minimum, maximum, initial, key, name, description)                   \
     static NumberParam record = {PARAM_NUMBER, label, 0, label + 1, 0, minimum, maximum, initial};
+#define INERT_NUMBER NUMBER
 #define ITEM(id, key, name) id,
 #include OPERATOR_DECLARATION
 #undef OPERATOR
 #undef CHOICE
 #undef HIDDEN_CHOICE
 #undef NUMBER
+#undef INERT_NUMBER
 #undef ITEM
 
 // Each listed record's place among the parameter tags, and how many there are.
-#define OPERATOR(plugin, operatorClass, identText, description, params)                            \
+#define OPERATOR(plugin, operatorClass, identText, summary, description, params)                   \
     enum : uint32_t { params operatorParamCount };
 #define CHOICE(record, ...) record##Slot,
 #define HIDDEN_CHOICE(...)
 #define NUMBER(record, ...) record##Slot,
+#define INERT_NUMBER NUMBER
 #include OPERATOR_DECLARATION
 #undef OPERATOR
 #undef CHOICE
 #undef HIDDEN_CHOICE
 #undef NUMBER
+#undef INERT_NUMBER
 static_assert(operatorParamCount <= OPTAG_PARAM4 - OPTAG_PARAM1 + 1,
               "the declaration lists more parameters than the tag list has parameter tags "
               "(OPTAG_PARAM1 to OPTAG_PARAM4 in operator/operator.h) and PLUGIN_MAX_PARAMS "
@@ -70,7 +74,7 @@ static_assert(operatorParamCount <= OPTAG_PARAM4 - OPTAG_PARAM1 + 1,
 #ifndef OPERATOR_IDENT_SIZE
 #define OPERATOR_IDENT_SIZE(identText) sizeof identText
 #endif
-#define OPERATOR(plugin, operatorClass, identText, description, params)                            \
+#define OPERATOR(plugin, operatorClass, identText, summary, description, params)                   \
     static struct {                                                                                \
         OperatorTag pairs[5 + operatorParamCount];                                                 \
         uint32_t end;                                                                              \
@@ -90,8 +94,10 @@ static_assert(operatorParamCount <= OPTAG_PARAM4 - OPTAG_PARAM1 + 1,
 #define CHOICE(record, ...) {OPTAG_PARAM1 + record##Slot, (uintptr_t)&record},
 #define HIDDEN_CHOICE(...)
 #define NUMBER(record, ...) {OPTAG_PARAM1 + record##Slot, (uintptr_t)&record},
+#define INERT_NUMBER NUMBER
 #include OPERATOR_DECLARATION
 #undef OPERATOR
 #undef CHOICE
 #undef HIDDEN_CHOICE
 #undef NUMBER
+#undef INERT_NUMBER

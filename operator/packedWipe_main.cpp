@@ -9,8 +9,9 @@
 #include "thisWipe.h"
 
 #undef WIPE_DECLARATION
-#define WIPE_DECLARATION(name, variant, listing, label, identText, description)                    \
-    OPERATOR(fx2_packed, TRANSITION, PACKED_MARK_IDENT, "", WIPE_DIRECTION_LISTED(label))
+#define WIPE_DECLARATION(name, variant, listing, label, identText, summary, description)           \
+    OPERATOR(fx2_packed, TRANSITION, PACKED_MARK_IDENT,                                            \
+             WIPE_SUMMARY("a grey picture of your own"), "", WIPE_DIRECTION_LISTED(label))
 #define OPERATOR_IDENT_SIZE(identText) PACKED_IDENT_CAPACITY
 #define WIPE WIPE_ONLY_THIS_ONE
 #define OPERATOR_DECLARATION "operator/wipes.def"

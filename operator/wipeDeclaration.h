@@ -4,9 +4,13 @@
 // here once; the line gives the rest.
 #pragma once
 
-#define WIPE_DECLARATION(name, variant, listing, label, identText, description)                    \
-    OPERATOR(fx2_##name, TRANSITION, identText, description " " WIPE_EDGE_DESCRIPTION,             \
-             WIPE_DIRECTION_##listing(label))
+#define WIPE_DECLARATION(name, variant, listing, label, identText, summary, description)           \
+    OPERATOR(fx2_##name, TRANSITION, identText, WIPE_SUMMARY(summary),                             \
+             description " " WIPE_EDGE_DESCRIPTION, WIPE_DIRECTION_##listing(label))
+
+// The one line the editors list a matte wipe with: what kind it is, then the line's
+// few words (the matte transition and the packed wipes give theirs too).
+#define WIPE_SUMMARY(words) "Matte wipe: " words
 
 #define WIPE_EDGE_DESCRIPTION                                                                      \
     "Along the edge of the change the two clips are mixed half and half over a "                   \

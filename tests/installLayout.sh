@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
-# usage: installLayout.sh BUILD-DIR WIPE...
-# Installs the build into an empty prefix and checks that what the README tells
-# users to find is there: the host, the i386 plug-ins, the frei0r plug-ins, the
-# editors' descriptions and, for every wipe, its grid as a 16-bit grey PNG.
+# usage: installLayout.sh BUILD-DIR FILE...
+# Installs the build into an empty prefix and checks that every FILE (a path under
+# the prefix: what the README tells users to find) is there, and that the wipes'
+# grids in share/fieldfx/mattes are 16-bit grey PNGs.
 set -euo pipefail
 build=$1
 shift
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
+  cat "$prefix.log" >&2
+  rm -f "$prefix.log"
+  echo "cmake --install $build failed" >&2
+  exit 1
+fi
+rm -f "$prefix.log"
 status=0
-need() {
-  [[ -f $prefix/$1 ]] || { echo "not installed: $1" >&2; status=1; }
-}
-need bin/fxhost
-need lib32/fieldfx/fx1_film.so
-need lib/frei0r-1/fieldfx_film.so
-need share/kdenlive/transitions/fieldfx_fly.xml
-for wipe in "$@"; do
-  picture=share/fieldfx/mattes/$wipe.png
-  need "$picture"
+for file in "$@"; do
+  [[ -f $prefix/$file ]] || { echo "not installed: $file" >&2; status=1; }
+done
+for picture in "$prefix"/share/fieldfx/mattes/*.png; do
+  [[ -f $picture ]] || continue
   # IHDR: bit depth 16, colour type 0 (grey).
-  if [[ -f $prefix/$picture ]] && [[ $(od -An -tu1 -j24 -N2 "$prefix/$picture" | tr -s ' ') != " 16 0" ]]; then
-    echo "$picture is not a 16-bit grey PNG" >&2
+  if [[ $(od -An -tu1 -j24 -N2 "$picture" | tr -s ' ') != " 16 0" ]]; then
+    echo "${picture#$prefix/} is not a 16-bit grey PNG" >&2
     status=1
   fi
 done

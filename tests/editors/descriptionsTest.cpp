@@ -67,8 +67,9 @@ std::string xpath(const std::string& file, const std::string& expression)
     return status == 0 ? value : "(xmllint failed)";
 }
 
-// The parameters a user sets: the listed ones (a hidden choice stays at its
-// initial value in every host), then the module's field order, auto or one of
+// The parameters a user sets: the listed ones that change the picture (a hidden
+// choice stays at its initial value in every host; an inert number is taken by the
+// module but shown in no panel), then the module's field order, auto or one of
 // fieldOrderChoice's items. The texts of the field order that are the editors'
 // own (its description, the name of auto) are left empty here: any text will do.
 // A transition ends with the module's reverse switch.
@@ -76,7 +77,7 @@ std::vector<CatalogueParam> userParams(const CatalogueOperator* op)
 {
     std::vector<CatalogueParam> params;
     for (int32_t i = 0; i < op->paramCount; i++)
-        if (op->params[i].listed)
+        if (op->params[i].listed && !op->params[i].inert)
             params.push_back(op->params[i]);
     CatalogueParam order = fieldOrderChoice;
     order.description = "";
@@ -159,7 +160,7 @@ TEST(KdenliveDescriptions, DescribeEveryServiceOfTheCatalogue)
         std::string title = xpath(file, root + "/name");
         EXPECT_EQ(title.substr(0, 8), "Fieldfx ");
         EXPECT_EQ(strcasecmp(title.substr(8).c_str(), nameOf(op).c_str()), 0) << title;
-        EXPECT_EQ(xpath(file, root + "/description"), op->description);
+        EXPECT_EQ(xpath(file, root + "/description"), op->summary);
 
         std::vector<CatalogueParam> params = userParams(op);
         EXPECT_EQ(xpath(file, "count(" + root + "/parameter)"), std::to_string(params.size()));
@@ -192,6 +193,39 @@ TEST(KdenliveDescriptions, DescribeEveryServiceOfTheCatalogue)
             }
         }
     }
+}
+
+// Kdenlive shows a description on one line, clipped, with the service's name after
+// it: each gets its summary, a line of a few words, and keeps the full text for fxhost and MLT's metadata. Film's
+// spare, which changes nothing, is in the module but in no panel.
+TEST(KdenliveDescriptions, ShowOneLineAndOnlyWhatChangesThePicture)
+{
+    for (int32_t i = 0; i < catalogueCount(); i++) {
+        const CatalogueOperator* op = catalogueOperator(i);
+        SCOPED_TRACE(op->plugin);
+        std::string summary = op->summary;
+        EXPECT_GT(summary.size(), 10u);
+        EXPECT_LE(summary.size(), 48u);  // Kdenlive adds " (fieldfx.<name>)"
+        EXPECT_EQ(summary.find('\n'), std::string::npos);
+        EXPECT_GT(strlen(op->description), summary.size());
+    }
+    const CatalogueOperator* film = catalogueFind("fx1_film");
+    ASSERT_NE(film, nullptr);
+    std::string file = kdenliveFile(film, "fieldfx_");
+    EXPECT_EQ(xpath(file, "count(/effect/parameter[@name='wear'])"), "1");
+    EXPECT_EQ(xpath(file, "count(/effect/parameter[@name='spare'])"), "0");
+    std::ifstream ui(share + "/shotcut/qml/filters/fieldfx_film/ui.qml");
+    std::stringstream text;
+    text << ui.rdbuf();
+    EXPECT_NE(text.str().find("'wear'"), std::string::npos);
+    EXPECT_EQ(text.str().find("spare"), std::string::npos);
+#ifdef MLT_DATA
+    std::ifstream yaml(std::string(MLT_DATA) + "/fieldfx/filter_film.yml");
+    std::stringstream metadata;
+    metadata << yaml.rdbuf();
+    EXPECT_NE(metadata.str().find("identifier: \"spare\""), std::string::npos);
+    EXPECT_NE(metadata.str().find(film->description), std::string::npos);
+#endif
 }
 
 #ifdef MELT
