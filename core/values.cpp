@@ -149,6 +149,7 @@ const CatalogueParam reverseSwitch = {
     0,
     0,
     {},
+    0,
     0};
 
 int32_t valueClamp(const CatalogueParam* param, int64_t value)
