@@ -2,7 +2,7 @@
 #
 #   P/lib/frei0r-1/fieldfx_<name>.so   the frei0r plug-ins (x86-64), where frei0r
 #                                      hosts look for them
-#   P/bin/fxhost, P/bin/fxhost-i386    the host program's launcher and the program
+#   P/bin/fxhost, P/bin/fxhost-i386    the host program (native) and its i386 renderer
 #   P/lib32/libhostcore.so, libhostimage.so
 #                                      the host libraries (i386 libraries go to
 #                                      lib32 on Debian's multilib systems)
@@ -37,7 +37,7 @@ endforeach()
 if(TARGET fxhost)
   set_target_properties(fxhost PROPERTIES INSTALL_RPATH "$ORIGIN/../${FIELDFX_I386_LIBDIR}")
   install(TARGETS fxhost RUNTIME DESTINATION bin)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/fxhost DESTINATION bin)
+  install(TARGETS fxhost_front RUNTIME DESTINATION bin)
 endif()
 
 foreach(entry ${FIELDFX_FREI0R_PLUGINS})

@@ -1,0 +1,676 @@
+#include "fxhost/media/smart.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "fxhost/media/audio.h"
+#include "fxhost/media/clip.h"
+#include "fxhost/media/convert.h"
+#include "fxhost/output.h"
+#include "fxhost/progress.h"
+#include "fxhost/renderplan.h"
+
+namespace {
+
+std::string avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+std::string rateText(AVRational r)
+{
+    return r.den == 1 ? std::to_string(r.num) : std::to_string(r.num) + "/" + std::to_string(r.den);
+}
+
+// The muxer writes through the output file, which outputOpen made (a temporary
+// beside the final name, or a stream).
+int writeToFile(void* opaque, uint8_t* buf, int size)
+{
+    FILE* f = static_cast<FILE*>(opaque);
+    return fwrite(buf, 1, (size_t)size, f) == (size_t)size ? size : AVERROR(EIO);
+}
+
+int64_t seekInFile(void* opaque, int64_t offset, int whence)
+{
+    FILE* f = static_cast<FILE*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        const off_t here = ftello(f);
+        if (here < 0 || fseeko(f, 0, SEEK_END) < 0)
+            return -1;
+        const off_t size = ftello(f);
+        fseeko(f, here, SEEK_SET);
+        return size;
+    }
+    if (fseeko(f, offset, whence & ~AVSEEK_FORCE) < 0)
+        return AVERROR(errno);
+    return ftello(f);
+}
+
+// Why B's packets cannot stand among A's: empty when they can.
+std::string differsFromA(const AVCodecParameters* a, const AVCodecParameters* b)
+{
+    if (a->codec_id != b->codec_id)
+        return std::string("its codec is ") + avcodec_get_name(b->codec_id) + ", A's " +
+               avcodec_get_name(a->codec_id);
+    if (a->format != b->format)
+        return std::string("its pixels are ") + av_get_pix_fmt_name((AVPixelFormat)b->format) +
+               ", A's " + av_get_pix_fmt_name((AVPixelFormat)a->format);
+    if (a->profile != b->profile)
+        return "its profile differs from A's";
+    if (a->bit_rate && b->bit_rate && a->bit_rate != b->bit_rate)
+        return "its bit rate differs from A's";
+    if (a->extradata_size != b->extradata_size ||
+        (a->extradata_size && memcmp(a->extradata, b->extradata, (size_t)a->extradata_size)))
+        return "its stream header differs from A's";
+    if (a->field_order != b->field_order || a->color_range != b->color_range ||
+        a->color_primaries != b->color_primaries || a->color_trc != b->color_trc ||
+        a->color_space != b->color_space)
+        return "its field order or colour description differs from A's";
+    if (av_cmp_q(a->sample_aspect_ratio, b->sample_aspect_ratio))
+        return "its pixel aspect differs from A's";
+    return "";
+}
+
+// The encoders that a container takes, for the message that refuses one.
+std::string codecsFor(const AVOutputFormat* format)
+{
+    const char* names[] = {"ffv1",       "prores_ks", "dnxhd",   "dvvideo",
+                           "mpeg2video", "mjpeg",     "libx264", "rawvideo"};
+    std::string list;
+    for (const char* n : names) {
+        const AVCodec* c = avcodec_find_encoder_by_name(n);
+        if (c && avformat_query_codec(format, c->id, FF_COMPLIANCE_NORMAL) == 1)
+            list += std::string(list.empty() ? "" : ", ") + "-c:v " + n;
+    }
+    return list;
+}
+
+struct Render {
+    const Job* job = nullptr;
+    bool transition = true;
+    MediaClip a, b;
+    int64_t offset = 0, span = 0, total = 0;
+    bool copyA = false, copyB = false;  // outside the span, packets copied
+    AVFormatContext* muxer = nullptr;
+    AVIOContext* io = nullptr;
+    OutputFile out;
+    AVStream* video = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVRational frameTime{1, 25};  // the encoder's time base: one frame
+    FieldConvert toEncoder, toPlanar;
+    AVFrame* decoded = nullptr;  // for the feeding thread
+    AVFrame* planarFrame = nullptr;
+    AVFrame* encoded = nullptr;  // the main thread's
+    AudioIn audioA, audioB;
+    AudioOut audio;
+    bool hasAudio = false, equalPower = false;
+    int sampleRate = 0;
+    int64_t written = 0;  // output frames
+    Progress progress;
+    Y4mInfo info;
+};
+
+// The sample where output frame n begins.
+int64_t sampleAt(const Render* r, int64_t n)
+{
+    return av_rescale_rnd(n, (int64_t)r->sampleRate * r->a.rate.den, r->a.rate.num,
+                          AV_ROUND_NEAR_INF);
+}
+
+// The audio under output frame n: A's, the crossfade, B's.
+bool writeAudio(Render* r, int64_t n, std::string* error)
+{
+    if (!r->hasAudio)
+        return true;
+    const int64_t s0 = sampleAt(r, n), s1 = sampleAt(r, n + 1);
+    const int count = (int)(s1 - s0);
+    std::vector<std::vector<double>> mixed, other;
+    if (!r->transition)
+        return audioInRead(&r->audioA, &mixed, count, error) &&
+               audioOutWrite(&r->audio, r->muxer, &mixed, count, error);
+    const int64_t fadeStart = sampleAt(r, r->offset), fadeEnd = sampleAt(r, r->offset + r->span);
+    // Each part of the frame's samples from its clip.
+    const int64_t cuts[4] = {s0, std::min(std::max(fadeStart, s0), s1),
+                             std::min(std::max(fadeEnd, s0), s1), s1};
+    std::vector<std::vector<double>> all((size_t)r->audio.channels);
+    for (int part = 0; part < 3; ++part) {
+        const int len = (int)(cuts[part + 1] - cuts[part]);
+        if (len <= 0)
+            continue;
+        if (part == 0 && !audioInRead(&r->audioA, &mixed, len, error))
+            return false;
+        if (part == 2 && !audioInRead(&r->audioB, &mixed, len, error))
+            return false;
+        if (part == 1) {
+            if (!audioInRead(&r->audioA, &mixed, len, error) ||
+                !audioInRead(&r->audioB, &other, len, error))
+                return false;
+            for (int i = 0; i < len; ++i) {
+                double ga, gb;
+                audioFadeGains(r->equalPower, cuts[1] + i - fadeStart, fadeEnd - fadeStart, &ga,
+                               &gb);
+                for (size_t c = 0; c < mixed.size(); ++c)
+                    mixed[c][(size_t)i] = mixed[c][(size_t)i] * ga + other[c][(size_t)i] * gb;
+            }
+        }
+        for (size_t c = 0; c < all.size(); ++c)
+            all[c].insert(all[c].end(), mixed[c].begin(), mixed[c].end());
+    }
+    return audioOutWrite(&r->audio, r->muxer, &all, count, error);
+}
+
+bool writeVideoPackets(Render* r, std::string* error)
+{
+    AVPacket* packet = av_packet_alloc();
+    int e;
+    while ((e = avcodec_receive_packet(r->encoder, packet)) == 0) {
+        av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
+        packet->stream_index = r->video->index;
+        e = av_interleaved_write_frame(r->muxer, packet);
+        if (e < 0) {
+            av_packet_free(&packet);
+            *error = r->out.path + ": cannot write the video: " + avError(e);
+            return false;
+        }
+    }
+    av_packet_free(&packet);
+    if (e != AVERROR(EAGAIN) && e != AVERROR_EOF) {
+        *error = "cannot encode the video: " + avError(e);
+        return false;
+    }
+    return true;
+}
+
+// Output frame n, from a picture in any layout: converted field by field to the
+// encoder's, encoded.
+bool encodeFrame(Render* r, const AVFrame* picture, std::string* error)
+{
+    AVFrame* f = r->encoded;
+    if (f->buf[0] && !av_frame_is_writable(f) && av_frame_make_writable(f) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    if (!fieldConvert(&r->toEncoder, picture, f, error))
+        return false;
+    f->pts = r->written;
+    f->interlaced_frame = 1;
+    f->top_field_first = r->info.order == FIELD_ORDER_TOP_FIRST;
+    f->pict_type = AV_PICTURE_TYPE_NONE;
+    f->sample_aspect_ratio = r->encoder->sample_aspect_ratio;
+    f->color_range = r->encoder->color_range;
+    f->color_primaries = r->encoder->color_primaries;
+    f->color_trc = r->encoder->color_trc;
+    f->colorspace = r->encoder->colorspace;
+    const int e = avcodec_send_frame(r->encoder, f);
+    if (e < 0) {
+        *error = "cannot encode the video: " + avError(e);
+        return false;
+    }
+    return writeVideoPackets(r, error);
+}
+
+bool frameDone(Render* r, std::string* error)
+{
+    if (!writeAudio(r, r->written, error))
+        return false;
+    ++r->written;
+    progressUpdate(&r->progress, r->written);
+    return true;
+}
+
+bool copyPacket(Render* r, MediaClip* clip, std::string* error)
+{
+    AVPacket* packet = av_packet_alloc();
+    const int got = mediaReadPacket(clip, packet, error);
+    if (got == 0)
+        *error = clip->name + " is cut short: it ends at " +
+                 mediaFrameTime(clip, clip->packetsRead) + ", " +
+                 frameCountText(clip->frames - clip->packetsRead) + " before its stated end";
+    bool ok = got > 0;
+    if (ok) {
+        packet->stream_index = r->video->index;
+        packet->pts = packet->dts = r->written;
+        packet->duration = 1;
+        packet->pos = -1;
+        av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
+        const int e = av_interleaved_write_frame(r->muxer, packet);
+        if (e < 0) {
+            *error = r->out.path + ": cannot write the video: " + avError(e);
+            ok = false;
+        }
+    }
+    av_packet_free(&packet);
+    if (ok)
+        ++r->progress.copied;
+    return ok && frameDone(r, error);
+}
+
+// A frame outside the span that cannot be copied: decoded, encoded again.
+bool reencodeFrame(Render* r, MediaClip* clip, std::string* error)
+{
+    const int got = mediaDecodeFrame(clip, -1, r->decoded, error);
+    if (got == 0)
+        *error =
+            clip->name + " is cut short: it ends at " + mediaFrameTime(clip, clip->framesDecoded);
+    if (got <= 0)
+        return false;
+    const bool ok = encodeFrame(r, r->decoded, error);
+    av_frame_unref(r->decoded);
+    ++r->progress.encoded;
+    return ok && frameDone(r, error);
+}
+
+// The span's frames for the engine, on its feeding thread: decoded, converted to
+// 4:2:2 8-bit field by field.
+struct SpanFeed {
+    Render* r;
+    int64_t limitA, limitB;
+    FieldConvert convertA, convertB;
+};
+
+bool spanPicture(Render* r, MediaClip* clip, int64_t limit, FieldConvert* convert,
+                 std::vector<uint8_t>* planar, std::string* error)
+{
+    const int got = mediaDecodeFrame(clip, limit, r->decoded, error);
+    if (got == 0)
+        *error = clip->name + " is cut short: it ends at " +
+                 mediaFrameTime(clip, clip->framesDecoded) + ", inside the span";
+    if (got <= 0)
+        return false;
+    AVFrame* p = r->planarFrame;
+    const bool ok = fieldConvert(convert, r->decoded, p, error);
+    av_frame_unref(r->decoded);
+    if (!ok)
+        return false;
+    planar->resize(y4mFrameBytes(&r->info));
+    frameToPlanar(p, planar->data());
+    return true;
+}
+
+bool spanNext(void* state, std::vector<uint8_t>* a, std::vector<uint8_t>* b, std::string* error)
+{
+    SpanFeed* feed = static_cast<SpanFeed*>(state);
+    Render* r = feed->r;
+    return spanPicture(r, &r->a, feed->limitA, &feed->convertA, a, error) &&
+           (!b || spanPicture(r, &r->b, feed->limitB, &feed->convertB, b, error));
+}
+
+// A rendered frame: back to the encoder's layout, encoded, with its audio.
+bool spanPut(void* state, const uint8_t* frame, std::string* error)
+{
+    Render* r = static_cast<Render*>(state);
+    AVFrame* p = av_frame_alloc();
+    p->format = AV_PIX_FMT_YUV422P;
+    p->width = r->info.width;
+    p->height = r->info.height;
+    bool ok = av_frame_get_buffer(p, 0) >= 0;
+    if (ok) {
+        planarToFrame(frame, p);
+        ok = encodeFrame(r, p, error);
+    } else {
+        *error = "out of memory";
+    }
+    av_frame_free(&p);
+    if (ok)
+        ++r->progress.rendered;
+    return ok && frameDone(r, error);
+}
+
+bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
+{
+    SpanJob job;
+    job.job = r->job;
+    job.info = r->info;
+    job.transition = r->transition;
+    job.frames = r->span;
+    SpanFeed feed;
+    feed.r = r;
+    // Copied frames follow the span: its decoding takes only the span's packets.
+    feed.limitA = r->copyA ? r->offset + r->span : -1;
+    feed.limitB = r->copyB ? r->span : -1;
+    SpanSource source{&feed, spanNext};
+    SpanSink sink{r, spanPut};
+    bool ok = engine->open(engine, &job, error);
+    if (ok)
+        ok = engine->render(engine, &source, &sink, error);
+    engine->close(engine);
+    fieldConvertFree(&feed.convertA);
+    fieldConvertFree(&feed.convertB);
+    // Copied packets come next: every encoded one goes out first.
+    const bool copyNext = r->transition ? r->copyB : r->copyA;
+    if (ok && copyNext) {
+        avcodec_send_frame(r->encoder, nullptr);
+        ok = writeVideoPackets(r, error);
+    }
+    return ok;
+}
+
+bool openEncoder(Render* r, const AVCodec* codec, bool sameCodec, std::string* error)
+{
+    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
+    r->encoder = avcodec_alloc_context3(codec);
+    AVCodecContext* e = r->encoder;
+    e->width = par->width;
+    e->height = par->height;
+    e->pix_fmt = (AVPixelFormat)par->format;
+    if (codec->pix_fmts) {
+        bool takes = false;
+        for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+            takes = takes || *f == e->pix_fmt;
+        if (!takes)
+            e->pix_fmt = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, e->pix_fmt, 0, nullptr);
+    }
+    e->time_base = av_inv_q(r->a.rate);
+    e->framerate = r->a.rate;
+    r->frameTime = e->time_base;
+    e->sample_aspect_ratio = par->sample_aspect_ratio;
+    e->field_order =
+        par->field_order != AV_FIELD_UNKNOWN && par->field_order != AV_FIELD_PROGRESSIVE
+            ? par->field_order
+            : (r->info.order == FIELD_ORDER_TOP_FIRST ? AV_FIELD_TB : AV_FIELD_BT);
+    e->color_range = par->color_range;
+    e->color_primaries = par->color_primaries;
+    e->color_trc = par->color_trc;
+    e->colorspace = par->color_space;
+    e->chroma_sample_location = par->chroma_location;
+    e->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    if (r->muxer->oformat->flags & AVFMT_GLOBALHEADER)
+        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    e->thread_type = FF_THREAD_SLICE;
+    if (sameCodec) {
+        e->profile = par->profile;
+        e->level = par->level;
+        int64_t bitRate = par->bit_rate;
+        if (bitRate <= 0 && r->a.intraOnly)
+            bitRate = av_rescale(r->a.firstPacketSize * 8LL, r->a.rate.num, r->a.rate.den);
+        if (par->codec_id == AV_CODEC_ID_DNXHD || par->codec_id == AV_CODEC_ID_MPEG2VIDEO)
+            e->bit_rate = bitRate;
+        if (r->a.intraOnly)
+            e->gop_size = 1;
+        if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && r->a.intraOnly) {
+            // Intra-only 4:2:2 at a constant rate, as IMX is.
+            e->rc_min_rate = e->rc_max_rate = e->bit_rate;
+            e->rc_buffer_size = (int)av_rescale(e->bit_rate, r->a.rate.den, r->a.rate.num);
+            e->rc_initial_buffer_occupancy = e->rc_buffer_size;
+            e->qmin = 1;
+            av_opt_set_int(e->priv_data, "intra_vlc", 1, 0);
+        }
+        if (par->codec_id == AV_CODEC_ID_PRORES && par->profile >= 0)
+            av_opt_set_int(e->priv_data, "profile", par->profile, 0);
+        if (par->codec_id == AV_CODEC_ID_FFV1 && par->bits_per_raw_sample > 0)
+            e->bits_per_raw_sample = par->bits_per_raw_sample;
+    }
+    const int err = avcodec_open2(e, codec, nullptr);
+    if (err < 0) {
+        *error = std::string("cannot encode ") + codec->name + " like " + r->a.name + ": " +
+                 avError(err);
+        return false;
+    }
+    r->encoded = av_frame_alloc();
+    r->encoded->format = e->pix_fmt;
+    r->encoded->width = e->width;
+    r->encoded->height = e->height;
+    return true;
+}
+
+bool openOutput(Render* r, RenderEngine* engine, std::string* error)
+{
+    const Job* job = r->job;
+    const AVOutputFormat* format = av_guess_format(nullptr, job->output.c_str(), nullptr);
+    if (!format) {
+        *error = job->output + ": its name tells no container (give it an extension: .mov, "
+                               ".mkv, .avi, .mxf...)";
+        return false;
+    }
+    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
+    const AVCodec* codec = nullptr;
+    if (!job->videoCodec.empty()) {
+        codec = avcodec_find_encoder_by_name(job->videoCodec.c_str());
+        if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
+            *error = "unknown video codec '" + job->videoCodec +
+                     "' (FFmpeg's encoder names: ffmpeg -encoders lists them)";
+            return false;
+        }
+    } else {
+        codec = avcodec_find_encoder(par->codec_id);
+        if (!codec) {
+            *error = r->a.name + ": FFmpeg has no encoder for its video (" +
+                     avcodec_get_name(par->codec_id) + "): give another with -c:v";
+            return false;
+        }
+    }
+    if (avformat_query_codec(format, codec->id, FF_COMPLIANCE_NORMAL) != 1) {
+        const std::string others = codecsFor(format);
+        *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(codec->id) +
+                 " video" + (others.empty() ? "" : "; give " + others);
+        return false;
+    }
+    const bool sameCodec = job->videoCodec.empty();
+    r->copyA = sameCodec && r->a.intraOnly;
+    if (sameCodec && !r->a.intraOnly)
+        fprintf(stderr,
+                "fxhost: %s is long-GOP video (%s): the whole video is re-encoded this time\n",
+                r->a.name.c_str(), avcodec_get_name(par->codec_id));
+    if (r->transition && r->copyA) {
+        const std::string why = r->b.intraOnly
+                                    ? differsFromA(par, r->b.format->streams[r->b.video]->codecpar)
+                                    : "it is long-GOP video";
+        r->copyB = why.empty();
+        if (!r->copyB)
+            fprintf(stderr, "fxhost: %s: its frames are re-encoded, as %s\n", r->b.name.c_str(),
+                    why.c_str());
+    }
+    // The output file: checked and opened before anything is written.
+    OutputRules rules = jobOutputRules(job);
+    if (!outputOpen(&r->out, job->output, &rules, error))
+        return false;
+    avformat_alloc_output_context2(&r->muxer, format, nullptr, nullptr);
+    const int bufferSize = 1 << 16;
+    r->io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(bufferSize)), bufferSize, 1,
+                               r->out.file, nullptr, writeToFile, seekInFile);
+    r->muxer->pb = r->io;
+    r->video = avformat_new_stream(r->muxer, nullptr);
+    if (!openEncoder(r, codec, sameCodec, error))
+        return false;
+    // Packets of A's stream and encoded ones stand together only under one stream
+    // header.
+    const AVCodecContext* e = r->encoder;
+    if (r->copyA && e->extradata_size > 0 &&
+        (e->extradata_size != par->extradata_size ||
+         memcmp(e->extradata, par->extradata, (size_t)e->extradata_size))) {
+        fprintf(stderr,
+                "fxhost: %s: the encoder's stream header differs from the clip's: the whole "
+                "video is re-encoded\n",
+                r->a.name.c_str());
+        r->copyA = r->copyB = false;
+    }
+    if (r->copyA) {
+        avcodec_parameters_copy(r->video->codecpar, par);
+        unsigned tag = 0;
+        if (format->codec_tag &&
+            av_codec_get_id(format->codec_tag, par->codec_tag) != par->codec_id)
+            r->video->codecpar->codec_tag = 0;
+        else if (!format->codec_tag || !av_codec_get_tag2(format->codec_tag, par->codec_id, &tag))
+            r->video->codecpar->codec_tag = 0;
+    } else {
+        avcodec_parameters_from_context(r->video->codecpar, e);
+    }
+    r->video->time_base = r->frameTime;
+    r->video->avg_frame_rate = r->video->r_frame_rate = r->a.rate;
+    r->video->sample_aspect_ratio = par->sample_aspect_ratio;
+    const AVStream* source = r->a.format->streams[r->a.video];
+    av_dict_copy(&r->video->metadata, source->metadata, 0);
+    av_dict_copy(&r->muxer->metadata, r->a.format->metadata, 0);
+    av_dict_set(&r->muxer->metadata, "encoder", nullptr, 0);
+    av_dict_set(&r->video->metadata, "encoder", nullptr, 0);
+    // The audio, A's first stream's (B's when A has none).
+    const AVStream* reference = audioReference(r->a.format, r->transition ? r->b.format : nullptr);
+    if (reference) {
+        r->hasAudio = true;
+        r->sampleRate = reference->codecpar->sample_rate;
+        if (!audioOutOpen(&r->audio, r->muxer, reference, error) ||
+            !audioInOpen(&r->audioA, r->a.path, r->audio.stream->codecpar, error) ||
+            (r->transition &&
+             !audioInOpen(&r->audioB, r->b.path, r->audio.stream->codecpar, error)))
+            return false;
+    }
+    (void)engine;
+    const int err = avformat_write_header(r->muxer, nullptr);
+    if (err < 0) {
+        *error = job->output + ": cannot write its header: " + avError(err);
+        return false;
+    }
+    return true;
+}
+
+bool run(Render* r, RenderEngine* engine, std::string* error)
+{
+    const Job* job = r->job;
+    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
+    r->info.width = par->width;
+    r->info.height = par->height;
+    r->info.rateNum = r->a.rate.num;
+    r->info.rateDen = r->a.rate.den;
+    r->info.order = r->a.order;
+    if (par->sample_aspect_ratio.num > 0) {
+        r->info.aspectNum = par->sample_aspect_ratio.num;
+        r->info.aspectDen = par->sample_aspect_ratio.den;
+    }
+    if (par->color_range == AVCOL_RANGE_JPEG)
+        r->info.tags = "XCOLORRANGE=FULL";
+    if (r->transition) {
+        const AVCodecParameters* pb = r->b.format->streams[r->b.video]->codecpar;
+        if (av_cmp_q(r->a.rate, r->b.rate)) {
+            *error = r->b.name + " runs at " + rateText(r->b.rate) + " frames/s and " + r->a.name +
+                     " at " + rateText(r->a.rate) + "; convert B: ffmpeg -i " + r->b.path +
+                     " -vf fps=" + rateText(r->a.rate) + " OUT";
+            return false;
+        }
+        if (pb->width != par->width || pb->height != par->height) {
+            *error = r->b.name + " is " + std::to_string(pb->width) + "x" +
+                     std::to_string(pb->height) + " and " + r->a.name + " " +
+                     std::to_string(par->width) + "x" + std::to_string(par->height) +
+                     "; convert B: ffmpeg -i " + r->b.path +
+                     " -vf scale=" + std::to_string(par->width) + ":" +
+                     std::to_string(par->height) + ":interl=1 OUT";
+            return false;
+        }
+        if (r->b.order != r->a.order) {
+            *error = r->b.name + " has the other field order than " + r->a.name +
+                     "; move its fields: ffmpeg -i " + r->b.path +
+                     " -vf fieldorder=" + (r->a.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff") +
+                     " OUT";
+            return false;
+        }
+    }
+    RenderPlan plan;
+    if (!planRender(job, &r->info, r->transition, r->a.frames, r->transition ? r->b.frames : -1,
+                    r->a.name, r->transition ? r->b.name : "", &plan, error))
+        return false;
+    if (r->transition) {
+        r->offset = plan.timeline.offset;
+        r->span = plan.timeline.duration;
+        r->total = r->offset + r->b.frames;
+    } else {
+        r->offset = plan.span.offset;
+        r->span = plan.span.frames;
+        r->total = r->a.frames;
+    }
+    if (!openOutput(r, engine, error))
+        return false;
+    r->decoded = av_frame_alloc();
+    r->planarFrame = av_frame_alloc();
+    r->planarFrame->format = AV_PIX_FMT_YUV422P;
+    r->planarFrame->width = r->info.width;
+    r->planarFrame->height = r->info.height;
+    if (av_frame_get_buffer(r->planarFrame, 0) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    r->progress.copied = 0;
+    progressStart(&r->progress, progressModeFor(job->quiet, job->progress, isatty(2)), r->total,
+                  av_q2d(r->a.rate));
+    // Before the span: A.
+    for (int64_t n = 0; n < r->offset; ++n)
+        if (!(r->copyA ? copyPacket(r, &r->a, error) : reencodeFrame(r, &r->a, error)))
+            return false;
+    if (!renderSpan(r, engine, error))
+        return false;
+    // After it: the rest of B, or of A.
+    MediaClip* rest = r->transition ? &r->b : &r->a;
+    const bool copyRest = r->transition ? r->copyB : r->copyA;
+    while (r->written < r->total)
+        if (!(copyRest ? copyPacket(r, rest, error) : reencodeFrame(r, rest, error)))
+            return false;
+    if (!copyRest) {
+        avcodec_send_frame(r->encoder, nullptr);
+        if (!writeVideoPackets(r, error))
+            return false;
+    }
+    if (r->hasAudio && !audioOutFinish(&r->audio, r->muxer, error))
+        return false;
+    int err = av_write_trailer(r->muxer);
+    if (err >= 0) {
+        avio_flush(r->io);
+        err = r->io->error;
+    }
+    if (err < 0) {
+        *error = job->output + ": cannot finish it: " + avError(err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error)
+{
+    Render* r = new Render;
+    r->job = job;
+    r->transition = transition;
+    r->equalPower = job->audioFade == "equal-power";
+    bool ok = true;
+    if (!job->audioFade.empty() && job->audioFade != "linear" && !r->equalPower) {
+        *error = "--audio-fade takes linear or equal-power, not '" + job->audioFade + "'";
+        ok = false;
+    }
+    ok = ok && mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
+         (!transition || mediaClipOpen(&r->b, job->clips[1], job->fieldOrder, error));
+    ok = ok && run(r, engine, error);
+    if (ok && outputCommit(&r->out, error)) {
+        progressFinish(&r->progress, r->written);
+    } else {
+        progressAbandon(&r->progress);
+        if (!ok)
+            outputAbandon(&r->out);
+        ok = false;
+    }
+    if (r->io) {
+        av_freep(&r->io->buffer);
+        avio_context_free(&r->io);
+    }
+    if (r->muxer)
+        r->muxer->pb = nullptr;
+    avformat_free_context(r->muxer);
+    avcodec_free_context(&r->encoder);
+    av_frame_free(&r->decoded);
+    av_frame_free(&r->planarFrame);
+    av_frame_free(&r->encoded);
+    fieldConvertFree(&r->toEncoder);
+    fieldConvertFree(&r->toPlanar);
+    audioInClose(&r->audioA);
+    audioInClose(&r->audioB);
+    audioOutClose(&r->audio);
+    mediaClipClose(&r->a);
+    mediaClipClose(&r->b);
+    delete r;
+    return ok;
+}
