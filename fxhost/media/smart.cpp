@@ -1,7 +1,10 @@
 #include "fxhost/media/smart.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 extern "C" {
@@ -65,7 +68,10 @@ std::string differsFromA(const AVCodecParameters* a, const AVCodecParameters* b)
                ", A's " + av_get_pix_fmt_name((AVPixelFormat)a->format);
     if (a->profile != b->profile)
         return "its profile differs from A's";
-    if (a->bit_rate && b->bit_rate && a->bit_rate != b->bit_rate)
+    // A constant rate is part of the format (IMX, DNxHD); a measured one is not.
+    const bool constantRate =
+        a->codec_id == AV_CODEC_ID_DNXHD || a->codec_id == AV_CODEC_ID_MPEG2VIDEO;
+    if (constantRate && a->bit_rate && b->bit_rate && a->bit_rate != b->bit_rate)
         return "its bit rate differs from A's";
     if (a->extradata_size != b->extradata_size ||
         (a->extradata_size && memcmp(a->extradata, b->extradata, (size_t)a->extradata_size)))
@@ -87,7 +93,7 @@ std::string codecsFor(const AVOutputFormat* format)
     std::string list;
     for (const char* n : names) {
         const AVCodec* c = avcodec_find_encoder_by_name(n);
-        if (c && avformat_query_codec(format, c->id, FF_COMPLIANCE_NORMAL) == 1)
+        if (c && avformat_query_codec(format, c->id, FF_COMPLIANCE_NORMAL) > 0)
             list += std::string(list.empty() ? "" : ", ") + "-c:v " + n;
     }
     return list;
@@ -116,6 +122,7 @@ struct Render {
     int64_t written = 0;  // output frames
     Progress progress;
     Y4mInfo info;
+    AVRational aspect{0, 1};  // A's pixel aspect, the container's or else the codec's
 };
 
 // The sample where output frame n begins.
@@ -172,6 +179,10 @@ bool writeVideoPackets(Render* r, std::string* error)
     AVPacket* packet = av_packet_alloc();
     int e;
     while ((e = avcodec_receive_packet(r->encoder, packet)) == 0) {
+        // Pictures that stand alone are never reordered: each is decoded when shown,
+        // as the copied ones around it are.
+        if (r->copyA)
+            packet->dts = packet->pts;
         av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
         packet->stream_index = r->video->index;
         e = av_interleaved_write_frame(r->muxer, packet);
@@ -353,6 +364,92 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     return ok;
 }
 
+bool sameHeader(const AVCodecContext* e, const AVCodecParameters* par)
+{
+    // MPEG-1 and -2 repeat their sequence header in the stream (IMX in every frame):
+    // a header out of band, the container's, is not needed by the frames.
+    if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO || par->codec_id == AV_CODEC_ID_MPEG1VIDEO)
+        return true;
+    return e->extradata_size == par->extradata_size &&
+           (!e->extradata_size || !memcmp(e->extradata, par->extradata, (size_t)e->extradata_size));
+}
+
+// FFV1 keeps its settings in the stream header (version 3: slices, coder,
+// context model, checksums): the settings that give A's header, tried in turn,
+// so that encoded frames stand among A's.
+void ffv1Settings(const AVCodecContext* like, const AVCodec* codec, const AVCodecParameters* par,
+                  AVDictionary** options)
+{
+    if (par->extradata_size <= 0)
+        return;
+    const int slices[] = {4, 6, 9, 12, 16, 24, 30};
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    for (int coder = -2; coder <= 2; ++coder)
+        for (int context = 0; context <= 1; ++context)
+            for (int slicecrc = 1; slicecrc >= 0; --slicecrc)
+                for (int n : slices) {
+                    AVCodecContext* e = avcodec_alloc_context3(codec);
+                    e->width = like->width;
+                    e->height = like->height;
+                    e->pix_fmt = like->pix_fmt;
+                    e->time_base = like->time_base;
+                    e->gop_size = like->gop_size;
+                    e->level = 3;
+                    e->slices = n;
+                    e->flags = like->flags & AV_CODEC_FLAG_GLOBAL_HEADER;
+                    AVDictionary* o = nullptr;
+                    av_dict_set_int(&o, "coder", coder, 0);
+                    av_dict_set_int(&o, "context", context, 0);
+                    av_dict_set_int(&o, "slicecrc", slicecrc, 0);
+                    const bool same = avcodec_open2(e, codec, &o) >= 0 && sameHeader(e, par);
+                    avcodec_free_context(&e);
+                    av_dict_free(&o);
+                    if (same) {
+                        av_dict_set_int(options, "level", 3, 0);
+                        av_dict_set_int(options, "slices", n, 0);
+                        av_dict_set_int(options, "coder", coder, 0);
+                        av_dict_set_int(options, "context", context, 0);
+                        av_dict_set_int(options, "slicecrc", slicecrc, 0);
+                        av_log_set_level(logLevel);
+                        return;
+                    }
+                }
+    av_log_set_level(logLevel);
+}
+
+// DNxHD's profile follows from its bit rate, which the container may not state:
+// the valid rate nearest to A's frames' size.
+int64_t dnxhdBitRate(const AVCodecContext* like, const AVCodec* codec, int64_t measured)
+{
+    const int rates[] = {36,  45,  60,  63,  75,  80,  84,  90,  100, 110, 115, 120, 145,
+                         175, 180, 185, 220, 240, 290, 350, 365, 390, 440, 730, 880};
+    std::vector<int> order(rates, rates + sizeof rates / sizeof rates[0]);
+    const double mbps = (double)measured / 1e6;
+    std::sort(order.begin(), order.end(),
+              [mbps](int x, int y) { return fabs(x - mbps) < fabs(y - mbps); });
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    int64_t found = measured;
+    for (int rate : order) {
+        AVCodecContext* e = avcodec_alloc_context3(codec);
+        e->width = like->width;
+        e->height = like->height;
+        e->pix_fmt = like->pix_fmt;
+        e->time_base = like->time_base;
+        e->flags = like->flags;
+        e->bit_rate = rate * 1000000LL;
+        const bool opens = avcodec_open2(e, codec, nullptr) >= 0;
+        avcodec_free_context(&e);
+        if (opens) {
+            found = rate * 1000000LL;
+            break;
+        }
+    }
+    av_log_set_level(logLevel);
+    return found;
+}
+
 bool openEncoder(Render* r, const AVCodec* codec, bool sameCodec, std::string* error)
 {
     const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
@@ -371,7 +468,7 @@ bool openEncoder(Render* r, const AVCodec* codec, bool sameCodec, std::string* e
     e->time_base = av_inv_q(r->a.rate);
     e->framerate = r->a.rate;
     r->frameTime = e->time_base;
-    e->sample_aspect_ratio = par->sample_aspect_ratio;
+    e->sample_aspect_ratio = r->aspect;
     e->field_order =
         par->field_order != AV_FIELD_UNKNOWN && par->field_order != AV_FIELD_PROGRESSIVE
             ? par->field_order
@@ -384,7 +481,10 @@ bool openEncoder(Render* r, const AVCodec* codec, bool sameCodec, std::string* e
     e->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     if (r->muxer->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Slices on threads: no frame waits in the encoder. A fixed count, for the same
+    // bytes on every machine (and MPEG-2's rate control at 50 Mb/s needs slices).
     e->thread_type = FF_THREAD_SLICE;
+    e->thread_count = 4;
     if (sameCodec) {
         e->profile = par->profile;
         e->level = par->level;
@@ -399,16 +499,19 @@ bool openEncoder(Render* r, const AVCodec* codec, bool sameCodec, std::string* e
             // Intra-only 4:2:2 at a constant rate, as IMX is.
             e->rc_min_rate = e->rc_max_rate = e->bit_rate;
             e->rc_buffer_size = (int)av_rescale(e->bit_rate, r->a.rate.den, r->a.rate.num);
-            e->rc_initial_buffer_occupancy = e->rc_buffer_size;
             e->qmin = 1;
             av_opt_set_int(e->priv_data, "intra_vlc", 1, 0);
         }
         if (par->codec_id == AV_CODEC_ID_PRORES && par->profile >= 0)
             av_opt_set_int(e->priv_data, "profile", par->profile, 0);
-        if (par->codec_id == AV_CODEC_ID_FFV1 && par->bits_per_raw_sample > 0)
-            e->bits_per_raw_sample = par->bits_per_raw_sample;
     }
-    const int err = avcodec_open2(e, codec, nullptr);
+    AVDictionary* options = nullptr;
+    if (sameCodec && par->codec_id == AV_CODEC_ID_DNXHD)
+        e->bit_rate = dnxhdBitRate(e, codec, e->bit_rate);
+    if (sameCodec && par->codec_id == AV_CODEC_ID_FFV1)
+        ffv1Settings(e, codec, par, &options);
+    const int err = avcodec_open2(e, codec, &options);
+    av_dict_free(&options);
     if (err < 0) {
         *error = std::string("cannot encode ") + codec->name + " like " + r->a.name + ": " +
                  avError(err);
@@ -447,7 +550,8 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
             return false;
         }
     }
-    if (avformat_query_codec(format, codec->id, FF_COMPLIANCE_NORMAL) != 1) {
+    // 0: the container says it cannot; below 0 it does not know, and its muxer tells.
+    if (avformat_query_codec(format, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
         const std::string others = codecsFor(format);
         *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(codec->id) +
                  " video" + (others.empty() ? "" : "; give " + others);
@@ -483,9 +587,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     // Packets of A's stream and encoded ones stand together only under one stream
     // header.
     const AVCodecContext* e = r->encoder;
-    if (r->copyA && e->extradata_size > 0 &&
-        (e->extradata_size != par->extradata_size ||
-         memcmp(e->extradata, par->extradata, (size_t)e->extradata_size))) {
+    if (r->copyA && !sameHeader(e, par)) {
         fprintf(stderr,
                 "fxhost: %s: the encoder's stream header differs from the clip's: the whole "
                 "video is re-encoded\n",
@@ -505,7 +607,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     }
     r->video->time_base = r->frameTime;
     r->video->avg_frame_rate = r->video->r_frame_rate = r->a.rate;
-    r->video->sample_aspect_ratio = par->sample_aspect_ratio;
+    r->video->sample_aspect_ratio = r->video->codecpar->sample_aspect_ratio = r->aspect;
     const AVStream* source = r->a.format->streams[r->a.video];
     av_dict_copy(&r->video->metadata, source->metadata, 0);
     av_dict_copy(&r->muxer->metadata, r->a.format->metadata, 0);
@@ -540,9 +642,11 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
     r->info.rateNum = r->a.rate.num;
     r->info.rateDen = r->a.rate.den;
     r->info.order = r->a.order;
-    if (par->sample_aspect_ratio.num > 0) {
-        r->info.aspectNum = par->sample_aspect_ratio.num;
-        r->info.aspectDen = par->sample_aspect_ratio.den;
+    r->aspect =
+        av_guess_sample_aspect_ratio(r->a.format, r->a.format->streams[r->a.video], nullptr);
+    if (r->aspect.num > 0) {
+        r->info.aspectNum = r->aspect.num;
+        r->info.aspectDen = r->aspect.den;
     }
     if (par->color_range == AVCOL_RANGE_JPEG)
         r->info.tags = "XCOLORRANGE=FULL";
