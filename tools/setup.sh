@@ -14,10 +14,12 @@ build=${FIELDFX_BUILD:-$root/build}
 # libmlt-dev and pkg-config: the MLT module (tested in melt). libxml2-utils (xmllint)
 # and qtdeclarative5-dev-tools (qmllint): the editors' descriptions read back in the tests.
 # python3: the end-to-end tests feed fxhost from a socket that is reset mid-clip.
+# libavformat-dev and the other FFmpeg libraries: fxhost reads and writes media files.
 packages=(build-essential gcc-multilib g++-multilib lib32z1-dev zlib1g-dev cmake ninja-build
           googletest libgtest-dev libbenchmark-dev libstb-dev ffmpeg qemu-user time
           frei0r-plugins-dev melt libmlt-dev pkg-config libxml2-utils
-          qtdeclarative5-dev-tools python3)
+          qtdeclarative5-dev-tools python3 libavformat-dev libavcodec-dev libavutil-dev
+          libswscale-dev libswresample-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"

@@ -293,18 +293,42 @@ bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
 {
     if (count <= 0)
         return true;
-    std::vector<const uint8_t*> in((size_t)out->channels);
-    for (int c = 0; c < out->channels; ++c)
-        in[(size_t)c] = reinterpret_cast<const uint8_t*>((*planes)[(size_t)c].data());
     uint8_t** converted = nullptr;
     if (av_samples_alloc_array_and_samples(&converted, nullptr, out->channels, count,
                                            out->encoder->sample_fmt, 0) < 0) {
         *error = "out of memory";
         return false;
     }
-    const int got = swr_convert(out->swr, converted, count, in.data(), count);
-    const bool ok =
-        got >= 0 && av_audio_fifo_write(out->fifo, reinterpret_cast<void**>(converted), got) == got;
+    const AVSampleFormat format = out->encoder->sample_fmt;
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    bool ok = true;
+    if (packed == AV_SAMPLE_FMT_S16 || packed == AV_SAMPLE_FMT_S32) {
+        // Integer samples are rounded once, to the codec's depth (24-bit PCM is
+        // carried in 32 bits): what the crossfade's formula gives, nothing else.
+        int bits = av_get_bits_per_sample(out->encoder->codec_id);
+        const int width = packed == AV_SAMPLE_FMT_S16 ? 16 : 32;
+        if (bits <= 0 || bits > width)
+            bits = width;
+        const double scale = ldexp(1.0, bits - 1), top = scale - 1;
+        const bool planar = av_sample_fmt_is_planar(format);
+        for (int c = 0; c < out->channels; ++c)
+            for (int i = 0; i < count; ++i) {
+                double v = nearbyint((*planes)[(size_t)c][(size_t)i] * scale);
+                v = v < -scale ? -scale : v > top ? top : v;
+                const int64_t sample = (int64_t)v * ((int64_t)1 << (width - bits));
+                const size_t at = planar ? (size_t)i : (size_t)i * out->channels + c;
+                if (width == 16)
+                    reinterpret_cast<int16_t*>(converted[planar ? c : 0])[at] = (int16_t)sample;
+                else
+                    reinterpret_cast<int32_t*>(converted[planar ? c : 0])[at] = (int32_t)sample;
+            }
+    } else {
+        std::vector<const uint8_t*> in((size_t)out->channels);
+        for (int c = 0; c < out->channels; ++c)
+            in[(size_t)c] = reinterpret_cast<const uint8_t*>((*planes)[(size_t)c].data());
+        ok = swr_convert(out->swr, converted, count, in.data(), count) == count;
+    }
+    ok = ok && av_audio_fifo_write(out->fifo, reinterpret_cast<void**>(converted), count) == count;
     av_freep(&converted[0]);
     av_freep(&converted);
     if (!ok) {

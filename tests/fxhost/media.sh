@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# fxhost on media files, end to end: FFmpeg makes pairs of clips in the formats
+# users bring (DV, DVCPRO50, IMX, ProRes, DNxHD, FFV1, H.264) with audio, fxhost
+# renders a transition and Film between them, and FFmpeg reads the results back:
+# the packets outside the span are A's and B's byte for byte, the span's pictures
+# are the YUV4MPEG2 path's where the codec is lossless, the crossfade's samples
+# are the formula's and the others the sources', timestamps run on, ffprobe shows
+# A's facts, and FFmpeg decodes the output without a word. Then a table of bad
+# input, each refused with its message and nothing left behind.
+#
+# usage: media.sh FXHOST WORKDIR
+set -euo pipefail
+fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# make_clip OUT SOURCE SIZE RATE FIELD VIDEO-ARGS AUDIO-ARGS [SECONDS]
+make_clip() {
+  local out=$1 src=$2 size=$3 rate=$4 field=$5 video=$6 audio=$7 seconds=${8:-2}
+  local tone=440
+  [ "$src" = smptebars ] && tone=660
+  # shellcheck disable=SC2086
+  ffmpeg -v error -y -f lavfi -i "$src=size=$size:rate=$rate" \
+    -f lavfi -i "sine=frequency=$tone:sample_rate=48000,aeval=val(0)|-val(0):c=stereo" \
+    -t "$seconds" -vf "setfield=$field" $video $audio -metadata:s:a:0 language=fra "$out"
+}
+# The video packets' hashes, one a line.
+packet_hashes() { ffmpeg -v error -i "$1" -map 0:v:0 -c copy -f framemd5 - | grep -v '^#' | awk -F, '{ print $6 }'; }
+# The decoded pictures' hashes.
+picture_hashes() { ffmpeg -v error -i "$1" -map 0:v:0 -f framemd5 - | grep -v '^#' | awk -F, '{ print $6 }'; }
+video_facts() {
+  ffprobe -v error -select_streams v:0 -show_entries \
+    stream=codec_name,codec_tag_string,profile,width,height,pix_fmt,field_order,color_range,color_space,color_transfer,color_primaries,r_frame_rate:stream_tags=timecode \
+    -of compact "$1"
+  ffprobe -v error -show_entries format_tags=timecode -of compact "$1"
+}
+audio_facts() {
+  ffprobe -v error -select_streams a:0 -show_entries \
+    stream=codec_name,sample_rate,channels,sample_fmt,bits_per_raw_sample:stream_tags=language -of compact "$1"
+}
+frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | head -1; }
+left_behind() { ls -a | grep -E '^\..*\.fxhost|\.tmp|fxhost-' || true; }
+
+# The formats: name, extension, size, rate, field order, video and audio
+# arguments, and the checks that apply: copy (packets outside the span are the
+# sources'), pcm (samples checked against the formula), lossless (the pictures
+# are the YUV4MPEG2 path's).
+formats=(
+  "dvpal|avi|720x576|25|bff|-c:v dvvideo -pix_fmt yuv420p -aspect 4:3|-c:a pcm_s16le|copy pcm"
+  "dv50|mov|720x576|25|bff|-c:v dvvideo -pix_fmt yuv422p -aspect 4:3|-c:a pcm_s16le|copy pcm"
+  "imx|mxf|720x608|25|tff|-c:v mpeg2video -pix_fmt yuv422p -g 1 -b:v 50M -minrate 50M -maxrate 50M -bufsize 2000000 -flags +ildct+ilme -intra_vlc 1 -qmin 1 -threads 4 -timecode 10:00:00:00|-c:a pcm_s16le|copy pcm"
+  "prores|mov|1920x1080|25|tff|-c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le -flags +ildct -color_primaries bt709 -color_trc bt709 -colorspace bt709 -timecode 01:00:00:00|-c:a pcm_s24le|copy pcm"
+  "dnxhd|mxf|1920x1080|25|tff|-c:v dnxhd -b:v 120M -pix_fmt yuv422p -flags +ildct -color_primaries bt709 -color_trc bt709 -colorspace bt709|-c:a pcm_s16le|copy pcm"
+  "ffv1|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p10le|-c:a pcm_s16le|copy pcm"
+  "ffv1_8|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p|-c:a pcm_s16le|copy pcm lossless"
+  "h264|ts|1920x1080|25|tff|-c:v libx264 -preset ultrafast -flags +ildct+ilme -x264opts tff=1 -pix_fmt yuv420p|-c:a aac|"
+)
+
+# pcm_check OUT A B OFFSET SPAN TOTAL BITS [effect]: the output's samples against the
+# sources' and the crossfade's formula (FFmpeg's acrossfade, linear).
+pcm_check() {
+  python3 - "$@" <<'PYTHON'
+import subprocess, sys, array
+out, a, b, offset, span, total, bits = sys.argv[1:8]
+effect = len(sys.argv) > 8
+offset, span, total, bits = int(offset), int(span), int(total), int(bits)
+def samples(path):
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s32le",
+                          "-c:a", "pcm_s32le", "-"], check=True, capture_output=True).stdout
+    return array.array("i", raw)
+o, sa = samples(out), samples(a)
+sb = sa if effect else samples(b)
+per = 48000 // 25
+ch = 2
+if len(o) != total * per * ch:
+    sys.exit(f"audio has {len(o) // ch} samples, video wants {total * per}")
+f0, f1 = offset * per, (offset + span) * per
+n = f1 - f0
+scale = 2.0 ** 31
+for i in range(total * per):
+    for c in range(ch):
+        got = o[i * ch + c]
+        if effect or i < f0:
+            want = sa[i * ch + c]
+        elif i >= f1:
+            want = sb[(i - f0) * ch + c]
+        else:
+            k = i - f0
+            x = sa[i * ch + c] / scale * ((n - 1 - k) / n) + sb[k * ch + c] / scale * (k / n)
+            # Rounded once, to the codec's depth (16 or 24 bits, in the top of 32).
+            depth = 2.0 ** (bits - 1)
+            want = int(max(-depth, min(depth - 1, round(x * depth)))) << (32 - bits)
+        if got != want:
+            sys.exit(f"sample {i} channel {c}: {got}, want {want}")
+PYTHON
+}
+
+for entry in "${formats[@]}"; do
+  IFS='|' read -r name ext size rate field video audio checks <<<"$entry"
+  a=a_$name.$ext b=b_$name.$ext out=out_$name.$ext
+  make_clip "$a" testsrc2 "$size" "$rate" "$field" "$video" "$audio"
+  make_clip "$b" smptebars "$size" "$rate" "$field" "$video" "$audio"
+  frames_a=$(frames_of "$a") frames_b=$(frames_of "$b")
+  span=10
+  offset=$((frames_a - span))
+  "$fx" render fly "$a" "$b" -o "$out" --duration ${span}f -q -y 2>err.txt || { cat err.txt; fail "$name: render"; }
+  total=$((offset + frames_b))
+  [ "$(frames_of "$out")" = "$total" ] || fail "$name: $(frames_of "$out") frames, want $total"
+  [ -z "$(ffmpeg -v error -i "$out" -f null - 2>&1)" ] || fail "$name: FFmpeg reports errors"
+  [ "$(video_facts "$out")" = "$(video_facts "$a")" ] ||
+    { diff <(video_facts "$a") <(video_facts "$out") || true; fail "$name: video facts differ"; }
+  [ "$(audio_facts "$out")" = "$(audio_facts "$a")" ] ||
+    { diff <(audio_facts "$a") <(audio_facts "$out") || true; fail "$name: audio facts differ"; }
+  # Timestamps: one frame apart, from the first.
+  ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of default=nw=1:nk=1 "$out" |
+    grep -v '^$' | sort -g |
+    awk -v rate="$rate" 'NR == 1 { first = $1 } { t = $1 - first; if (t < (NR - 1) / rate - 0.002 || t > (NR - 1) / rate + 0.002) { print "frame " NR - 1 " at " $1; exit 1 } }' ||
+    fail "$name: timestamps not continuous"
+  if [[ $checks == *copy* ]]; then
+    packet_hashes "$out" >out.h
+    packet_hashes "$a" | head -n "$offset" >a.h
+    packet_hashes "$b" | tail -n +$((span + 1)) >b.h
+    head -n "$offset" out.h | cmp -s - a.h || fail "$name: A's packets not copied"
+    tail -n +$((offset + span + 1)) out.h | cmp -s - b.h || fail "$name: B's packets not copied"
+    grep -qF "copied $((total - span)), rendered $span frames" err.txt ||
+      "$fx" render fly "$a" "$b" -o "$out" --duration ${span}f -y 2>&1 | grep -qF "copied $((total - span)), rendered $span frames" ||
+      fail "$name: no summary of copied and rendered frames"
+  fi
+  bits=16
+  [[ $audio == *s24* ]] && bits=24
+  [[ $checks == *pcm* ]] && { pcm_check "$out" "$a" "$b" "$offset" "$span" "$total" $bits || fail "$name: audio"; }
+  if [[ $checks == *lossless* ]]; then
+    ffmpeg -v error -i "$a" -f yuv4mpegpipe -y a.y4m
+    ffmpeg -v error -i "$b" -f yuv4mpegpipe -y b.y4m
+    "$fx" render fly a.y4m b.y4m -o ref.y4m --duration ${span}f -q -y
+    cmp -s <(picture_hashes "$out") <(picture_hashes ref.y4m) || fail "$name: pictures differ from the YUV4MPEG2 path's"
+  fi
+  # Film over frames 10 to 19 of A: the rest of A copied, the audio A's.
+  "$fx" render film "$a" -o "film_$name.$ext" --offset 10f --duration 10f --set wear=80 -q -y ||
+    fail "$name: film"
+  [ "$(frames_of "film_$name.$ext")" = "$frames_a" ] || fail "$name: film frames"
+  [ -z "$(ffmpeg -v error -i "film_$name.$ext" -f null - 2>&1)" ] || fail "$name: film: FFmpeg reports errors"
+  if [[ $checks == *copy* ]]; then
+    packet_hashes "film_$name.$ext" >film.h
+    packet_hashes "$a" >a.h
+    cmp -s <(sed -n '1,10p;21,$p' film.h) <(sed -n '1,10p;21,$p' a.h) || fail "$name: film: A's packets not copied"
+    cmp -s <(sed -n '11,20p' film.h) <(sed -n '11,20p' a.h) && fail "$name: film: the span is not rendered"
+  fi
+  [[ $checks == *pcm* ]] && { pcm_check "film_$name.$ext" "$a" "$a" 10 10 "$frames_a" $bits effect || fail "$name: film audio"; }
+  if [[ $checks == *lossless* ]]; then
+    "$fx" render film a.y4m -o ref.y4m --offset 10f --duration 10f --set wear=80 -q -y
+    cmp -s <(picture_hashes "film_$name.$ext") <(picture_hashes ref.y4m) || fail "$name: film differs from the YUV4MPEG2 path's"
+  fi
+  [ -z "$(left_behind)" ] || fail "$name: left behind: $(left_behind)"
+  echo "ok: $name"
+done
