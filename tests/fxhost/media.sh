@@ -47,10 +47,12 @@ left_behind() { ls -a | grep -E '^\..*\.fxhost|\.tmp|fxhost-' || true; }
 
 # The formats: name, extension, size, rate, field order, video and audio
 # arguments, and the checks that apply: copy (packets outside the span are the
-# sources'), pcm (samples checked against the formula), lossless (the pictures
+# sources'), pictures (the same of the pictures: a DIF stream carries its audio
+# in the video's frames, which the muxer writes anew), pcm (samples checked against the formula), lossless (the pictures
 # are the YUV4MPEG2 path's).
 formats=(
   "dvpal|avi|720x576|25|bff|-c:v dvvideo -pix_fmt yuv420p -aspect 4:3|-c:a pcm_s16le|copy pcm"
+  "dvntsc|dv|720x480|30000/1001|bff|-c:v dvvideo -pix_fmt yuv411p -aspect 4:3|-c:a pcm_s16le|pictures pcm"
   "dv50|mov|720x576|25|bff|-c:v dvvideo -pix_fmt yuv422p -aspect 4:3|-c:a pcm_s16le|copy pcm"
   "imx|mxf|720x608|25|tff|-c:v mpeg2video -pix_fmt yuv422p -g 1 -b:v 50M -minrate 50M -maxrate 50M -bufsize 2000000 -flags +ildct+ilme -intra_vlc 1 -qmin 1 -threads 4 -timecode 10:00:00:00|-c:a pcm_s16le|copy pcm"
   "prores|mov|1920x1080|25|tff|-c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le -flags +ildct -color_primaries bt709 -color_trc bt709 -colorspace bt709 -timecode 01:00:00:00|-c:a pcm_s24le|copy pcm"
@@ -60,28 +62,33 @@ formats=(
   "h264|ts|1920x1080|25|tff|-c:v libx264 -preset ultrafast -flags +ildct+ilme -x264opts tff=1 -pix_fmt yuv420p|-c:a aac|"
 )
 
-# pcm_check OUT A B OFFSET SPAN TOTAL BITS [effect]: the output's samples against the
+# pcm_check OUT A B OFFSET SPAN TOTAL BITS RATE [effect]: the output's samples against the
 # sources' and the crossfade's formula (FFmpeg's acrossfade, linear).
 pcm_check() {
   python3 - "$@" <<'PYTHON'
 import subprocess, sys, array
-out, a, b, offset, span, total, bits = sys.argv[1:8]
-effect = len(sys.argv) > 8
+out, a, b, offset, span, total, bits, rate = sys.argv[1:9]
+effect = len(sys.argv) > 9
 offset, span, total, bits = int(offset), int(span), int(total), int(bits)
+num, den = (int(x) for x in (rate + "/1").split("/")[:2])
 def samples(path):
     raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s32le",
                           "-c:a", "pcm_s32le", "-"], check=True, capture_output=True).stdout
     return array.array("i", raw)
 o, sa = samples(out), samples(a)
 sb = sa if effect else samples(b)
-per = 48000 // 25
+def at(frame):  # the sample where a frame begins, to the nearest
+    return (2 * frame * 48000 * den + num) // (2 * num)
 ch = 2
-if len(o) != total * per * ch:
-    sys.exit(f"audio has {len(o) // ch} samples, video wants {total * per}")
-f0, f1 = offset * per, (offset + span) * per
+# A DIF stream holds the samples its frames' pattern gives (1600 and 1602 a frame
+# at 29.97): within a sample of the video's end.
+slack = 1 if out.endswith(".dv") else 0
+if abs(len(o) - at(total) * ch) > slack * ch:
+    sys.exit(f"audio has {len(o) // ch} samples, video wants {at(total)}")
+f0, f1 = at(offset), at(offset + span)
 n = f1 - f0
 scale = 2.0 ** 31
-for i in range(total * per):
+for i in range(min(at(total), len(o) // ch)):
     for c in range(ch):
         got = o[i * ch + c]
         if effect or i < f0:
@@ -118,12 +125,14 @@ for entry in "${formats[@]}"; do
   # Timestamps: one frame apart, from the first.
   ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of default=nw=1:nk=1 "$out" |
     grep -v '^$' | sort -g |
-    awk -v rate="$rate" 'NR == 1 { first = $1 } { t = $1 - first; if (t < (NR - 1) / rate - 0.002 || t > (NR - 1) / rate + 0.002) { print "frame " NR - 1 " at " $1; exit 1 } }' ||
+    awk -v rate="$(awk -F/ '{ print $1 / ($2 ? $2 : 1) }' <<<"$rate")" 'NR == 1 { first = $1 } { t = $1 - first; if (t < (NR - 1) / rate - 0.002 || t > (NR - 1) / rate + 0.002) { print "frame " NR - 1 " at " $1; exit 1 } }' ||
     fail "$name: timestamps not continuous"
-  if [[ $checks == *copy* ]]; then
-    packet_hashes "$out" >out.h
-    packet_hashes "$a" | head -n "$offset" >a.h
-    packet_hashes "$b" | tail -n +$((span + 1)) >b.h
+  if [[ $checks == *copy* || $checks == *pictures* ]]; then
+    hashes=packet_hashes
+    [[ $checks == *pictures* ]] && hashes=picture_hashes
+    $hashes "$out" >out.h
+    $hashes "$a" | head -n "$offset" >a.h
+    $hashes "$b" | tail -n +$((span + 1)) >b.h
     head -n "$offset" out.h | cmp -s - a.h || fail "$name: A's packets not copied"
     tail -n +$((offset + span + 1)) out.h | cmp -s - b.h || fail "$name: B's packets not copied"
     grep -qF "copied $((total - span)), rendered $span frames" err.txt ||
@@ -132,7 +141,7 @@ for entry in "${formats[@]}"; do
   fi
   bits=16
   [[ $audio == *s24* ]] && bits=24
-  [[ $checks == *pcm* ]] && { pcm_check "$out" "$a" "$b" "$offset" "$span" "$total" $bits || fail "$name: audio"; }
+  [[ $checks == *pcm* ]] && { pcm_check "$out" "$a" "$b" "$offset" "$span" "$total" $bits "$rate" || fail "$name: audio"; }
   if [[ $checks == *lossless* ]]; then
     ffmpeg -v error -i "$a" -f yuv4mpegpipe -y a.y4m
     ffmpeg -v error -i "$b" -f yuv4mpegpipe -y b.y4m
@@ -144,13 +153,13 @@ for entry in "${formats[@]}"; do
     fail "$name: film"
   [ "$(frames_of "film_$name.$ext")" = "$frames_a" ] || fail "$name: film frames"
   [ -z "$(ffmpeg -v error -i "film_$name.$ext" -f null - 2>&1)" ] || fail "$name: film: FFmpeg reports errors"
-  if [[ $checks == *copy* ]]; then
-    packet_hashes "film_$name.$ext" >film.h
-    packet_hashes "$a" >a.h
+  if [[ $checks == *copy* || $checks == *pictures* ]]; then
+    $hashes "film_$name.$ext" >film.h
+    $hashes "$a" >a.h
     cmp -s <(sed -n '1,10p;21,$p' film.h) <(sed -n '1,10p;21,$p' a.h) || fail "$name: film: A's packets not copied"
     cmp -s <(sed -n '11,20p' film.h) <(sed -n '11,20p' a.h) && fail "$name: film: the span is not rendered"
   fi
-  [[ $checks == *pcm* ]] && { pcm_check "film_$name.$ext" "$a" "$a" 10 10 "$frames_a" $bits effect || fail "$name: film audio"; }
+  [[ $checks == *pcm* ]] && { pcm_check "film_$name.$ext" "$a" "$a" 10 10 "$frames_a" $bits "$rate" effect || fail "$name: film audio"; }
   if [[ $checks == *lossless* ]]; then
     "$fx" render film a.y4m -o ref.y4m --offset 10f --duration 10f --set wear=80 -q -y
     cmp -s <(picture_hashes "film_$name.$ext") <(picture_hashes ref.y4m) || fail "$name: film differs from the YUV4MPEG2 path's"
@@ -158,3 +167,58 @@ for entry in "${formats[@]}"; do
   [ -z "$(left_behind)" ] || fail "$name: left behind: $(left_behind)"
   echo "ok: $name"
 done
+
+# Bad input and awkward outputs: each refused with its message, and no output
+# or temporary left behind.
+expect_error() {  # what, message wanted, command...
+  local what=$1 wanted=$2
+  shift 2
+  rm -f out.avi out.mp4 out.mkv
+  if "$@" >/dev/null 2>err.txt; then fail "$what: succeeded"; fi
+  grep -qF -- "$wanted" err.txt || { cat err.txt >&2; fail "$what: no '$wanted'"; }
+  [ ! -e out.avi ] && [ ! -e out.mp4 ] && [ ! -e out.mkv ] || fail "$what: output left behind"
+  [ -z "$(left_behind)" ] || fail "$what: left behind: $(left_behind)"
+  echo "ok: $what"
+}
+a=a_dvpal.avi b=b_dvpal.avi
+head -c 100000 /dev/urandom >garbage.mov
+ffmpeg -v error -f lavfi -i sine=sample_rate=48000 -t 1 -y tone.wav
+head -c $(($(stat -c %s "$b") / 2)) "$b" >cut.avi
+# Frames 25 on come at half the rate.
+ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -fps_mode passthrough \
+  -vf "setfield=tff,setpts='if(gte(N,25),(2*N-25)/25/TB,N/25/TB)'" -c:v ffv1 -g 1 -y vfr.mkv
+ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -vf setfield=prog -c:v ffv1 -g 1 \
+  -y prog.mkv
+cp "$a" before.avi
+expect_error "not a media file" "garbage.mov: cannot open" "$fx" render fly garbage.mov "$b" -o out.avi
+expect_error "no video" "tone.wav has no video stream" "$fx" render fly "$a" tone.wav -o out.avi
+expect_error "cut short" "cut.avi is cut short" "$fx" render fly "$a" cut.avi -o out.avi
+expect_error "variable frame rate" "vfr.mkv has a variable frame rate" "$fx" render film vfr.mkv -o out.mkv
+expect_error "other rates" "convert B: ffmpeg -i a_dvntsc.dv -vf fps=25" \
+  "$fx" render fly "$a" a_dvntsc.dv -o out.avi
+expect_error "container without the codec" "mp4 cannot hold dvvideo video; give -c:v" \
+  "$fx" render fly "$a" "$b" -o out.mp4
+expect_error "unknown codec" "unknown video codec 'nosuch'" "$fx" render fly "$a" "$b" -o out.mkv -c:v nosuch
+expect_error "progressive" "prog.mkv is progressive; fxhost renders interlaced video field by field: give --field-order tff" \
+  "$fx" render film prog.mkv -o out.mkv
+expect_error "output is an input" "the output is also an input" "$fx" render fly "$a" "$b" -o "$a" -y
+cmp -s "$a" before.avi || fail "an input was changed"
+"$fx" render film prog.mkv -o kept.mkv --field-order tff -q || fail "--field-order tff"
+cp kept.mkv kept_before.mkv
+expect_error "existing output, -n" "exists" "$fx" render film prog.mkv -o kept.mkv --field-order tff -n
+cmp -s kept.mkv kept_before.mkv || fail "-n: the existing output changed"
+# Another codec for the whole output: nothing copied.
+"$fx" render fly "$a" "$b" -o out.mkv -c:v ffv1 -y 2>err.txt || fail "-c:v ffv1"
+grep -qF "copied 0, rendered 25 frames (50 more re-encoded)" err.txt || { cat err.txt; fail "-c:v: summary"; }
+[ "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 out.mkv)" = ffv1 ] ||
+  fail "-c:v ffv1: not ffv1"
+# YUV4MPEG2 in and out is the i386 program's job, byte for byte as before.
+make_y4m() { ffmpeg -v error -f lavfi -i "$1=size=352x288:rate=25" -frames:v 20 -vf setfield=tff -pix_fmt yuv422p -f yuv4mpegpipe -y "$2"; }
+make_y4m testsrc2 a.y4m
+make_y4m smptebars b.y4m
+"$fx" render fly a.y4m b.y4m -o front.y4m --duration 10f -q -y
+"$(dirname "$fx")/fxhost-i386" render fly a.y4m b.y4m -o direct.y4m --duration 10f -q -y 2>/dev/null ||
+  qemu-i386 "$(dirname "$fx")/fxhost-i386" render fly a.y4m b.y4m -o direct.y4m --duration 10f -q -y
+cmp -s front.y4m direct.y4m || fail "YUV4MPEG2: not the i386 program's bytes"
+echo "ok: YUV4MPEG2 jobs go to the i386 program"
+echo "media: all passed"
