@@ -19,6 +19,7 @@ extern "C" {
 #include "fxhost/media/engine.h"
 #include "fxhost/media/launch.h"
 #include "fxhost/media/smart.h"
+#include "fxhost/media/y4mfeed.h"
 #include "fxhost/output.h"
 
 namespace {
@@ -60,23 +61,32 @@ int fail(const std::string& message)
     return 1;
 }
 
-int mediaCommand(const CommandLine* line)
+int mediaCommand(const CommandLine* line, int argc, char** argv)
 {
     const Job* job = &line->job;
     std::string error;
-    if (line->command != CMD_RENDER)
-        return fail(std::string(line->command == CMD_FRAME ? "frame" : "sheet") +
-                    " takes YUV4MPEG2 clips; convert media first: ffmpeg -i IN -vf "
-                    "scale=interl=1,format=yuv422p -f yuv4mpegpipe IN.y4m");
-    if (!mediaOutput(job->output))
-        return fail(job->output + ": a render of media clips writes a media file (.mov, .mkv, "
-                                  ".avi, .mxf, .dv...)");
-    if (job->clips.size() < 1)
-        return fail("render takes one or two input clips");
-    RenderEngine engine;
-    if (!engineI386(&engine, &error))
-        return fail(error);
-    return mediaRender(job, job->clips.size() == 2, &engine, &error) ? 0 : fail(error);
+    if (line->command == CMD_RENDER && mediaOutput(job->output)) {
+        if (job->clips.empty() || job->clips.size() > 2)
+            return fail("render takes one or two input clips");
+        RenderEngine engine;
+        if (!engineI386(&engine, &error))
+            return fail(error);
+        return mediaRender(job, job->clips.size() == 2, &engine, &error) ? 0 : fail(error);
+    }
+    // A still, a sheet, or a render into YUV4MPEG2: the i386 program's own
+    // commands, the media clips fed to it as YUV4MPEG2.
+    if (!job->videoCodec.empty())
+        return fail("-c:v is for a media output; " + job->output + " is YUV4MPEG2");
+    std::vector<std::string> media;
+    for (const std::string& clip : job->clips)
+        if (!mediaIsY4m(clip))
+            media.push_back(clip);
+    I386Program program;
+    if (!i386ProgramFind(&program, &error)) {
+        fprintf(stderr, "fxhost: %s\n", error.c_str());
+        return 127;
+    }
+    return y4mFeedRun(&program, argc, argv, media, job->fieldOrder);
 }
 
 int run(int argc, char** argv)
@@ -88,7 +98,7 @@ int run(int argc, char** argv)
     const bool version = argc == 2 && !strcmp(argv[1], "--version");
     if (!version && parseCommandLine(argc, argv, &line) == 0 && !line.job.help && mediaJob(&line)) {
         av_log_set_level(AV_LOG_ERROR);
-        return mediaCommand(&line);
+        return mediaCommand(&line, argc, argv);
     }
     I386Program program;
     std::string error;

@@ -147,6 +147,16 @@ for entry in "${formats[@]}"; do
     ffmpeg -v error -i "$b" -f yuv4mpegpipe -y b.y4m
     "$fx" render fly a.y4m b.y4m -o ref.y4m --duration ${span}f -q -y
     cmp -s <(picture_hashes "$out") <(picture_hashes ref.y4m) || fail "$name: pictures differ from the YUV4MPEG2 path's"
+    # The i386 program's own commands on media clips: a render into YUV4MPEG2, a
+    # still and a sheet, as from the YUV4MPEG2 clips.
+    "$fx" render fly "$a" "$b" -o - --duration ${span}f -q | cmp -s - ref.y4m ||
+      fail "$name: render to YUV4MPEG2 differs"
+    "$fx" frame pcube "$a" "$b" --at 1.5 -o media.png -y 2>/dev/null
+    "$fx" frame pcube a.y4m b.y4m --at 1.5 -o ref.png -y 2>/dev/null
+    cmp -s media.png ref.png || fail "$name: frame differs"
+    "$fx" sheet swirl2 "$a" "$b" -o media.png -y 2>/dev/null
+    "$fx" sheet swirl2 a.y4m b.y4m -o ref.png -y 2>/dev/null
+    cmp -s media.png ref.png || fail "$name: sheet differs"
   fi
   # Film over frames 10 to 19 of A: the rest of A copied, the audio A's.
   "$fx" render film "$a" -o "film_$name.$ext" --offset 10f --duration 10f --set wear=80 -q -y ||
