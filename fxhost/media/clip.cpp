@@ -52,8 +52,8 @@ bool openDecoder(MediaClip* clip, std::string* error)
     }
     clip->decoder->pkt_timebase = clip->format->streams[clip->video]->time_base;
     // Slices, not frames, on threads: a frame comes out for each packet that goes in.
-    clip->decoder->thread_type = FF_THREAD_SLICE;
-    clip->decoder->thread_count = 4;
+    clip->decoder->thread_type = FF_THREAD_SLICE | FF_THREAD_FRAME;
+    clip->decoder->thread_count = 0;
     const int r = avcodec_open2(clip->decoder, codec, nullptr);
     if (r < 0) {
         *error = clip->name + ": cannot decode its video: " + avError(r);

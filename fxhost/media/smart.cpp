@@ -481,10 +481,12 @@ bool openEncoder(Render* r, const AVCodec* codec, bool sameCodec, std::string* e
     e->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     if (r->muxer->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Slices on threads: no frame waits in the encoder. A fixed count, for the same
-    // bytes on every machine (and MPEG-2's rate control at 50 Mb/s needs slices).
-    e->thread_type = FF_THREAD_SLICE;
-    e->thread_count = 4;
+    // Slices on threads: no frame waits in the encoder. The encoders write the same
+    // bytes on any number of threads, but MPEG-2's, whose slices follow its
+    // threads: a fixed count there, for the same bytes on every machine (its rate
+    // control at IMX's 50 Mb/s needs the slices too).
+    e->thread_type = FF_THREAD_SLICE | FF_THREAD_FRAME;
+    e->thread_count = par->codec_id == AV_CODEC_ID_MPEG2VIDEO && sameCodec ? 4 : 8;
     if (sameCodec) {
         e->profile = par->profile;
         e->level = par->level;
