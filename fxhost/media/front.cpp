@@ -2,9 +2,11 @@
 // libraries read, any container they write) is done here, natively, with only
 // the frames the plug-in renders handed to the i386 host program; every other
 // job, YUV4MPEG2 in and out, goes to the i386 program as it is.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 
 #include <new>
 #include <string>
@@ -16,6 +18,7 @@ extern "C" {
 
 #include "fxhost/cmdline.h"
 #include "fxhost/media/clip.h"
+#include "fxhost/media/democlips.h"
 #include "fxhost/media/engine.h"
 #include "fxhost/media/launch.h"
 #include "fxhost/media/smart.h"
@@ -89,6 +92,41 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
     return y4mFeedRun(&program, argc, argv, media, job->fieldOrder);
 }
 
+// The demo: the i386 program's, then the media part in the same folder, its line
+// added to the summary.
+int demo(const CommandLine* line, int argc, char** argv)
+{
+    I386Program program;
+    std::string error;
+    if (!i386ProgramFind(&program, &error)) {
+        fprintf(stderr, "fxhost: %s\n", error.c_str());
+        return 127;
+    }
+    const pid_t child =
+        i386Spawn(&program, std::vector<std::string>(argv + 1, argv + argc), -1, {}, &error);
+    if (child < 0)
+        return fail(error);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status))
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+    if (WEXITSTATUS(status) != 0)
+        return WEXITSTATUS(status);
+    const std::string dir = line->job.output.empty() ? "fxhost-demo" : line->job.output;
+    av_log_set_level(AV_LOG_ERROR);
+    RenderEngine engine;
+    std::string summary;
+    if (!engineI386(&engine, &error) ||
+        !demoMedia(dir, line->job.pluginDir, &engine, &summary, &error))
+        return fail(error);
+    FILE* f = fopen((dir + "/summary.md").c_str(), "a");
+    if (!f || fputs(summary.c_str(), f) < 0 || fclose(f) != 0)
+        return fail(dir + "/summary.md: cannot add the media render's line");
+    fputs(summary.c_str(), stdout);
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     CommandLine line;
@@ -96,7 +134,10 @@ int run(int argc, char** argv)
     if (const char* dir = getenv("FXHOST_PLUGIN_DIR"))
         line.job.pluginDir = dir;
     const bool version = argc == 2 && !strcmp(argv[1], "--version");
-    if (!version && parseCommandLine(argc, argv, &line) == 0 && !line.job.help && mediaJob(&line)) {
+    const bool parsed = !version && parseCommandLine(argc, argv, &line) == 0 && !line.job.help;
+    if (parsed && line.command == CMD_DEMO)
+        return demo(&line, argc, argv);
+    if (parsed && mediaJob(&line)) {
         av_log_set_level(AV_LOG_ERROR);
         return mediaCommand(&line, argc, argv);
     }

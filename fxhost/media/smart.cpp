@@ -737,7 +737,8 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
 
 }  // namespace
 
-bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error)
+bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error,
+                 Progress* counts)
 {
     Render* r = new Render;
     r->job = job;
@@ -759,6 +760,8 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
             outputAbandon(&r->out);
         ok = false;
     }
+    if (counts)
+        *counts = r->progress;
     if (r->io) {
         av_freep(&r->io->buffer);
         avio_context_free(&r->io);

@@ -10,5 +10,8 @@
 
 #include "fxhost/job.h"
 #include "fxhost/media/engine.h"
+#include "fxhost/progress.h"
 
-bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error);
+// `counts`, when given, gets the frames copied, rendered and re-encoded.
+bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error,
+                 Progress* counts = nullptr);
