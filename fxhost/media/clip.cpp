@@ -51,9 +51,12 @@ bool openDecoder(MediaClip* clip, std::string* error)
         return false;
     }
     clip->decoder->pkt_timebase = clip->format->streams[clip->video]->time_base;
+    // Damage is an error, not a picture patched up: a frame the plug-in renders
+    // is refused with its time rather than rendered from concealed pixels.
+    clip->decoder->err_recognition |= AV_EF_EXPLODE | AV_EF_CRCCHECK;
     // Slices, not frames, on threads: a frame comes out for each packet that goes in.
-    clip->decoder->thread_type = FF_THREAD_SLICE | FF_THREAD_FRAME;
-    clip->decoder->thread_count = 0;
+    clip->decoder->thread_type = FF_THREAD_SLICE;
+    clip->decoder->thread_count = 4;
     const int r = avcodec_open2(clip->decoder, codec, nullptr);
     if (r < 0) {
         *error = clip->name + ": cannot decode its video: " + avError(r);
@@ -263,6 +266,13 @@ int mediaDecodeFrame(MediaClip* clip, int64_t packetLimit, AVFrame* frame, std::
     for (;;) {
         int r = avcodec_receive_frame(clip->decoder, frame);
         if (r == 0) {
+            if ((frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->decode_error_flags) {
+                *error =
+                    clip->name + ": damaged video at " + mediaFrameTime(clip, clip->framesDecoded);
+                av_frame_unref(frame);
+                result = -1;
+                break;
+            }
             ++clip->framesDecoded;
             result = 1;
             break;

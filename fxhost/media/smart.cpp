@@ -481,12 +481,17 @@ bool openEncoder(Render* r, const AVCodec* codec, bool sameCodec, std::string* e
     e->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     if (r->muxer->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Slices on threads: no frame waits in the encoder. The encoders write the same
-    // bytes on any number of threads, but MPEG-2's, whose slices follow its
-    // threads: a fixed count there, for the same bytes on every machine (its rate
-    // control at IMX's 50 Mb/s needs the slices too).
+    // Frames on threads: the encoder's packets come late, and the span's are all
+    // out before copied packets follow it. Each thread is a whole encoder (ProRes's
+    // takes some 60 MB at 1080i), so large pictures get one, to keep the memory
+    // bounded. MPEG-2's slices follow its threads: a fixed count, for the same bytes
+    // on every machine (its rate control at IMX's 50 Mb/s needs the slices too).
     e->thread_type = FF_THREAD_SLICE | FF_THREAD_FRAME;
-    e->thread_count = par->codec_id == AV_CODEC_ID_MPEG2VIDEO && sameCodec ? 4 : 8;
+    e->thread_count = (int64_t)par->width * par->height > 1024 * 576 ? 1 : 4;
+    if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && sameCodec) {
+        e->thread_type = FF_THREAD_SLICE;
+        e->thread_count = 4;
+    }
     if (sameCodec) {
         e->profile = par->profile;
         e->level = par->level;
@@ -650,8 +655,9 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
         r->info.aspectNum = r->aspect.num;
         r->info.aspectDen = r->aspect.den;
     }
-    if (par->color_range == AVCOL_RANGE_JPEG)
-        r->info.tags = "XCOLORRANGE=FULL";
+    if (par->color_range != AVCOL_RANGE_UNSPECIFIED)
+        r->info.tags =
+            par->color_range == AVCOL_RANGE_JPEG ? "XCOLORRANGE=FULL" : "XCOLORRANGE=LIMITED";
     if (r->transition) {
         const AVCodecParameters* pb = r->b.format->streams[r->b.video]->codecpar;
         if (av_cmp_q(r->a.rate, r->b.rate)) {

@@ -39,8 +39,9 @@ Y4mInfo clipInfo(const MediaClip* clip)
         info.aspectNum = aspect.num;
         info.aspectDen = aspect.den;
     }
-    if (st->codecpar->color_range == AVCOL_RANGE_JPEG)
-        info.tags = "XCOLORRANGE=FULL";
+    if (st->codecpar->color_range != AVCOL_RANGE_UNSPECIFIED)
+        info.tags = st->codecpar->color_range == AVCOL_RANGE_JPEG ? "XCOLORRANGE=FULL"
+                                                                  : "XCOLORRANGE=LIMITED";
     return info;
 }
 

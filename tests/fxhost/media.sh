@@ -149,8 +149,8 @@ for entry in "${formats[@]}"; do
     cmp -s <(picture_hashes "$out") <(picture_hashes ref.y4m) || fail "$name: pictures differ from the YUV4MPEG2 path's"
     # The i386 program's own commands on media clips: a render into YUV4MPEG2, a
     # still and a sheet, as from the YUV4MPEG2 clips.
-    "$fx" render fly "$a" "$b" -o - --duration ${span}f -q | cmp -s - ref.y4m ||
-      fail "$name: render to YUV4MPEG2 differs"
+    "$fx" render fly "$a" "$b" -o - --duration ${span}f -q >media.y4m
+    cmp -s <(picture_hashes media.y4m) <(picture_hashes ref.y4m) || fail "$name: render to YUV4MPEG2 differs"
     "$fx" frame pcube "$a" "$b" --at 1.5 -o media.png -y 2>/dev/null
     "$fx" frame pcube a.y4m b.y4m --at 1.5 -o ref.png -y 2>/dev/null
     cmp -s media.png ref.png || fail "$name: frame differs"
@@ -199,10 +199,16 @@ ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -fps_mode passthr
   -vf "setfield=tff,setpts='if(gte(N,25),(2*N-25)/25/TB,N/25/TB)'" -c:v ffv1 -g 1 -y vfr.mkv
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -vf setfield=prog -c:v ffv1 -g 1 \
   -y prog.mkv
+# A ProRes frame inside the span with its header broken.
+cp a_prores.mov damaged.mov
+pos=$(ffprobe -v error -select_streams v:0 -show_entries packet=pos -of csv=p=0 damaged.mov | sed -n 45p)
+printf 'XXXXXXXXXXXXXXXX' | dd of=damaged.mov bs=1 seek="$pos" conv=notrunc status=none
 cp "$a" before.avi
 expect_error "not a media file" "garbage.mov: cannot open" "$fx" render fly garbage.mov "$b" -o out.avi
 expect_error "no video" "tone.wav has no video stream" "$fx" render fly "$a" tone.wav -o out.avi
 expect_error "cut short" "cut.avi is cut short" "$fx" render fly "$a" cut.avi -o out.avi
+expect_error "damaged inside the span" "damaged.mov: damaged video at 00:00:01.76 (frame 44)" \
+  "$fx" render fly damaged.mov b_prores.mov -o out.mkv -c:v ffv1 --duration 10f
 expect_error "variable frame rate" "vfr.mkv has a variable frame rate" "$fx" render film vfr.mkv -o out.mkv
 expect_error "other rates" "convert B: ffmpeg -i a_dvntsc.dv -vf fps=25" \
   "$fx" render fly "$a" a_dvntsc.dv -o out.avi
