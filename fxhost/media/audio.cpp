@@ -7,14 +7,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-namespace {
+#include "fxhost/media/avtext.h"
 
-std::string avError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
+namespace {
 
 // Converted samples into the fifo; false with a message.
 bool pushConverted(AudioIn* in, const uint8_t** data, int count, std::string* error)
@@ -31,7 +26,7 @@ bool pushConverted(AudioIn* in, const uint8_t** data, int count, std::string* er
         out[(size_t)c] = reinterpret_cast<uint8_t*>(buf[(size_t)c].data());
     const int got = swr_convert(in->swr, out.data(), room, data, count);
     if (got < 0) {
-        *error = in->name + ": cannot convert its audio: " + avError(got);
+        *error = in->name + ": cannot convert its audio: " + avErrorText(got);
         return false;
     }
     if (got > 0 && av_audio_fifo_write(in->fifo, reinterpret_cast<void**>(out.data()), got) < got) {
@@ -65,7 +60,7 @@ bool fill(AudioIn* in, int count, std::string* error)
             // Damaged audio: what is left of it is silence, with a warning.
             fprintf(stderr,
                     "fxhost: warning: %s: audio cannot be decoded (%s); silence from here\n",
-                    in->name.c_str(), avError(r).c_str());
+                    in->name.c_str(), avErrorText(r).c_str());
             in->ended = true;
             break;
         }
@@ -83,7 +78,7 @@ bool fill(AudioIn* in, int count, std::string* error)
         av_packet_unref(in->packet);
         if (r < 0 && r != AVERROR(EAGAIN))
             fprintf(stderr, "fxhost: warning: %s: a damaged audio packet is skipped (%s)\n",
-                    in->name.c_str(), avError(r).c_str());
+                    in->name.c_str(), avErrorText(r).c_str());
     }
     return true;
 }
@@ -98,13 +93,13 @@ bool writePackets(AudioOut* out, AVFormatContext* muxer, std::string* error)
         r = av_interleaved_write_frame(muxer, packet);
         if (r < 0) {
             av_packet_free(&packet);
-            *error = "cannot write the audio: " + avError(r);
+            *error = "cannot write the audio: " + avErrorText(r);
             return false;
         }
     }
     av_packet_free(&packet);
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
-        *error = "cannot encode the audio: " + avError(r);
+        *error = "cannot encode the audio: " + avErrorText(r);
         return false;
     }
     return true;
@@ -138,7 +133,7 @@ bool encodeFifo(AudioOut* out, AVFormatContext* muxer, bool last, std::string* e
         const int r = avcodec_send_frame(out->encoder, frame);
         av_frame_free(&frame);
         if (r < 0) {
-            *error = "cannot encode the audio: " + avError(r);
+            *error = "cannot encode the audio: " + avErrorText(r);
             return false;
         }
         if (!writePackets(out, muxer, error))
@@ -170,7 +165,7 @@ bool audioInOpen(AudioIn* in, const std::string& path, const AVCodecParameters* 
     in->packet = av_packet_alloc();
     int r = avformat_open_input(&in->format, path.c_str(), nullptr, nullptr);
     if (r < 0 || (r = avformat_find_stream_info(in->format, nullptr)) < 0) {
-        *error = path + ": cannot open: " + avError(r);
+        *error = path + ": cannot open: " + avErrorText(r);
         return false;
     }
     in->stream = av_find_best_stream(in->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -190,22 +185,22 @@ bool audioInOpen(AudioIn* in, const std::string& path, const AVCodecParameters* 
     avcodec_parameters_to_context(in->decoder, par);
     in->decoder->pkt_timebase = in->format->streams[in->stream]->time_base;
     if ((r = avcodec_open2(in->decoder, codec, nullptr)) < 0) {
-        *error = path + ": cannot decode its audio: " + avError(r);
+        *error = path + ": cannot decode its audio: " + avErrorText(r);
         return false;
     }
-    AVChannelLayout source;
+    AVChannelLayout source = {};
     if (in->decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&source, in->decoder->ch_layout.nb_channels);
     else
         av_channel_layout_copy(&source, &in->decoder->ch_layout);
-    AVChannelLayout layout;
+    AVChannelLayout layout = {};
     av_channel_layout_copy(&layout, &target->ch_layout);
     r = swr_alloc_set_opts2(&in->swr, &layout, AV_SAMPLE_FMT_DBLP, target->sample_rate, &source,
                             in->decoder->sample_fmt, in->decoder->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&source);
     av_channel_layout_uninit(&layout);
     if (r < 0 || (r = swr_init(in->swr)) < 0) {
-        *error = path + ": cannot convert its audio to the output's: " + avError(r);
+        *error = path + ": cannot convert its audio to the output's: " + avErrorText(r);
         return false;
     }
     in->ended = false;
@@ -270,7 +265,7 @@ bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* referen
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int r = avcodec_open2(e, codec, nullptr);
     if (r < 0) {
-        *error = std::string("cannot encode the audio as ") + codec->name + ": " + avError(r);
+        *error = std::string("cannot encode the audio as ") + codec->name + ": " + avErrorText(r);
         return false;
     }
     out->stream = avformat_new_stream(muxer, nullptr);

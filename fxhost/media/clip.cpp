@@ -6,19 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fxhost/media/avtext.h"
+
 namespace {
-
-std::string avError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-std::string rateText(AVRational r)
-{
-    return r.den == 1 ? std::to_string(r.num) : std::to_string(r.num) + "/" + std::to_string(r.den);
-}
 
 FieldOrder orderOf(AVFieldOrder order, bool* known)
 {
@@ -59,7 +49,7 @@ bool openDecoder(MediaClip* clip, std::string* error)
     clip->decoder->thread_count = 4;
     const int r = avcodec_open2(clip->decoder, codec, nullptr);
     if (r < 0) {
-        *error = clip->name + ": cannot decode its video: " + avError(r);
+        *error = clip->name + ": cannot decode its video: " + avErrorText(r);
         return false;
     }
     return true;
@@ -111,7 +101,7 @@ bool surveyPackets(MediaClip* clip, bool count, bool checkKeys, std::string* err
     }
     const int s = av_seek_frame(clip->format, clip->video, INT64_MIN, AVSEEK_FLAG_BACKWARD);
     if (s < 0 && avformat_seek_file(clip->format, -1, INT64_MIN, 0, 0, 0) < 0) {
-        *error = clip->name + ": cannot go back to its start: " + avError(s);
+        *error = clip->name + ": cannot go back to its start: " + avErrorText(s);
         return false;
     }
     clip->packetsRead = 0;
@@ -143,12 +133,12 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
     clip->name = path;
     int r = avformat_open_input(&clip->format, path.c_str(), nullptr, nullptr);
     if (r < 0) {
-        *error = path + ": cannot open: " + avError(r);
+        *error = path + ": cannot open: " + avErrorText(r);
         return false;
     }
     r = avformat_find_stream_info(clip->format, nullptr);
     if (r < 0) {
-        *error = path + ": cannot read its streams: " + avError(r);
+        *error = path + ": cannot read its streams: " + avErrorText(r);
         return false;
     }
     clip->video = av_find_best_stream(clip->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -233,7 +223,7 @@ int mediaReadPacket(MediaClip* clip, AVPacket* packet, std::string* error)
         if (r == AVERROR_EOF)
             return 0;
         if (r < 0) {
-            *error = clip->name + ": read failed: " + avError(r);
+            *error = clip->name + ": read failed: " + avErrorText(r);
             return -1;
         }
         if (packet->stream_index == clip->video) {
@@ -281,7 +271,7 @@ int mediaDecodeFrame(MediaClip* clip, int64_t packetLimit, AVFrame* frame, std::
             break;
         if (r != AVERROR(EAGAIN)) {
             *error = clip->name + ": cannot decode the frame at " +
-                     mediaFrameTime(clip, clip->framesDecoded) + ": " + avError(r);
+                     mediaFrameTime(clip, clip->framesDecoded) + ": " + avErrorText(r);
             result = -1;
             break;
         }
@@ -302,7 +292,7 @@ int mediaDecodeFrame(MediaClip* clip, int64_t packetLimit, AVFrame* frame, std::
         av_packet_unref(packet);
         if (r < 0 && r != AVERROR(EAGAIN)) {
             *error = clip->name + ": damaged video at " +
-                     mediaFrameTime(clip, clip->packetsRead - 1) + ": " + avError(r);
+                     mediaFrameTime(clip, clip->packetsRead - 1) + ": " + avErrorText(r);
             result = -1;
             break;
         }

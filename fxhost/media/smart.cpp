@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "fxhost/media/audio.h"
+#include "fxhost/media/avtext.h"
 #include "fxhost/media/clip.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/output.h"
@@ -20,18 +21,6 @@ extern "C" {
 #include "fxhost/renderplan.h"
 
 namespace {
-
-std::string avError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-std::string rateText(AVRational r)
-{
-    return r.den == 1 ? std::to_string(r.num) : std::to_string(r.num) + "/" + std::to_string(r.den);
-}
 
 // The muxer writes through the output file, which outputOpen made (a temporary
 // beside the final name, or a stream).
@@ -188,13 +177,13 @@ bool writeVideoPackets(Render* r, std::string* error)
         e = av_interleaved_write_frame(r->muxer, packet);
         if (e < 0) {
             av_packet_free(&packet);
-            *error = r->out.path + ": cannot write the video: " + avError(e);
+            *error = r->out.path + ": cannot write the video: " + avErrorText(e);
             return false;
         }
     }
     av_packet_free(&packet);
     if (e != AVERROR(EAGAIN) && e != AVERROR_EOF) {
-        *error = "cannot encode the video: " + avError(e);
+        *error = "cannot encode the video: " + avErrorText(e);
         return false;
     }
     return true;
@@ -222,7 +211,7 @@ bool encodeFrame(Render* r, const AVFrame* picture, std::string* error)
     f->colorspace = r->encoder->colorspace;
     const int e = avcodec_send_frame(r->encoder, f);
     if (e < 0) {
-        *error = "cannot encode the video: " + avError(e);
+        *error = "cannot encode the video: " + avErrorText(e);
         return false;
     }
     return writeVideoPackets(r, error);
@@ -254,7 +243,7 @@ bool copyPacket(Render* r, MediaClip* clip, std::string* error)
         av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
         const int e = av_interleaved_write_frame(r->muxer, packet);
         if (e < 0) {
-            *error = r->out.path + ": cannot write the video: " + avError(e);
+            *error = r->out.path + ": cannot write the video: " + avErrorText(e);
             ok = false;
         }
     }
@@ -374,6 +363,17 @@ bool sameHeader(const AVCodecContext* e, const AVCodecParameters* par)
            (!e->extradata_size || !memcmp(e->extradata, par->extradata, (size_t)e->extradata_size));
 }
 
+// An encoder of the same pictures as `like`, to see which settings it opens with.
+AVCodecContext* trialEncoder(const AVCodecContext* like, const AVCodec* codec)
+{
+    AVCodecContext* e = avcodec_alloc_context3(codec);
+    e->width = like->width;
+    e->height = like->height;
+    e->pix_fmt = like->pix_fmt;
+    e->time_base = like->time_base;
+    return e;
+}
+
 // FFV1 keeps its settings in the stream header (version 3: slices, coder,
 // context model, checksums): the settings that give A's header, tried in turn,
 // so that encoded frames stand among A's.
@@ -389,11 +389,7 @@ void ffv1Settings(const AVCodecContext* like, const AVCodec* codec, const AVCode
         for (int context = 0; context <= 1; ++context)
             for (int slicecrc = 1; slicecrc >= 0; --slicecrc)
                 for (int n : slices) {
-                    AVCodecContext* e = avcodec_alloc_context3(codec);
-                    e->width = like->width;
-                    e->height = like->height;
-                    e->pix_fmt = like->pix_fmt;
-                    e->time_base = like->time_base;
+                    AVCodecContext* e = trialEncoder(like, codec);
                     e->gop_size = like->gop_size;
                     e->level = 3;
                     e->slices = n;
@@ -432,11 +428,7 @@ int64_t dnxhdBitRate(const AVCodecContext* like, const AVCodec* codec, int64_t m
     av_log_set_level(AV_LOG_QUIET);
     int64_t found = measured;
     for (int rate : order) {
-        AVCodecContext* e = avcodec_alloc_context3(codec);
-        e->width = like->width;
-        e->height = like->height;
-        e->pix_fmt = like->pix_fmt;
-        e->time_base = like->time_base;
+        AVCodecContext* e = trialEncoder(like, codec);
         e->flags = like->flags;
         e->bit_rate = rate * 1000000LL;
         const bool opens = avcodec_open2(e, codec, nullptr) >= 0;
@@ -521,7 +513,7 @@ bool openEncoder(Render* r, const AVCodec* codec, bool sameCodec, std::string* e
     av_dict_free(&options);
     if (err < 0) {
         *error = std::string("cannot encode ") + codec->name + " like " + r->a.name + ": " +
-                 avError(err);
+                 avErrorText(err);
         return false;
     }
     r->encoded = av_frame_alloc();
@@ -634,7 +626,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     (void)engine;
     const int err = avformat_write_header(r->muxer, nullptr);
     if (err < 0) {
-        *error = job->output + ": cannot write its header: " + avError(err);
+        *error = job->output + ": cannot write its header: " + avErrorText(err);
         return false;
     }
     return true;
@@ -735,7 +727,7 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
         err = r->io->error;
     }
     if (err < 0) {
-        *error = job->output + ": cannot finish it: " + avError(err);
+        *error = job->output + ": cannot finish it: " + avErrorText(err);
         return false;
     }
     return true;
