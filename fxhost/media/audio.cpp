@@ -36,6 +36,38 @@ bool pushConverted(AudioIn* in, const uint8_t** data, int count, std::string* er
     return true;
 }
 
+// The track's next packet: from its queue, else from the demuxer (the other
+// streams' packets queued on the way). Below 0 at the end.
+int nextPacket(AudioIn* in, AVPacket* packet)
+{
+    AudioDemux* d = in->demux;
+    std::deque<AVPacket*>* queue = &d->queues[(size_t)in->track];
+    for (;;) {
+        if (!queue->empty()) {
+            AVPacket* p = queue->front();
+            queue->pop_front();
+            av_packet_move_ref(packet, p);
+            av_packet_free(&p);
+            return 0;
+        }
+        if (d->ended)
+            return AVERROR_EOF;
+        const int r = av_read_frame(d->format, packet);
+        if (r < 0) {
+            d->ended = true;
+            continue;
+        }
+        for (size_t t = 0; t < d->streams.size(); ++t)
+            if (packet->stream_index == d->streams[t]) {
+                AVPacket* p = av_packet_alloc();
+                av_packet_move_ref(p, packet);
+                d->queues[t].push_back(p);
+                break;
+            }
+        av_packet_unref(packet);
+    }
+}
+
 // Decodes until the fifo holds `count` samples or the audio ends.
 bool fill(AudioIn* in, int count, std::string* error)
 {
@@ -64,12 +96,7 @@ bool fill(AudioIn* in, int count, std::string* error)
             in->ended = true;
             break;
         }
-        for (;;) {
-            r = av_read_frame(in->format, in->packet);
-            if (r < 0 || in->packet->stream_index == in->stream)
-                break;
-            av_packet_unref(in->packet);
-        }
+        r = nextPacket(in, in->packet);
         if (r < 0) {
             avcodec_send_packet(in->decoder, nullptr);
             continue;
@@ -143,39 +170,62 @@ bool encodeFifo(AudioOut* out, AVFormatContext* muxer, bool last, std::string* e
 
 }  // namespace
 
-AVStream* audioReference(AVFormatContext* a, AVFormatContext* b)
+std::vector<AVStream*> audioStreams(AVFormatContext* format)
 {
-    for (AVFormatContext* f : {a, b}) {
-        if (!f)
-            continue;
-        const int s = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (s >= 0)
-            return f->streams[s];
-    }
-    return nullptr;
+    std::vector<AVStream*> streams;
+    for (unsigned i = 0; format && i < format->nb_streams; ++i)
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            streams.push_back(format->streams[i]);
+    return streams;
 }
 
-bool audioInOpen(AudioIn* in, const std::string& path, const AVCodecParameters* target,
+bool audioDemuxOpen(AudioDemux* demux, const std::string& path, std::string* error)
+{
+    demux->name = path;
+    int r = avformat_open_input(&demux->format, path.c_str(), nullptr, nullptr);
+    if (r < 0 || (r = avformat_find_stream_info(demux->format, nullptr)) < 0) {
+        *error = path + ": cannot open: " + avErrorText(r);
+        return false;
+    }
+    for (AVStream* st : audioStreams(demux->format))
+        demux->streams.push_back(st->index);
+    demux->queues.resize(demux->streams.size());
+    for (unsigned i = 0; i < demux->format->nb_streams; ++i)
+        demux->format->streams[i]->discard =
+            demux->format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO
+                ? AVDISCARD_DEFAULT
+                : AVDISCARD_ALL;
+    demux->ended = demux->streams.empty();
+    return true;
+}
+
+void audioDemuxClose(AudioDemux* demux)
+{
+    for (std::deque<AVPacket*>& q : demux->queues)
+        for (AVPacket* p : q)
+            av_packet_free(&p);
+    demux->queues.clear();
+    avformat_close_input(&demux->format);
+}
+
+bool audioInOpen(AudioIn* in, AudioDemux* demux, int track, const AVCodecParameters* target,
                  std::string* error)
 {
+    const std::string& path = demux->name;
     in->name = path;
+    in->demux = demux;
+    in->track = track;
     in->channels = target->ch_layout.nb_channels;
     in->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_DBLP, in->channels, 4096);
     in->frame = av_frame_alloc();
     in->packet = av_packet_alloc();
-    int r = avformat_open_input(&in->format, path.c_str(), nullptr, nullptr);
-    if (r < 0 || (r = avformat_find_stream_info(in->format, nullptr)) < 0) {
-        *error = path + ": cannot open: " + avErrorText(r);
-        return false;
-    }
-    in->stream = av_find_best_stream(in->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (in->stream < 0) {
-        in->ended = true;  // no audio: silence
+    int r;
+    if (track >= (int)demux->streams.size()) {
+        in->ended = true;  // no such audio: silence
         return true;
     }
-    for (unsigned i = 0; i < in->format->nb_streams; ++i)
-        in->format->streams[i]->discard = (int)i == in->stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    const AVCodecParameters* par = in->format->streams[in->stream]->codecpar;
+    in->stream = demux->streams[(size_t)track];
+    const AVCodecParameters* par = demux->format->streams[in->stream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec) {
         *error = path + ": no decoder for its audio (" + avcodec_get_name(par->codec_id) + ")";
@@ -183,7 +233,7 @@ bool audioInOpen(AudioIn* in, const std::string& path, const AVCodecParameters* 
     }
     in->decoder = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(in->decoder, par);
-    in->decoder->pkt_timebase = in->format->streams[in->stream]->time_base;
+    in->decoder->pkt_timebase = demux->format->streams[in->stream]->time_base;
     if ((r = avcodec_open2(in->decoder, codec, nullptr)) < 0) {
         *error = path + ": cannot decode its audio: " + avErrorText(r);
         return false;
@@ -224,7 +274,6 @@ void audioInClose(AudioIn* in)
 {
     swr_free(&in->swr);
     avcodec_free_context(&in->decoder);
-    avformat_close_input(&in->format);
     if (in->fifo)
         av_audio_fifo_free(in->fifo);
     in->fifo = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,28 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-// One clip's first audio stream, decoded and converted to the output's rate and
-// layout as doubles, read in exact counts of samples; silence for a clip
-// without audio and after its audio ends.
-struct AudioIn {
+// One clip's audio streams, read on a demuxer of their own (the file once for
+// all of them): each stream's packets wait in its queue until its track wants
+// them, which interleaving keeps short.
+struct AudioDemux {
     std::string name;
     AVFormatContext* format = nullptr;
-    int stream = -1;
+    std::vector<int> streams;                   // the clip's audio streams, in order
+    std::vector<std::deque<AVPacket*>> queues;  // one a stream
+    bool ended = false;
+};
+
+bool audioDemuxOpen(AudioDemux* demux, const std::string& path, std::string* error);
+void audioDemuxClose(AudioDemux* demux);
+
+// One of a clip's audio streams (the n-th), decoded and converted to the
+// output's rate and layout as doubles, read in exact counts of samples; silence
+// for a clip with fewer streams and after its audio ends.
+struct AudioIn {
+    std::string name;
+    AudioDemux* demux = nullptr;
+    int track = -1;   // among the clip's audio streams
+    int stream = -1;  // in the file
     AVCodecContext* decoder = nullptr;
     SwrContext* swr = nullptr;
     AVAudioFifo* fifo = nullptr;
@@ -41,11 +57,12 @@ struct AudioOut {
     int channels = 0;
 };
 
-// The audio stream of a clip that an output takes its parameters from: A's first,
-// else B's; null when neither has audio.
-AVStream* audioReference(AVFormatContext* a, AVFormatContext* b);
+// The audio streams of a clip, in order.
+std::vector<AVStream*> audioStreams(AVFormatContext* format);
 
-bool audioInOpen(AudioIn* in, const std::string& path, const AVCodecParameters* target,
+// The clip's n-th audio stream from its demuxer, converted to `target`'s rate and
+// layout.
+bool audioInOpen(AudioIn* in, AudioDemux* demux, int track, const AVCodecParameters* target,
                  std::string* error);
 // `count` samples into planes[channel][0..count).
 bool audioInRead(AudioIn* in, std::vector<std::vector<double>>* planes, int count,

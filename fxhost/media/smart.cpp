@@ -104,10 +104,15 @@ struct Render {
     AVFrame* decoded = nullptr;  // for the feeding thread
     AVFrame* planarFrame = nullptr;
     AVFrame* encoded = nullptr;  // the main thread's
-    AudioIn audioA, audioB;
-    AudioOut audio;
-    bool hasAudio = false, equalPower = false;
-    int sampleRate = 0;
+    // The audio: a track for each of A's audio streams (B's when A has none), each
+    // A's stream then B's of the same place.
+    AudioDemux demuxA, demuxB;
+    struct Track {
+        AudioIn a, b;
+        AudioOut out;
+    };
+    std::vector<Track> tracks;
+    bool equalPower = false;
     int64_t written = 0;  // output frames
     Progress progress;
     Y4mInfo info;
@@ -115,39 +120,37 @@ struct Render {
 };
 
 // The sample where output frame n begins.
-int64_t sampleAt(const Render* r, int64_t n)
+int64_t sampleAt(const Render* r, int sampleRate, int64_t n)
 {
-    return av_rescale_rnd(n, (int64_t)r->sampleRate * r->a.rate.den, r->a.rate.num,
-                          AV_ROUND_NEAR_INF);
+    return av_rescale_rnd(n, (int64_t)sampleRate * r->a.rate.den, r->a.rate.num, AV_ROUND_NEAR_INF);
 }
 
-// The audio under output frame n: A's, the crossfade, B's.
-bool writeAudio(Render* r, int64_t n, std::string* error)
+// One track's audio under output frame n: A's, the crossfade, B's.
+bool writeTrack(Render* r, Render::Track* t, int64_t n, std::string* error)
 {
-    if (!r->hasAudio)
-        return true;
-    const int64_t s0 = sampleAt(r, n), s1 = sampleAt(r, n + 1);
+    const int rate = t->out.encoder->sample_rate;
+    const int64_t s0 = sampleAt(r, rate, n), s1 = sampleAt(r, rate, n + 1);
     const int count = (int)(s1 - s0);
     std::vector<std::vector<double>> mixed, other;
     if (!r->transition)
-        return audioInRead(&r->audioA, &mixed, count, error) &&
-               audioOutWrite(&r->audio, r->muxer, &mixed, count, error);
-    const int64_t fadeStart = sampleAt(r, r->offset), fadeEnd = sampleAt(r, r->offset + r->span);
+        return audioInRead(&t->a, &mixed, count, error) &&
+               audioOutWrite(&t->out, r->muxer, &mixed, count, error);
+    const int64_t fadeStart = sampleAt(r, rate, r->offset),
+                  fadeEnd = sampleAt(r, rate, r->offset + r->span);
     // Each part of the frame's samples from its clip.
     const int64_t cuts[4] = {s0, std::min(std::max(fadeStart, s0), s1),
                              std::min(std::max(fadeEnd, s0), s1), s1};
-    std::vector<std::vector<double>> all((size_t)r->audio.channels);
+    std::vector<std::vector<double>> all((size_t)t->out.channels);
     for (int part = 0; part < 3; ++part) {
         const int len = (int)(cuts[part + 1] - cuts[part]);
         if (len <= 0)
             continue;
-        if (part == 0 && !audioInRead(&r->audioA, &mixed, len, error))
+        if (part == 0 && !audioInRead(&t->a, &mixed, len, error))
             return false;
-        if (part == 2 && !audioInRead(&r->audioB, &mixed, len, error))
+        if (part == 2 && !audioInRead(&t->b, &mixed, len, error))
             return false;
         if (part == 1) {
-            if (!audioInRead(&r->audioA, &mixed, len, error) ||
-                !audioInRead(&r->audioB, &other, len, error))
+            if (!audioInRead(&t->a, &mixed, len, error) || !audioInRead(&t->b, &other, len, error))
                 return false;
             for (int i = 0; i < len; ++i) {
                 double ga, gb;
@@ -160,7 +163,15 @@ bool writeAudio(Render* r, int64_t n, std::string* error)
         for (size_t c = 0; c < all.size(); ++c)
             all[c].insert(all[c].end(), mixed[c].begin(), mixed[c].end());
     }
-    return audioOutWrite(&r->audio, r->muxer, &all, count, error);
+    return audioOutWrite(&t->out, r->muxer, &all, count, error);
+}
+
+bool writeAudio(Render* r, int64_t n, std::string* error)
+{
+    for (Render::Track& t : r->tracks)
+        if (!writeTrack(r, &t, n, error))
+            return false;
+    return true;
 }
 
 bool writeVideoPackets(Render* r, std::string* error)
@@ -612,15 +623,27 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     av_dict_copy(&r->muxer->metadata, r->a.format->metadata, 0);
     av_dict_set(&r->muxer->metadata, "encoder", nullptr, 0);
     av_dict_set(&r->video->metadata, "encoder", nullptr, 0);
-    // The audio, A's first stream's (B's when A has none).
-    const AVStream* reference = audioReference(r->a.format, r->transition ? r->b.format : nullptr);
-    if (reference) {
-        r->hasAudio = true;
-        r->sampleRate = reference->codecpar->sample_rate;
-        if (!audioOutOpen(&r->audio, r->muxer, reference, error) ||
-            !audioInOpen(&r->audioA, r->a.path, r->audio.stream->codecpar, error) ||
+    // The audio: A's streams (B's when A has none), each crossing to B's of the
+    // same place.
+    std::vector<AVStream*> references = audioStreams(r->a.format);
+    const std::vector<AVStream*> ofB = r->transition ? audioStreams(r->b.format) : references;
+    if (references.empty())
+        references = ofB;
+    if (ofB.size() > references.size())
+        fprintf(stderr, "fxhost: %s: its audio streams past the %zu of %s are left out\n",
+                r->b.name.c_str(), references.size(), r->a.name.c_str());
+    if (!references.empty()) {
+        if (!audioDemuxOpen(&r->demuxA, r->a.path, error) ||
+            (r->transition && !audioDemuxOpen(&r->demuxB, r->b.path, error)))
+            return false;
+    }
+    r->tracks.resize(references.size());
+    for (size_t k = 0; k < references.size(); ++k) {
+        Render::Track* t = &r->tracks[k];
+        if (!audioOutOpen(&t->out, r->muxer, references[k], error) ||
+            !audioInOpen(&t->a, &r->demuxA, (int)k, t->out.stream->codecpar, error) ||
             (r->transition &&
-             !audioInOpen(&r->audioB, r->b.path, r->audio.stream->codecpar, error)))
+             !audioInOpen(&t->b, &r->demuxB, (int)k, t->out.stream->codecpar, error)))
             return false;
     }
     (void)engine;
@@ -719,8 +742,9 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
         if (!writeVideoPackets(r, error))
             return false;
     }
-    if (r->hasAudio && !audioOutFinish(&r->audio, r->muxer, error))
-        return false;
+    for (Render::Track& t : r->tracks)
+        if (!audioOutFinish(&t.out, r->muxer, error))
+            return false;
     int err = av_write_trailer(r->muxer);
     if (err >= 0) {
         avio_flush(r->io);
@@ -773,9 +797,13 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     av_frame_free(&r->encoded);
     fieldConvertFree(&r->toEncoder);
     fieldConvertFree(&r->toPlanar);
-    audioInClose(&r->audioA);
-    audioInClose(&r->audioB);
-    audioOutClose(&r->audio);
+    for (Render::Track& t : r->tracks) {
+        audioInClose(&t.a);
+        audioInClose(&t.b);
+        audioOutClose(&t.out);
+    }
+    audioDemuxClose(&r->demuxA);
+    audioDemuxClose(&r->demuxB);
     mediaClipClose(&r->a);
     mediaClipClose(&r->b);
     delete r;

@@ -43,7 +43,7 @@ audio_facts() {
     stream=codec_name,sample_rate,channels,sample_fmt,bits_per_raw_sample:stream_tags=language -of compact "$1"
 }
 frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | head -1; }
-left_behind() { ls -a | grep -E '^\..*\.fxhost|\.tmp|fxhost-' || true; }
+left_behind() { ls -a | grep -E '\.part' || true; }
 
 # The formats: name, extension, size, rate, field order, video and audio
 # arguments, and the checks that apply: copy (packets outside the span are the
@@ -68,15 +68,18 @@ pcm_check() {
   python3 - "$@" <<'PYTHON'
 import subprocess, sys, array
 out, a, b, offset, span, total, bits, rate = sys.argv[1:9]
-effect = len(sys.argv) > 9
+effect = "effect" in sys.argv[9:]
+track = int(sys.argv[9]) if len(sys.argv) > 9 and sys.argv[9].isdigit() else 0
 offset, span, total, bits = int(offset), int(span), int(total), int(bits)
 num, den = (int(x) for x in (rate + "/1").split("/")[:2])
-def samples(path):
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s32le",
-                          "-c:a", "pcm_s32le", "-"], check=True, capture_output=True).stdout
-    return array.array("i", raw)
+def samples(path):  # the track's samples; none where the clip has no such track
+    run = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", f"0:a:{track}", "-f", "s32le",
+                          "-c:a", "pcm_s32le", "-"], capture_output=True)
+    return array.array("i", run.stdout if run.returncode == 0 else b"")
 o, sa = samples(out), samples(a)
 sb = sa if effect else samples(b)
+def at_or_silence(s, i):
+    return s[i] if i < len(s) else 0
 def at(frame):  # the sample where a frame begins, to the nearest
     return (2 * frame * 48000 * den + num) // (2 * num)
 ch = 2
@@ -92,12 +95,13 @@ for i in range(min(at(total), len(o) // ch)):
     for c in range(ch):
         got = o[i * ch + c]
         if effect or i < f0:
-            want = sa[i * ch + c]
+            want = at_or_silence(sa, i * ch + c)
         elif i >= f1:
-            want = sb[(i - f0) * ch + c]
+            want = at_or_silence(sb, (i - f0) * ch + c)
         else:
             k = i - f0
-            x = sa[i * ch + c] / scale * ((n - 1 - k) / n) + sb[k * ch + c] / scale * (k / n)
+            x = (at_or_silence(sa, i * ch + c) / scale * ((n - 1 - k) / n) +
+                 at_or_silence(sb, k * ch + c) / scale * (k / n))
             # Rounded once, to the codec's depth (16 or 24 bits, in the top of 32).
             depth = 2.0 ** (bits - 1)
             want = int(max(-depth, min(depth - 1, round(x * depth)))) << (32 - bits)
@@ -178,6 +182,23 @@ for entry in "${formats[@]}"; do
   echo "ok: $name"
 done
 
+# Two audio tracks in A, one in B: each of A's tracks crosses to B's of its place,
+# the second to silence; A's languages kept.
+ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 \
+  -f lavfi -i sine=frequency=550:sample_rate=48000 -t 2 -map 0 -map 1 -map 2 -vf setfield=bff \
+  -c:v dvvideo -pix_fmt yuv422p -c:a pcm_s16le -ac 2 -metadata:s:a:0 language=eng \
+  tracks_a.mov
+"$fx" render fly tracks_a.mov b_dv50.mov -o tracks.mov --duration 10f -q -y || fail "tracks: render"
+languages() { ffprobe -v error -select_streams a -show_entries stream=index:stream_tags=language -of csv=p=0 "$1" | tr '\n' ' '; }
+[ "$(languages tracks.mov)" = "$(languages tracks_a.mov)" ] && [[ $(languages tracks.mov) == *eng* ]] ||
+  fail "tracks: the output's audio streams are not A's: $(languages tracks.mov)"
+frames=$(frames_of tracks_a.mov)
+for track in 0 1; do
+  pcm_check tracks.mov tracks_a.mov b_dv50.mov $((frames - 10)) 10 $((frames - 10 + $(frames_of b_dv50.mov))) 16 25 $track ||
+    fail "tracks: audio track $track"
+done
+echo "ok: two audio tracks"
+
 # Bad input and awkward outputs: each refused with its message, and no output
 # or temporary left behind.
 expect_error() {  # what, message wanted, command...
@@ -228,6 +249,18 @@ cmp -s kept.mkv kept_before.mkv || fail "-n: the existing output changed"
 grep -qF "copied 0, rendered 25 frames (50 more re-encoded)" err.txt || { cat err.txt; fail "-c:v: summary"; }
 [ "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 out.mkv)" = ffv1 ] ||
   fail "-c:v ffv1: not ffv1"
+# A signal while the span renders (slowly, through qemu-i386): 128 + 15, and no
+# output or temporary left.
+FXHOST_QEMU=1 "$fx" render fly a_prores.mov b_prores.mov -o signalled.mov --duration 40f -q -y &
+pid=$!
+for _ in $(seq 100); do compgen -G 'signalled.mov.part*' >/dev/null && break; sleep 0.05; done
+sleep 0.5
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 143 ] || fail "signal: exit status $status"
+[ ! -e signalled.mov ] && [ -z "$(left_behind)" ] || fail "signal: output left behind"
+echo "ok: a signal mid-render leaves nothing"
 # YUV4MPEG2 in and out is the i386 program's job, byte for byte as before.
 make_y4m() { ffmpeg -v error -f lavfi -i "$1=size=352x288:rate=25" -frames:v 20 -vf setfield=tff -pix_fmt yuv422p -f yuv4mpegpipe -y "$2"; }
 make_y4m testsrc2 a.y4m
