@@ -30,21 +30,19 @@ const CommandDecl kCommands[CMD_COUNT] = {
      "what one plug-in does, its version line and its parameters",
      "Describes a plug-in in plain words: what it looks like, its version line, and\n"
      "every parameter with its meaning, its default and the values it takes.\n"},
-    {"render", "PLUGIN A.y4m [B.y4m] -o OUT.y4m", 2, 3,
-     "render takes a plug-in and one or two input clips",
+    {"render", "PLUGIN A [B] -o OUT", 2, 3, "render takes a plug-in and one or two input clips",
      "a transition from clip A to clip B, or an effect over A",
      "A transition: the output plays A up to the offset, then the transition from A\n"
      "to B for the duration, then the rest of B. An effect: the output is A with the\n"
      "effect applied from the offset for the duration (by default all of A), the\n"
      "other frames untouched.\n"},
-    {"sheet", "PLUGIN [A.y4m [B.y4m]] -o SHEET.png", 1, 3,
-     "sheet takes a plug-in and up to two clips",
+    {"sheet", "PLUGIN [A [B]] -o SHEET.png", 1, 3, "sheet takes a plug-in and up to two clips",
      "a contact sheet of the plug-in at evenly spaced positions",
      "Tiles the plug-in's output at evenly spaced positions of a transition (or at\n"
      "consecutive fields of an effect) into one picture, each tile labelled with its\n"
      "frame and field. .png, .jpg, .bmp or .tga; without clips the built-in test\n"
      "pictures are used, and a transition given one clip goes to the test picture.\n"},
-    {"frame", "PLUGIN [A.y4m [B.y4m]] --at TIME -o FRAME.png", 1, 3,
+    {"frame", "PLUGIN [A [B]] --at TIME -o FRAME.png", 1, 3,
      "frame takes a plug-in and up to two clips",
      "one frame of the output as a picture, for previews",
      "Renders the frame that render, given the same clips, --duration and --offset,\n"
@@ -210,10 +208,13 @@ const char kTimes[] =
     "Times: seconds (1.5), frames (12f) or [HH:]MM:SS[.frac] (01:30, 0:00:02.5).\n";
 
 const char kNotes[] =
-    "Clips are YUV4MPEG2, 4:2:2 8-bit, interlaced (It or Ib), '-' for a pipe. PLUGIN is a\n"
-    "path, a file name (fx2_fly.so) or a short name (fly). Options may come before or\n"
-    "after the command, as --name VALUE or --name=VALUE; words after -- are never\n"
-    "options.\n"
+    "Clips are media files (any that FFmpeg's libraries read: DV, MXF, ProRes, DNxHD,\n"
+    "FFV1, H.264...) or YUV4MPEG2, 4:2:2 8-bit, interlaced (It or Ib), '-' for a pipe.\n"
+    "A render into a media file copies every frame outside the span as it was when the\n"
+    "output takes A's codec (the default), and carries A's audio, then B's, crossfaded\n"
+    "over the span. PLUGIN is a path, a file name (fx2_fly.so) or a short name (fly).\n"
+    "Options may come before or after the command, as --name VALUE or --name=VALUE;\n"
+    "words after -- are never options.\n"
     "\n"
     "Outputs: an existing file is replaced only with -y, or when you answer yes on a\n"
     "terminal; -n refuses at once. A file is written under a temporary name beside it\n"
@@ -466,7 +467,7 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
     if ((kWriters & FOR(o->command)) && o->command != CMD_DEMO && o->command != CMD_PACK_WIPE &&
         o->job.output.empty())
         return usageError(o, std::string(c.name) + " needs an output: -o " +
-                                 (o->command == CMD_RENDER ? "OUT.y4m (or -o - for standard output)"
+                                 (o->command == CMD_RENDER ? "OUT (or -o - for standard output)"
                                                            : "PICTURE.png"));
     if (o->command == CMD_FRAME && !o->job.at.given)
         return usageError(o, "frame needs the time of the frame: --at TIME");
