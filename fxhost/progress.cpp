@@ -79,6 +79,9 @@ std::string progressLine(const Progress* p, int64_t frames, double elapsed)
     line += text;
     if (p->total > 0 && r.fps > 0 && frames <= p->total)
         line += "  " + clockText((double)(p->total - frames) / r.fps) + " left";
+    if (p->copied >= 0)
+        line +=
+            "  copied " + std::to_string(p->copied) + ", rendered " + std::to_string(p->rendered);
     return line;
 }
 
