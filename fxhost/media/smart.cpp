@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -590,6 +591,10 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     const int bufferSize = 1 << 16;
     r->io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(bufferSize)), bufferSize, 1,
                                r->out.file, nullptr, writeToFile, seekInFile);
+    // A device or a FIFO is written straight through: the muxer must not seek back.
+    struct stat st;
+    if (fstat(fileno(r->out.file), &st) != 0 || !S_ISREG(st.st_mode))
+        r->io->seekable = 0;
     r->muxer->pb = r->io;
     r->video = avformat_new_stream(r->muxer, nullptr);
     if (!openEncoder(r, codec, sameCodec, error))
