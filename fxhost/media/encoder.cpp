@@ -148,7 +148,10 @@ std::string encoderChoices(const AVOutputFormat* format)
     return list;
 }
 
-AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, std::string* error)
+namespace {
+
+AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool interlaced,
+                         std::string* error)
 {
     const AVCodecParameters* par = like->par;
     const bool sameCodec = like->sameCodec;
@@ -175,7 +178,8 @@ AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, s
     e->color_trc = par->color_trc;
     e->colorspace = par->color_space;
     e->chroma_sample_location = par->chroma_location;
-    e->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    if (interlaced)
+        e->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     if (like->globalHeader)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // Frames on threads: the encoder's packets come late, and the span's are all
@@ -223,4 +227,18 @@ AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, s
         return nullptr;
     }
     return e;
+}
+
+}  // namespace
+
+// Interlaced coding where the encoder has it (MJPEG's has not: its frames then
+// carry both fields, as A's do).
+AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, std::string* error)
+{
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    std::string ignored;
+    AVCodecContext* e = openLike(codec, like, true, &ignored);
+    av_log_set_level(logLevel);
+    return e ? e : openLike(codec, like, false, error);
 }
