@@ -7,7 +7,7 @@
 #   P/lib/frei0r-1/fieldfx_<name>.so   the frei0r plug-ins (x86-64), where frei0r
 #                                      hosts look for them, one for every operator the
 #                                      native hosts carry
-#   P/bin/fxhost, P/bin/fxhost-i386    the host program's launcher and the program
+#   P/bin/fxhost, P/bin/fxhost-i386    the host program (native) and its i386 renderer
 #   P/lib32/libhostcore.so, libhostimage.so
 #                                      the host libraries (i386 libraries go to
 #                                      lib32 on Debian's multilib systems)
@@ -66,7 +66,7 @@ foreach(lib hostcore hostimage)
   fieldfx_deliver(${lib} DESTINATION ${FIELDFX_I386_LIBDIR} RPATH "$ORIGIN")
 endforeach()
 fieldfx_deliver(fxhost DESTINATION bin RPATH "$ORIGIN/../${FIELDFX_I386_LIBDIR}")
-fieldfx_deliver(fxhost DESTINATION bin PROGRAMS ${CMAKE_BINARY_DIR}/bin/fxhost)
+fieldfx_deliver(fxhost_front DESTINATION bin)
 
 # The native hosts: a frei0r plug-in for every operator they carry, the MLT module
 # with its metadata and the interlaced render presets.

@@ -34,6 +34,11 @@ struct Job {
     int32_t tiles = 8;
     Overwrite overwrite = OVERWRITE_ASK;
     bool quiet = false, progress = false, help = false;
+    // Media outputs: the video encoder (empty: A's codec, copying what is not
+    // rendered) and the audio crossfade's curve (empty: linear).
+    std::string videoCodec, audioFade;
+    // A media clip's field order where it states none: "tff" or "bff".
+    std::string fieldOrder;
     // pack-wipe: the picture and the new plug-in's name, ident and description.
     std::string picture, packName, ident, description;
     // Not an option: the demo's renders are not its last output (see OutputRules).

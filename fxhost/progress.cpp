@@ -79,6 +79,9 @@ std::string progressLine(const Progress* p, int64_t frames, double elapsed)
     line += text;
     if (p->total > 0 && r.fps > 0 && frames <= p->total)
         line += "  " + clockText((double)(p->total - frames) / r.fps) + " left";
+    if (p->copied >= 0)
+        line +=
+            "  copied " + std::to_string(p->copied) + ", rendered " + std::to_string(p->rendered);
     return line;
 }
 
@@ -87,7 +90,14 @@ std::string progressSummary(const Progress* p, int64_t frames, double elapsed)
     const Rates r = rates(p, frames, elapsed);
     char text[160];
     snprintf(text, sizeof text, " in %.2f s, %.0f fps, %.2fx real time", elapsed, r.fps, r.speed);
-    return frameCountText(frames) + text;
+    std::string summary = frameCountText(frames) + text;
+    if (p->copied >= 0) {
+        summary +=
+            "; copied " + std::to_string(p->copied) + ", rendered " + frameCountText(p->rendered);
+        if (p->encoded > 0)
+            summary += " (" + std::to_string(p->encoded) + " more re-encoded)";
+    }
+    return summary;
 }
 
 void progressUpdate(Progress* p, int64_t frames)

@@ -24,6 +24,9 @@ struct Progress {
     double started = 0;    // seconds on the monotonic clock
     double lastShown = -1e9;
     bool lineOpen = false;  // a live line waits to be ended
+    // A media render's frames by what became of them, for the summary (copied
+    // -1: not a media render).
+    int64_t copied = -1, rendered = 0, encoded = 0;
 };
 
 // Seconds on the monotonic clock.

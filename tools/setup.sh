@@ -16,11 +16,13 @@ build=${FIELDFX_BUILD:-$root/build}
 # python3: the end-to-end tests feed fxhost from a socket that is reset mid-clip.
 # libpng-dev reads the matte pictures natively, and libpng-dev:i386 (Debian's i386
 # architecture, added here) in fxhost, which links it statically. libstb-dev:
-# fxhost writes its stills and labels its sheets with it.
+# fxhost writes its stills and labels its sheets with it. libavformat-dev and the
+# other FFmpeg libraries: fxhost reads and writes media files.
 packages=(build-essential gcc-multilib g++-multilib lib32z1-dev zlib1g-dev cmake ninja-build
           googletest libgtest-dev libbenchmark-dev libstb-dev libpng-dev libpng-dev:i386 ffmpeg
           qemu-user time frei0r-plugins-dev melt libmlt-dev pkg-config libxml2-utils
-          qtdeclarative5-dev-tools python3)
+          qtdeclarative5-dev-tools python3 libavformat-dev libavcodec-dev libavutil-dev
+          libswscale-dev libswresample-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"

@@ -43,7 +43,7 @@ native demo -o native_demo >/dev/null 2>&1 || fail "native demo"
 (cd demo && ls) >demo_files.txt
 (cd native_demo && ls) >native_files.txt
 cmp -s demo_files.txt native_files.txt || fail "the demos made different files"
-for f in $(grep -E '\.(y4m|png)$' demo_files.txt); do
+for f in $(grep -E '\.(y4m|png|avi)$' demo_files.txt); do
     cmp -s "demo/$f" "native_demo/$f" || fail "demo/$f differs from the native run"
 done
 echo "ok: emulated demo, $(grep -c '\.y4m$' demo_files.txt) clips identical to the native run"

@@ -1,0 +1,411 @@
+#include "fxhost/media/audio.h"
+
+#include <math.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include "fxhost/media/avtext.h"
+
+namespace {
+
+// Converted samples into the fifo; false with a message.
+bool pushConverted(AudioIn* in, const uint8_t** data, int count, std::string* error)
+{
+    const int room = swr_get_out_samples(in->swr, count);
+    if (room < 0) {
+        *error = in->name + ": cannot convert its audio";
+        return false;
+    }
+    std::vector<std::vector<double>> buf((size_t)in->channels,
+                                         std::vector<double>((size_t)room + 1));
+    std::vector<uint8_t*> out((size_t)in->channels);
+    for (int c = 0; c < in->channels; ++c)
+        out[(size_t)c] = reinterpret_cast<uint8_t*>(buf[(size_t)c].data());
+    const int got = swr_convert(in->swr, out.data(), room, data, count);
+    if (got < 0) {
+        *error = in->name + ": cannot convert its audio: " + avErrorText(got);
+        return false;
+    }
+    if (got > 0 && av_audio_fifo_write(in->fifo, reinterpret_cast<void**>(out.data()), got) < got) {
+        *error = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+// The track's next packet: from its queue, else from the demuxer (the other
+// streams' packets queued on the way). Below 0 at the end.
+int nextPacket(AudioIn* in, AVPacket* packet)
+{
+    AudioDemux* d = in->demux;
+    std::deque<AVPacket*>* queue = &d->queues[(size_t)in->track];
+    for (;;) {
+        if (!queue->empty()) {
+            AVPacket* p = queue->front();
+            queue->pop_front();
+            av_packet_move_ref(packet, p);
+            av_packet_free(&p);
+            return 0;
+        }
+        if (d->ended)
+            return AVERROR_EOF;
+        const int r = av_read_frame(d->format, packet);
+        if (r < 0) {
+            d->ended = true;
+            continue;
+        }
+        for (size_t t = 0; t < d->streams.size(); ++t)
+            if (packet->stream_index == d->streams[t]) {
+                AVPacket* p = av_packet_alloc();
+                av_packet_move_ref(p, packet);
+                d->queues[t].push_back(p);
+                break;
+            }
+        av_packet_unref(packet);
+    }
+}
+
+// Decodes until the fifo holds `count` samples or the audio ends.
+bool fill(AudioIn* in, int count, std::string* error)
+{
+    while (!in->ended && av_audio_fifo_size(in->fifo) < count) {
+        int r = avcodec_receive_frame(in->decoder, in->frame);
+        if (r == 0) {
+            const bool ok = pushConverted(in, const_cast<const uint8_t**>(in->frame->extended_data),
+                                          in->frame->nb_samples, error);
+            av_frame_unref(in->frame);
+            if (!ok)
+                return false;
+            continue;
+        }
+        if (r == AVERROR_EOF) {
+            // What the resampler still holds.
+            if (!pushConverted(in, nullptr, 0, error))
+                return false;
+            in->ended = true;
+            break;
+        }
+        if (r != AVERROR(EAGAIN)) {
+            // Damaged audio: what is left of it is silence, with a warning.
+            fprintf(stderr,
+                    "fxhost: warning: %s: audio cannot be decoded (%s); silence from here\n",
+                    in->name.c_str(), avErrorText(r).c_str());
+            in->ended = true;
+            break;
+        }
+        r = nextPacket(in, in->packet);
+        if (r < 0) {
+            avcodec_send_packet(in->decoder, nullptr);
+            continue;
+        }
+        r = avcodec_send_packet(in->decoder, in->packet);
+        av_packet_unref(in->packet);
+        if (r < 0 && r != AVERROR(EAGAIN))
+            fprintf(stderr, "fxhost: warning: %s: a damaged audio packet is skipped (%s)\n",
+                    in->name.c_str(), avErrorText(r).c_str());
+    }
+    return true;
+}
+
+bool writePackets(AudioOut* out, AVFormatContext* muxer, std::string* error)
+{
+    AVPacket* packet = av_packet_alloc();
+    int r;
+    while ((r = avcodec_receive_packet(out->encoder, packet)) == 0) {
+        av_packet_rescale_ts(packet, out->encoder->time_base, out->stream->time_base);
+        packet->stream_index = out->stream->index;
+        r = av_interleaved_write_frame(muxer, packet);
+        if (r < 0) {
+            av_packet_free(&packet);
+            *error = "cannot write the audio: " + avErrorText(r);
+            return false;
+        }
+    }
+    av_packet_free(&packet);
+    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
+        *error = "cannot encode the audio: " + avErrorText(r);
+        return false;
+    }
+    return true;
+}
+
+// Encodes the fifo's samples a frame at a time (all of them at the end).
+bool encodeFifo(AudioOut* out, AVFormatContext* muxer, bool last, std::string* error)
+{
+    const bool variable = out->encoder->frame_size <= 0 ||
+                          (out->encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    for (;;) {
+        const int have = av_audio_fifo_size(out->fifo);
+        int take = variable ? have : out->encoder->frame_size;
+        if (have == 0 || (!last && have < take))
+            return true;
+        if (take > have)
+            take = have;
+        AVFrame* frame = av_frame_alloc();
+        frame->nb_samples = take;
+        frame->format = out->encoder->sample_fmt;
+        frame->sample_rate = out->encoder->sample_rate;
+        av_channel_layout_copy(&frame->ch_layout, &out->encoder->ch_layout);
+        if (av_frame_get_buffer(frame, 0) < 0) {
+            av_frame_free(&frame);
+            *error = "out of memory";
+            return false;
+        }
+        av_audio_fifo_read(out->fifo, reinterpret_cast<void**>(frame->extended_data), take);
+        frame->pts = out->pts;
+        out->pts += take;
+        const int r = avcodec_send_frame(out->encoder, frame);
+        av_frame_free(&frame);
+        if (r < 0) {
+            *error = "cannot encode the audio: " + avErrorText(r);
+            return false;
+        }
+        if (!writePackets(out, muxer, error))
+            return false;
+    }
+}
+
+}  // namespace
+
+std::vector<AVStream*> audioStreams(AVFormatContext* format)
+{
+    std::vector<AVStream*> streams;
+    for (unsigned i = 0; format && i < format->nb_streams; ++i)
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            streams.push_back(format->streams[i]);
+    return streams;
+}
+
+bool audioDemuxOpen(AudioDemux* demux, const std::string& path, std::string* error)
+{
+    demux->name = path;
+    int r = avformat_open_input(&demux->format, path.c_str(), nullptr, nullptr);
+    if (r < 0 || (r = avformat_find_stream_info(demux->format, nullptr)) < 0) {
+        *error = path + ": cannot open: " + avErrorText(r);
+        return false;
+    }
+    for (AVStream* st : audioStreams(demux->format))
+        demux->streams.push_back(st->index);
+    demux->queues.resize(demux->streams.size());
+    for (unsigned i = 0; i < demux->format->nb_streams; ++i)
+        demux->format->streams[i]->discard =
+            demux->format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO
+                ? AVDISCARD_DEFAULT
+                : AVDISCARD_ALL;
+    demux->ended = demux->streams.empty();
+    return true;
+}
+
+void audioDemuxClose(AudioDemux* demux)
+{
+    for (std::deque<AVPacket*>& q : demux->queues)
+        for (AVPacket* p : q)
+            av_packet_free(&p);
+    demux->queues.clear();
+    avformat_close_input(&demux->format);
+}
+
+bool audioInOpen(AudioIn* in, AudioDemux* demux, int track, const AVCodecParameters* target,
+                 std::string* error)
+{
+    const std::string& path = demux->name;
+    in->name = path;
+    in->demux = demux;
+    in->track = track;
+    in->channels = target->ch_layout.nb_channels;
+    in->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_DBLP, in->channels, 4096);
+    in->frame = av_frame_alloc();
+    in->packet = av_packet_alloc();
+    int r;
+    if (track >= (int)demux->streams.size()) {
+        in->ended = true;  // no such audio: silence
+        return true;
+    }
+    in->stream = demux->streams[(size_t)track];
+    const AVCodecParameters* par = demux->format->streams[in->stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) {
+        *error = path + ": no decoder for its audio (" + avcodec_get_name(par->codec_id) + ")";
+        return false;
+    }
+    in->decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(in->decoder, par);
+    in->decoder->pkt_timebase = demux->format->streams[in->stream]->time_base;
+    if ((r = avcodec_open2(in->decoder, codec, nullptr)) < 0) {
+        *error = path + ": cannot decode its audio: " + avErrorText(r);
+        return false;
+    }
+    AVChannelLayout source = {};
+    if (in->decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&source, in->decoder->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&source, &in->decoder->ch_layout);
+    AVChannelLayout layout = {};
+    av_channel_layout_copy(&layout, &target->ch_layout);
+    r = swr_alloc_set_opts2(&in->swr, &layout, AV_SAMPLE_FMT_DBLP, target->sample_rate, &source,
+                            in->decoder->sample_fmt, in->decoder->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&source);
+    av_channel_layout_uninit(&layout);
+    if (r < 0 || (r = swr_init(in->swr)) < 0) {
+        *error = path + ": cannot convert its audio to the output's: " + avErrorText(r);
+        return false;
+    }
+    in->ended = false;
+    return true;
+}
+
+bool audioInRead(AudioIn* in, std::vector<std::vector<double>>* planes, int count,
+                 std::string* error)
+{
+    planes->assign((size_t)in->channels, std::vector<double>((size_t)count, 0.0));
+    if (!fill(in, count, error))
+        return false;
+    std::vector<void*> out((size_t)in->channels);
+    for (int c = 0; c < in->channels; ++c)
+        out[(size_t)c] = (*planes)[(size_t)c].data();
+    av_audio_fifo_read(in->fifo, out.data(), count);  // the rest stays silent
+    return true;
+}
+
+void audioInClose(AudioIn* in)
+{
+    swr_free(&in->swr);
+    avcodec_free_context(&in->decoder);
+    if (in->fifo)
+        av_audio_fifo_free(in->fifo);
+    in->fifo = nullptr;
+    av_frame_free(&in->frame);
+    av_packet_free(&in->packet);
+}
+
+bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* reference,
+                  std::string* error)
+{
+    const AVCodecParameters* par = reference->codecpar;
+    const AVCodec* codec = avcodec_find_encoder(par->codec_id);
+    if (!codec) {
+        *error = std::string("no encoder for the audio codec ") + avcodec_get_name(par->codec_id);
+        return false;
+    }
+    out->encoder = avcodec_alloc_context3(codec);
+    AVCodecContext* e = out->encoder;
+    e->sample_rate = par->sample_rate;
+    av_channel_layout_copy(&e->ch_layout, &par->ch_layout);
+    if (e->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        const int n = e->ch_layout.nb_channels;
+        av_channel_layout_uninit(&e->ch_layout);
+        av_channel_layout_default(&e->ch_layout, n);
+    }
+    e->sample_fmt = (AVSampleFormat)par->format;
+    if (codec->sample_fmts) {
+        bool takes = false;
+        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+            takes = takes || *f == e->sample_fmt;
+        if (!takes)
+            e->sample_fmt = codec->sample_fmts[0];
+    }
+    e->bit_rate = par->bit_rate;
+    e->bits_per_raw_sample = par->bits_per_raw_sample;
+    e->time_base = AVRational{1, par->sample_rate};
+    if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
+        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int r = avcodec_open2(e, codec, nullptr);
+    if (r < 0) {
+        *error = std::string("cannot encode the audio as ") + codec->name + ": " + avErrorText(r);
+        return false;
+    }
+    out->stream = avformat_new_stream(muxer, nullptr);
+    avcodec_parameters_from_context(out->stream->codecpar, e);
+    out->stream->time_base = e->time_base;
+    av_dict_copy(&out->stream->metadata, reference->metadata, 0);
+    out->channels = e->ch_layout.nb_channels;
+    r = swr_alloc_set_opts2(&out->swr, &e->ch_layout, e->sample_fmt, e->sample_rate, &e->ch_layout,
+                            AV_SAMPLE_FMT_DBLP, e->sample_rate, 0, nullptr);
+    if (r < 0 || swr_init(out->swr) < 0) {
+        *error = "cannot convert the audio for its encoder";
+        return false;
+    }
+    out->fifo = av_audio_fifo_alloc(e->sample_fmt, out->channels, 4096);
+    return true;
+}
+
+bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
+                   const std::vector<std::vector<double>>* planes, int count, std::string* error)
+{
+    if (count <= 0)
+        return true;
+    uint8_t** converted = nullptr;
+    if (av_samples_alloc_array_and_samples(&converted, nullptr, out->channels, count,
+                                           out->encoder->sample_fmt, 0) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    const AVSampleFormat format = out->encoder->sample_fmt;
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    bool ok = true;
+    if (packed == AV_SAMPLE_FMT_S16 || packed == AV_SAMPLE_FMT_S32) {
+        // Integer samples are rounded once, to the codec's depth (24-bit PCM is
+        // carried in 32 bits): what the crossfade's formula gives, nothing else.
+        int bits = av_get_bits_per_sample(out->encoder->codec_id);
+        const int width = packed == AV_SAMPLE_FMT_S16 ? 16 : 32;
+        if (bits <= 0 || bits > width)
+            bits = width;
+        const double scale = ldexp(1.0, bits - 1), top = scale - 1;
+        const bool planar = av_sample_fmt_is_planar(format);
+        for (int c = 0; c < out->channels; ++c)
+            for (int i = 0; i < count; ++i) {
+                double v = nearbyint((*planes)[(size_t)c][(size_t)i] * scale);
+                v = v < -scale ? -scale : v > top ? top : v;
+                const int64_t sample = (int64_t)v * ((int64_t)1 << (width - bits));
+                const size_t at = planar ? (size_t)i : (size_t)i * out->channels + c;
+                if (width == 16)
+                    reinterpret_cast<int16_t*>(converted[planar ? c : 0])[at] = (int16_t)sample;
+                else
+                    reinterpret_cast<int32_t*>(converted[planar ? c : 0])[at] = (int32_t)sample;
+            }
+    } else {
+        std::vector<const uint8_t*> in((size_t)out->channels);
+        for (int c = 0; c < out->channels; ++c)
+            in[(size_t)c] = reinterpret_cast<const uint8_t*>((*planes)[(size_t)c].data());
+        ok = swr_convert(out->swr, converted, count, in.data(), count) == count;
+    }
+    ok = ok && av_audio_fifo_write(out->fifo, reinterpret_cast<void**>(converted), count) == count;
+    av_freep(&converted[0]);
+    av_freep(&converted);
+    if (!ok) {
+        *error = "cannot convert the audio for its encoder";
+        return false;
+    }
+    return encodeFifo(out, muxer, false, error);
+}
+
+bool audioOutFinish(AudioOut* out, AVFormatContext* muxer, std::string* error)
+{
+    if (!encodeFifo(out, muxer, true, error))
+        return false;
+    avcodec_send_frame(out->encoder, nullptr);
+    return writePackets(out, muxer, error);
+}
+
+void audioOutClose(AudioOut* out)
+{
+    swr_free(&out->swr);
+    avcodec_free_context(&out->encoder);
+    if (out->fifo)
+        av_audio_fifo_free(out->fifo);
+    out->fifo = nullptr;
+}
+
+void audioFadeGains(bool equalPower, int64_t k, int64_t length, double* gainA, double* gainB)
+{
+    double a = (double)(length - 1 - k) / (double)length, b = (double)k / (double)length;
+    if (equalPower) {
+        a = sin(a * M_PI / 2);
+        b = sin(b * M_PI / 2);
+    }
+    *gainA = a;
+    *gainB = b;
+}

@@ -1,0 +1,84 @@
+// The audio of a media render: A's audio, then B's, crossing over exactly the
+// transition's span, in the output's sample rate and layout (A's, or B's when
+// only B has audio), cut at the samples where each frame of video begins so
+// that audio ends where video ends.
+#pragma once
+#include <stdint.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libswresample/swresample.h>
+}
+
+// One clip's audio streams, read on a demuxer of their own (the file once for
+// all of them): each stream's packets wait in its queue until its track wants
+// them, which interleaving keeps short.
+struct AudioDemux {
+    std::string name;
+    AVFormatContext* format = nullptr;
+    std::vector<int> streams;                   // the clip's audio streams, in order
+    std::vector<std::deque<AVPacket*>> queues;  // one a stream
+    bool ended = false;
+};
+
+bool audioDemuxOpen(AudioDemux* demux, const std::string& path, std::string* error);
+void audioDemuxClose(AudioDemux* demux);
+
+// One of a clip's audio streams (the n-th), decoded and converted to the
+// output's rate and layout as doubles, read in exact counts of samples; silence
+// for a clip with fewer streams and after its audio ends.
+struct AudioIn {
+    std::string name;
+    AudioDemux* demux = nullptr;
+    int track = -1;   // among the clip's audio streams
+    int stream = -1;  // in the file
+    AVCodecContext* decoder = nullptr;
+    SwrContext* swr = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int channels = 0;
+    bool ended = true;
+};
+
+// The output's audio: the encoder of the first clip's audio codec that has one.
+struct AudioOut {
+    AVCodecContext* encoder = nullptr;
+    AVStream* stream = nullptr;
+    SwrContext* swr = nullptr;    // doubles to the encoder's samples
+    AVAudioFifo* fifo = nullptr;  // the encoder's samples waiting for a whole frame
+    int64_t pts = 0;
+    int channels = 0;
+};
+
+// The audio streams of a clip, in order.
+std::vector<AVStream*> audioStreams(AVFormatContext* format);
+
+// The clip's n-th audio stream from its demuxer, converted to `target`'s rate and
+// layout.
+bool audioInOpen(AudioIn* in, AudioDemux* demux, int track, const AVCodecParameters* target,
+                 std::string* error);
+// `count` samples into planes[channel][0..count).
+bool audioInRead(AudioIn* in, std::vector<std::vector<double>>* planes, int count,
+                 std::string* error);
+void audioInClose(AudioIn* in);
+
+// Adds the output's audio stream to the muxer, like the reference stream.
+bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* reference,
+                  std::string* error);
+// Encodes planes[channel][0..count) and writes the packets.
+bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
+                   const std::vector<std::vector<double>>* planes, int count, std::string* error);
+// The samples left and the encoder's last packets.
+bool audioOutFinish(AudioOut* out, AVFormatContext* muxer, std::string* error);
+void audioOutClose(AudioOut* out);
+
+// The crossfade over a span of `length` samples, at sample k of it: A's gain and
+// B's, as FFmpeg's acrossfade gives them (linear, or equal power: quarter sine).
+void audioFadeGains(bool equalPower, int64_t k, int64_t length, double* gainA, double* gainB);

@@ -1,0 +1,55 @@
+// A user's media clip, read through FFmpeg's libraries: its video stream's
+// facts (codec, rate, field order, length), and readers for its video packets
+// and decoded frames and for its audio, each on a demuxer of its own so that
+// each reads the file in order.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "core/fieldPlan.h"
+
+struct MediaClip {
+    std::string path, name;             // name: for messages
+    AVFormatContext* format = nullptr;  // the video reader's
+    int video = -1;                     // its stream
+    AVRational rate{0, 1};              // frames per second
+    FieldOrder order = FIELD_ORDER_TOP_FIRST;
+    int64_t frames = 0;
+    // Every packet a whole picture of its own: copied packets then stand alone.
+    bool intraOnly = false;
+    bool hasAudio = false;
+    int firstPacketSize = 0;  // for a codec whose bit rate the container does not state
+    // The video decoder (for the frames of a span, or all of them).
+    AVCodecContext* decoder = nullptr;
+    int64_t packetsRead = 0, framesDecoded = 0;
+    bool decoderFlushed = false;
+};
+
+// Opens a clip and learns its facts: refuses a file FFmpeg cannot open, one
+// without video, a variable frame rate, and video whose field order is not
+// stated (or progressive) unless `fieldOrder` ("tff", "bff") gives it.
+bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& fieldOrder,
+                   std::string* error);
+void mediaClipClose(MediaClip* clip);
+// Whether a clip is YUV4MPEG2: what fxhost's own reader takes (a pipe or a file
+// that starts as one).
+bool mediaIsY4m(const std::string& path);
+
+// The next video packet: 1, 0 at the end, -1 with a message.
+int mediaReadPacket(MediaClip* clip, AVPacket* packet, std::string* error);
+// Skips `count` packets.
+bool mediaSkipPackets(MediaClip* clip, int64_t count, std::string* error);
+// The next decoded frame from the packets that follow, of which at most `budget`
+// more are read (-1: all): 1, 0 once they are spent and the decoder drained, -1
+// with a message that names the time of a frame that cannot be decoded.
+int mediaDecodeFrame(MediaClip* clip, int64_t budget, AVFrame* frame, std::string* error);
+
+// The time of a frame, for messages: "00:00:03.12 (frame 78)".
+std::string mediaFrameTime(const MediaClip* clip, int64_t frame);

@@ -1,0 +1,57 @@
+// The render engine behind the media front: what renders the frames of a
+// transition's or an effect's span. The front decodes the span's frames of A
+// (and B) into 8-bit 4:2:2 pictures, hands them to the engine through a source,
+// and takes the rendered frames back through a sink, in order; everything
+// outside the span never reaches the engine. One record of functions, so that
+// engines can stand in for one another.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "fxhost/job.h"
+#include "fxhost/y4m.h"
+
+// What an engine renders: the plug-in with the job's settings (--set, --clip,
+// --plugins) over `frames` frames of the shape `info`, a transition (A and B
+// given for every frame, the span being the whole transition) or an effect (A
+// only, the span being the effect's).
+struct SpanJob {
+    const Job* job = nullptr;
+    Y4mInfo info;  // 4:2:2 8-bit planar frames of this shape, rate and field order
+    bool transition = true;
+    int64_t frames = 0;
+};
+
+// The span's input frames, one call each, in order: fills a (and b for a
+// transition) with y4mFrameBytes bytes. Returns false with a message.
+struct SpanSource {
+    void* state = nullptr;
+    bool (*next)(void* state, std::vector<uint8_t>* a, std::vector<uint8_t>* b,
+                 std::string* error) = nullptr;
+};
+
+// The rendered frames, one call each, in order. Returns false with a message.
+struct SpanSink {
+    void* state = nullptr;
+    bool (*put)(void* state, const uint8_t* frame, std::string* error) = nullptr;
+};
+
+struct RenderEngine {
+    const char* name = "";
+    void* state = nullptr;
+    // Gets ready for the job: false with a message (nothing is left running).
+    bool (*open)(RenderEngine* engine, const SpanJob* job, std::string* error) = nullptr;
+    // Renders the span: pulls job->frames frames from the source and puts as many
+    // to the sink. False with a message (an empty one when the engine has said
+    // why on standard error itself).
+    bool (*render)(RenderEngine* engine, SpanSource* source, SpanSink* sink,
+                   std::string* error) = nullptr;
+    // Ends the job, after render or instead of it.
+    void (*close)(RenderEngine* engine) = nullptr;
+};
+
+// The plug-in itself in the i386 host program, run natively or through
+// qemu-i386 as this machine allows.
+bool engineI386(RenderEngine* engine, std::string* error);

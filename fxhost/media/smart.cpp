@@ -1,0 +1,619 @@
+#include "fxhost/media/smart.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include "fxhost/media/audio.h"
+#include "fxhost/media/avtext.h"
+#include "fxhost/media/clip.h"
+#include "fxhost/media/convert.h"
+#include "fxhost/media/encoder.h"
+#include "fxhost/output.h"
+#include "fxhost/progress.h"
+#include "fxhost/renderplan.h"
+
+namespace {
+
+// The muxer writes through the output file, which outputOpen made (a temporary
+// beside the final name, or a stream).
+int writeToFile(void* opaque, uint8_t* buf, int size)
+{
+    FILE* f = static_cast<FILE*>(opaque);
+    return fwrite(buf, 1, (size_t)size, f) == (size_t)size ? size : AVERROR(EIO);
+}
+
+int64_t seekInFile(void* opaque, int64_t offset, int whence)
+{
+    FILE* f = static_cast<FILE*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        const off_t here = ftello(f);
+        if (here < 0 || fseeko(f, 0, SEEK_END) < 0)
+            return -1;
+        const off_t size = ftello(f);
+        fseeko(f, here, SEEK_SET);
+        return size;
+    }
+    if (fseeko(f, offset, whence & ~AVSEEK_FORCE) < 0)
+        return AVERROR(errno);
+    return ftello(f);
+}
+
+struct Render {
+    const Job* job = nullptr;
+    bool transition = true;
+    MediaClip a, b;
+    int64_t offset = 0, span = 0, total = 0;
+    bool copyA = false, copyB = false;  // outside the span, packets copied
+    AVFormatContext* muxer = nullptr;
+    AVIOContext* io = nullptr;
+    OutputFile out;
+    AVStream* video = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVRational frameTime{1, 25};  // the encoder's time base: one frame
+    FieldConvert toEncoder, toPlanar;
+    AVFrame* decoded = nullptr;  // for the feeding thread
+    AVFrame* planarFrame = nullptr;
+    AVFrame* encoded = nullptr;  // the main thread's
+    // The audio: a track for each of A's audio streams (B's when A has none), each
+    // A's stream then B's of the same place.
+    AudioDemux demuxA, demuxB;
+    struct Track {
+        AudioIn a, b;
+        AudioOut out;
+    };
+    std::vector<Track> tracks;
+    bool equalPower = false;
+    int64_t written = 0;  // output frames
+    Progress progress;
+    Y4mInfo info;
+    AVRational aspect{0, 1};  // A's pixel aspect, the container's or else the codec's
+};
+
+// The sample where output frame n begins.
+int64_t sampleAt(const Render* r, int sampleRate, int64_t n)
+{
+    return av_rescale_rnd(n, (int64_t)sampleRate * r->a.rate.den, r->a.rate.num, AV_ROUND_NEAR_INF);
+}
+
+// One track's audio under output frame n: A's, the crossfade, B's.
+bool writeTrack(Render* r, Render::Track* t, int64_t n, std::string* error)
+{
+    const int rate = t->out.encoder->sample_rate;
+    const int64_t s0 = sampleAt(r, rate, n), s1 = sampleAt(r, rate, n + 1);
+    const int count = (int)(s1 - s0);
+    std::vector<std::vector<double>> mixed, other;
+    if (!r->transition)
+        return audioInRead(&t->a, &mixed, count, error) &&
+               audioOutWrite(&t->out, r->muxer, &mixed, count, error);
+    const int64_t fadeStart = sampleAt(r, rate, r->offset),
+                  fadeEnd = sampleAt(r, rate, r->offset + r->span);
+    // Each part of the frame's samples from its clip.
+    const int64_t cuts[4] = {s0, std::min(std::max(fadeStart, s0), s1),
+                             std::min(std::max(fadeEnd, s0), s1), s1};
+    std::vector<std::vector<double>> all((size_t)t->out.channels);
+    for (int part = 0; part < 3; ++part) {
+        const int len = (int)(cuts[part + 1] - cuts[part]);
+        if (len <= 0)
+            continue;
+        if (part == 0 && !audioInRead(&t->a, &mixed, len, error))
+            return false;
+        if (part == 2 && !audioInRead(&t->b, &mixed, len, error))
+            return false;
+        if (part == 1) {
+            if (!audioInRead(&t->a, &mixed, len, error) || !audioInRead(&t->b, &other, len, error))
+                return false;
+            for (int i = 0; i < len; ++i) {
+                double ga, gb;
+                audioFadeGains(r->equalPower, cuts[1] + i - fadeStart, fadeEnd - fadeStart, &ga,
+                               &gb);
+                for (size_t c = 0; c < mixed.size(); ++c)
+                    mixed[c][(size_t)i] = mixed[c][(size_t)i] * ga + other[c][(size_t)i] * gb;
+            }
+        }
+        for (size_t c = 0; c < all.size(); ++c)
+            all[c].insert(all[c].end(), mixed[c].begin(), mixed[c].end());
+    }
+    return audioOutWrite(&t->out, r->muxer, &all, count, error);
+}
+
+bool writeAudio(Render* r, int64_t n, std::string* error)
+{
+    for (Render::Track& t : r->tracks)
+        if (!writeTrack(r, &t, n, error))
+            return false;
+    return true;
+}
+
+bool writeVideoPackets(Render* r, std::string* error)
+{
+    AVPacket* packet = av_packet_alloc();
+    int e;
+    while ((e = avcodec_receive_packet(r->encoder, packet)) == 0) {
+        // Pictures that stand alone are never reordered: each is decoded when shown,
+        // as the copied ones around it are.
+        if (r->copyA)
+            packet->dts = packet->pts;
+        av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
+        packet->stream_index = r->video->index;
+        e = av_interleaved_write_frame(r->muxer, packet);
+        if (e < 0) {
+            av_packet_free(&packet);
+            *error = r->out.path + ": cannot write the video: " + avErrorText(e);
+            return false;
+        }
+    }
+    av_packet_free(&packet);
+    if (e != AVERROR(EAGAIN) && e != AVERROR_EOF) {
+        *error = "cannot encode the video: " + avErrorText(e);
+        return false;
+    }
+    return true;
+}
+
+// Output frame n, from a picture in any layout: converted field by field to the
+// encoder's, encoded.
+bool encodeFrame(Render* r, const AVFrame* picture, std::string* error)
+{
+    AVFrame* f = r->encoded;
+    if (f->buf[0] && !av_frame_is_writable(f) && av_frame_make_writable(f) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    if (!fieldConvert(&r->toEncoder, picture, f, error))
+        return false;
+    f->pts = r->written;
+    f->interlaced_frame = 1;
+    f->top_field_first = r->info.order == FIELD_ORDER_TOP_FIRST;
+    f->pict_type = AV_PICTURE_TYPE_NONE;
+    f->sample_aspect_ratio = r->encoder->sample_aspect_ratio;
+    f->color_range = r->encoder->color_range;
+    f->color_primaries = r->encoder->color_primaries;
+    f->color_trc = r->encoder->color_trc;
+    f->colorspace = r->encoder->colorspace;
+    const int e = avcodec_send_frame(r->encoder, f);
+    if (e < 0) {
+        *error = "cannot encode the video: " + avErrorText(e);
+        return false;
+    }
+    return writeVideoPackets(r, error);
+}
+
+bool frameDone(Render* r, std::string* error)
+{
+    if (!writeAudio(r, r->written, error))
+        return false;
+    ++r->written;
+    progressUpdate(&r->progress, r->written);
+    return true;
+}
+
+bool copyPacket(Render* r, MediaClip* clip, std::string* error)
+{
+    AVPacket* packet = av_packet_alloc();
+    const int got = mediaReadPacket(clip, packet, error);
+    if (got == 0)
+        *error = clip->name + " is cut short: it ends at " +
+                 mediaFrameTime(clip, clip->packetsRead) + ", " +
+                 frameCountText(clip->frames - clip->packetsRead) + " before its stated end";
+    bool ok = got > 0;
+    if (ok) {
+        packet->stream_index = r->video->index;
+        packet->pts = packet->dts = r->written;
+        packet->duration = 1;
+        packet->pos = -1;
+        av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
+        const int e = av_interleaved_write_frame(r->muxer, packet);
+        if (e < 0) {
+            *error = r->out.path + ": cannot write the video: " + avErrorText(e);
+            ok = false;
+        }
+    }
+    av_packet_free(&packet);
+    if (ok)
+        ++r->progress.copied;
+    return ok && frameDone(r, error);
+}
+
+// A frame outside the span that cannot be copied: decoded, encoded again.
+bool reencodeFrame(Render* r, MediaClip* clip, std::string* error)
+{
+    const int got = mediaDecodeFrame(clip, -1, r->decoded, error);
+    if (got == 0)
+        *error =
+            clip->name + " is cut short: it ends at " + mediaFrameTime(clip, clip->framesDecoded);
+    if (got <= 0)
+        return false;
+    const bool ok = encodeFrame(r, r->decoded, error);
+    av_frame_unref(r->decoded);
+    ++r->progress.encoded;
+    return ok && frameDone(r, error);
+}
+
+// The span's frames for the engine, on its feeding thread: decoded, converted to
+// 4:2:2 8-bit field by field.
+struct SpanFeed {
+    Render* r;
+    int64_t limitA, limitB;
+    FieldConvert convertA, convertB;
+};
+
+bool spanPicture(Render* r, MediaClip* clip, int64_t limit, FieldConvert* convert,
+                 std::vector<uint8_t>* planar, std::string* error)
+{
+    const int got = mediaDecodeFrame(clip, limit, r->decoded, error);
+    if (got == 0)
+        *error = clip->name + " is cut short: it ends at " +
+                 mediaFrameTime(clip, clip->framesDecoded) + ", inside the span";
+    if (got <= 0)
+        return false;
+    AVFrame* p = r->planarFrame;
+    const bool ok = fieldConvert(convert, r->decoded, p, error);
+    av_frame_unref(r->decoded);
+    if (!ok)
+        return false;
+    planar->resize(y4mFrameBytes(&r->info));
+    frameToPlanar(p, planar->data());
+    return true;
+}
+
+bool spanNext(void* state, std::vector<uint8_t>* a, std::vector<uint8_t>* b, std::string* error)
+{
+    SpanFeed* feed = static_cast<SpanFeed*>(state);
+    Render* r = feed->r;
+    return spanPicture(r, &r->a, feed->limitA, &feed->convertA, a, error) &&
+           (!b || spanPicture(r, &r->b, feed->limitB, &feed->convertB, b, error));
+}
+
+// A rendered frame: back to the encoder's layout, encoded, with its audio.
+bool spanPut(void* state, const uint8_t* frame, std::string* error)
+{
+    Render* r = static_cast<Render*>(state);
+    AVFrame* p = av_frame_alloc();
+    p->format = AV_PIX_FMT_YUV422P;
+    p->width = r->info.width;
+    p->height = r->info.height;
+    bool ok = av_frame_get_buffer(p, 0) >= 0;
+    if (ok) {
+        planarToFrame(frame, p);
+        ok = encodeFrame(r, p, error);
+    } else {
+        *error = "out of memory";
+    }
+    av_frame_free(&p);
+    if (ok)
+        ++r->progress.rendered;
+    return ok && frameDone(r, error);
+}
+
+bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
+{
+    SpanJob job;
+    job.job = r->job;
+    job.info = r->info;
+    job.transition = r->transition;
+    job.frames = r->span;
+    SpanFeed feed;
+    feed.r = r;
+    // Copied frames follow the span: its decoding takes only the span's packets.
+    feed.limitA = r->copyA ? r->offset + r->span : -1;
+    feed.limitB = r->copyB ? r->span : -1;
+    SpanSource source{&feed, spanNext};
+    SpanSink sink{r, spanPut};
+    bool ok = engine->open(engine, &job, error);
+    if (ok)
+        ok = engine->render(engine, &source, &sink, error);
+    engine->close(engine);
+    fieldConvertFree(&feed.convertA);
+    fieldConvertFree(&feed.convertB);
+    // Copied packets come next: every encoded one goes out first.
+    const bool copyNext = r->transition ? r->copyB : r->copyA;
+    if (ok && copyNext) {
+        avcodec_send_frame(r->encoder, nullptr);
+        ok = writeVideoPackets(r, error);
+    }
+    return ok;
+}
+
+bool openOutput(Render* r, RenderEngine* engine, std::string* error)
+{
+    const Job* job = r->job;
+    const AVOutputFormat* format = av_guess_format(nullptr, job->output.c_str(), nullptr);
+    if (!format) {
+        *error = job->output + ": its name tells no container (give it an extension: .mov, "
+                               ".mkv, .avi, .mxf...)";
+        return false;
+    }
+    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
+    const AVCodec* codec = nullptr;
+    if (!job->videoCodec.empty()) {
+        codec = avcodec_find_encoder_by_name(job->videoCodec.c_str());
+        if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
+            *error = "unknown video codec '" + job->videoCodec +
+                     "' (FFmpeg's encoder names: ffmpeg -encoders lists them)";
+            return false;
+        }
+    } else {
+        codec = avcodec_find_encoder(par->codec_id);
+        if (!codec) {
+            *error = r->a.name + ": FFmpeg has no encoder for its video (" +
+                     avcodec_get_name(par->codec_id) + "): give another with -c:v";
+            return false;
+        }
+    }
+    // 0: the container says it cannot; below 0 it does not know, and its muxer tells.
+    if (avformat_query_codec(format, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
+        const std::string others = encoderChoices(format);
+        *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(codec->id) +
+                 " video" + (others.empty() ? "" : "; give " + others);
+        return false;
+    }
+    const bool sameCodec = job->videoCodec.empty();
+    r->copyA = sameCodec && r->a.intraOnly;
+    if (sameCodec && !r->a.intraOnly)
+        fprintf(stderr,
+                "fxhost: %s is long-GOP video (%s): the whole video is re-encoded this time\n",
+                r->a.name.c_str(), avcodec_get_name(par->codec_id));
+    if (r->transition && r->copyA) {
+        const std::string why =
+            r->b.intraOnly ? encoderDiffers(par, r->b.format->streams[r->b.video]->codecpar)
+                           : "it is long-GOP video";
+        r->copyB = why.empty();
+        if (!r->copyB)
+            fprintf(stderr, "fxhost: %s: its frames are re-encoded, as %s\n", r->b.name.c_str(),
+                    why.c_str());
+    }
+    // The output file: checked and opened before anything is written.
+    OutputRules rules = jobOutputRules(job);
+    if (!outputOpen(&r->out, job->output, &rules, error))
+        return false;
+    avformat_alloc_output_context2(&r->muxer, format, nullptr, nullptr);
+    const int bufferSize = 1 << 16;
+    r->io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(bufferSize)), bufferSize, 1,
+                               r->out.file, nullptr, writeToFile, seekInFile);
+    // A device or a FIFO is written straight through: the muxer must not seek back.
+    struct stat st;
+    if (fstat(fileno(r->out.file), &st) != 0 || !S_ISREG(st.st_mode))
+        r->io->seekable = 0;
+    r->muxer->pb = r->io;
+    r->video = avformat_new_stream(r->muxer, nullptr);
+    EncoderLike like;
+    like.name = r->a.name;
+    like.par = par;
+    like.rate = r->a.rate;
+    like.aspect = r->aspect;
+    like.order = r->info.order;
+    like.intraOnly = r->a.intraOnly;
+    like.firstPacketSize = r->a.firstPacketSize;
+    like.sameCodec = sameCodec;
+    like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
+    r->encoder = encoderOpenLike(codec, &like, error);
+    if (!r->encoder)
+        return false;
+    r->frameTime = r->encoder->time_base;
+    r->encoded = av_frame_alloc();
+    r->encoded->format = r->encoder->pix_fmt;
+    r->encoded->width = r->encoder->width;
+    r->encoded->height = r->encoder->height;
+    // Packets of A's stream and encoded ones stand together only under one stream
+    // header.
+    const AVCodecContext* e = r->encoder;
+    if (r->copyA && !encoderSameHeader(e, par)) {
+        fprintf(stderr,
+                "fxhost: %s: the encoder's stream header differs from the clip's: the whole "
+                "video is re-encoded\n",
+                r->a.name.c_str());
+        r->copyA = r->copyB = false;
+    }
+    if (r->copyA) {
+        avcodec_parameters_copy(r->video->codecpar, par);
+        unsigned tag = 0;
+        if (format->codec_tag &&
+            av_codec_get_id(format->codec_tag, par->codec_tag) != par->codec_id)
+            r->video->codecpar->codec_tag = 0;
+        else if (!format->codec_tag || !av_codec_get_tag2(format->codec_tag, par->codec_id, &tag))
+            r->video->codecpar->codec_tag = 0;
+    } else {
+        avcodec_parameters_from_context(r->video->codecpar, e);
+    }
+    r->video->time_base = r->frameTime;
+    r->video->avg_frame_rate = r->video->r_frame_rate = r->a.rate;
+    r->video->sample_aspect_ratio = r->video->codecpar->sample_aspect_ratio = r->aspect;
+    const AVStream* source = r->a.format->streams[r->a.video];
+    av_dict_copy(&r->video->metadata, source->metadata, 0);
+    av_dict_copy(&r->muxer->metadata, r->a.format->metadata, 0);
+    av_dict_set(&r->muxer->metadata, "encoder", nullptr, 0);
+    av_dict_set(&r->video->metadata, "encoder", nullptr, 0);
+    // The audio: A's streams (B's when A has none), each crossing to B's of the
+    // same place.
+    std::vector<AVStream*> references = audioStreams(r->a.format);
+    const std::vector<AVStream*> ofB = r->transition ? audioStreams(r->b.format) : references;
+    if (references.empty())
+        references = ofB;
+    if (ofB.size() > references.size())
+        fprintf(stderr, "fxhost: %s: its audio streams past the %zu of %s are left out\n",
+                r->b.name.c_str(), references.size(), r->a.name.c_str());
+    if (!references.empty()) {
+        if (!audioDemuxOpen(&r->demuxA, r->a.path, error) ||
+            (r->transition && !audioDemuxOpen(&r->demuxB, r->b.path, error)))
+            return false;
+    }
+    r->tracks.resize(references.size());
+    for (size_t k = 0; k < references.size(); ++k) {
+        Render::Track* t = &r->tracks[k];
+        if (!audioOutOpen(&t->out, r->muxer, references[k], error) ||
+            !audioInOpen(&t->a, &r->demuxA, (int)k, t->out.stream->codecpar, error) ||
+            (r->transition &&
+             !audioInOpen(&t->b, &r->demuxB, (int)k, t->out.stream->codecpar, error)))
+            return false;
+    }
+    (void)engine;
+    const int err = avformat_write_header(r->muxer, nullptr);
+    if (err < 0) {
+        *error = job->output + ": cannot write its header: " + avErrorText(err);
+        return false;
+    }
+    return true;
+}
+
+bool run(Render* r, RenderEngine* engine, std::string* error)
+{
+    const Job* job = r->job;
+    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
+    r->info.width = par->width;
+    r->info.height = par->height;
+    r->info.rateNum = r->a.rate.num;
+    r->info.rateDen = r->a.rate.den;
+    r->info.order = r->a.order;
+    r->aspect =
+        av_guess_sample_aspect_ratio(r->a.format, r->a.format->streams[r->a.video], nullptr);
+    if (r->aspect.num > 0) {
+        r->info.aspectNum = r->aspect.num;
+        r->info.aspectDen = r->aspect.den;
+    }
+    if (par->color_range != AVCOL_RANGE_UNSPECIFIED)
+        r->info.tags =
+            par->color_range == AVCOL_RANGE_JPEG ? "XCOLORRANGE=FULL" : "XCOLORRANGE=LIMITED";
+    if (r->transition) {
+        const AVCodecParameters* pb = r->b.format->streams[r->b.video]->codecpar;
+        if (av_cmp_q(r->a.rate, r->b.rate)) {
+            *error = r->b.name + " runs at " + rateText(r->b.rate) + " frames/s and " + r->a.name +
+                     " at " + rateText(r->a.rate) + "; convert B: ffmpeg -i " + r->b.path +
+                     " -vf fps=" + rateText(r->a.rate) + " OUT";
+            return false;
+        }
+        if (pb->width != par->width || pb->height != par->height) {
+            *error = r->b.name + " is " + std::to_string(pb->width) + "x" +
+                     std::to_string(pb->height) + " and " + r->a.name + " " +
+                     std::to_string(par->width) + "x" + std::to_string(par->height) +
+                     "; convert B: ffmpeg -i " + r->b.path +
+                     " -vf scale=" + std::to_string(par->width) + ":" +
+                     std::to_string(par->height) + ":interl=1 OUT";
+            return false;
+        }
+        if (r->b.order != r->a.order) {
+            *error = r->b.name + " has the other field order than " + r->a.name +
+                     "; move its fields: ffmpeg -i " + r->b.path +
+                     " -vf fieldorder=" + (r->a.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff") +
+                     " OUT";
+            return false;
+        }
+    }
+    RenderPlan plan;
+    if (!planRender(job, &r->info, r->transition, r->a.frames, r->transition ? r->b.frames : -1,
+                    r->a.name, r->transition ? r->b.name : "", &plan, error))
+        return false;
+    if (r->transition) {
+        r->offset = plan.timeline.offset;
+        r->span = plan.timeline.duration;
+        r->total = r->offset + r->b.frames;
+    } else {
+        r->offset = plan.span.offset;
+        r->span = plan.span.frames;
+        r->total = r->a.frames;
+    }
+    if (!openOutput(r, engine, error))
+        return false;
+    r->decoded = av_frame_alloc();
+    r->planarFrame = av_frame_alloc();
+    r->planarFrame->format = AV_PIX_FMT_YUV422P;
+    r->planarFrame->width = r->info.width;
+    r->planarFrame->height = r->info.height;
+    if (av_frame_get_buffer(r->planarFrame, 0) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    r->progress.copied = 0;
+    progressStart(&r->progress, progressModeFor(job->quiet, job->progress, isatty(2)), r->total,
+                  av_q2d(r->a.rate));
+    // Before the span: A.
+    for (int64_t n = 0; n < r->offset; ++n)
+        if (!(r->copyA ? copyPacket(r, &r->a, error) : reencodeFrame(r, &r->a, error)))
+            return false;
+    if (!renderSpan(r, engine, error))
+        return false;
+    // After it: the rest of B, or of A.
+    MediaClip* rest = r->transition ? &r->b : &r->a;
+    const bool copyRest = r->transition ? r->copyB : r->copyA;
+    while (r->written < r->total)
+        if (!(copyRest ? copyPacket(r, rest, error) : reencodeFrame(r, rest, error)))
+            return false;
+    if (!copyRest) {
+        avcodec_send_frame(r->encoder, nullptr);
+        if (!writeVideoPackets(r, error))
+            return false;
+    }
+    for (Render::Track& t : r->tracks)
+        if (!audioOutFinish(&t.out, r->muxer, error))
+            return false;
+    int err = av_write_trailer(r->muxer);
+    if (err >= 0) {
+        avio_flush(r->io);
+        err = r->io->error;
+    }
+    if (err < 0) {
+        *error = job->output + ": cannot finish it: " + avErrorText(err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error,
+                 Progress* counts)
+{
+    Render* r = new Render;
+    r->job = job;
+    r->transition = transition;
+    r->equalPower = job->audioFade == "equal-power";
+    bool ok = true;
+    if (!job->audioFade.empty() && job->audioFade != "linear" && !r->equalPower) {
+        *error = "--audio-fade takes linear or equal-power, not '" + job->audioFade + "'";
+        ok = false;
+    }
+    ok = ok && mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
+         (!transition || mediaClipOpen(&r->b, job->clips[1], job->fieldOrder, error));
+    ok = ok && run(r, engine, error);
+    if (ok && outputCommit(&r->out, error)) {
+        progressFinish(&r->progress, r->written);
+    } else {
+        progressAbandon(&r->progress);
+        if (!ok)
+            outputAbandon(&r->out);
+        ok = false;
+    }
+    if (counts)
+        *counts = r->progress;
+    if (r->io) {
+        av_freep(&r->io->buffer);
+        avio_context_free(&r->io);
+    }
+    if (r->muxer)
+        r->muxer->pb = nullptr;
+    avformat_free_context(r->muxer);
+    avcodec_free_context(&r->encoder);
+    av_frame_free(&r->decoded);
+    av_frame_free(&r->planarFrame);
+    av_frame_free(&r->encoded);
+    fieldConvertFree(&r->toEncoder);
+    fieldConvertFree(&r->toPlanar);
+    for (Render::Track& t : r->tracks) {
+        audioInClose(&t.a);
+        audioInClose(&t.b);
+        audioOutClose(&t.out);
+    }
+    audioDemuxClose(&r->demuxA);
+    audioDemuxClose(&r->demuxB);
+    mediaClipClose(&r->a);
+    mediaClipClose(&r->b);
+    delete r;
+    return ok;
+}

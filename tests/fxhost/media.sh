@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# fxhost on media files, end to end: FFmpeg makes pairs of clips in the formats
+# users bring (DV, DVCPRO50, IMX, ProRes, DNxHD, FFV1, H.264) with audio, fxhost
+# renders a transition and Film between them, and FFmpeg reads the results back:
+# the packets outside the span are A's and B's byte for byte, the span's pictures
+# are the YUV4MPEG2 path's where the codec is lossless, the crossfade's samples
+# are the formula's and the others the sources', timestamps run on, ffprobe shows
+# A's facts, and FFmpeg decodes the output without a word. Then a table of bad
+# input, each refused with its message and nothing left behind.
+#
+# usage: media.sh FXHOST WORKDIR
+set -euo pipefail
+fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# make_clip OUT SOURCE SIZE RATE FIELD VIDEO-ARGS AUDIO-ARGS [SECONDS]
+make_clip() {
+  local out=$1 src=$2 size=$3 rate=$4 field=$5 video=$6 audio=$7 seconds=${8:-2}
+  local tone=440
+  [ "$src" = smptebars ] && tone=660
+  # shellcheck disable=SC2086
+  ffmpeg -v error -y -f lavfi -i "$src=size=$size:rate=$rate" \
+    -f lavfi -i "sine=frequency=$tone:sample_rate=48000,aeval=val(0)|-val(0):c=stereo" \
+    -t "$seconds" -vf "setfield=$field" $video $audio -metadata:s:a:0 language=fra "$out"
+}
+# The video packets' hashes, one a line.
+packet_hashes() { ffmpeg -v error -i "$1" -map 0:v:0 -c copy -f framemd5 - | grep -v '^#' | awk -F, '{ print $6 }'; }
+# The decoded pictures' hashes.
+picture_hashes() { ffmpeg -v error -i "$1" -map 0:v:0 -f framemd5 - | grep -v '^#' | awk -F, '{ print $6 }'; }
+video_facts() {
+  ffprobe -v error -select_streams v:0 -show_entries \
+    stream=codec_name,codec_tag_string,profile,width,height,pix_fmt,field_order,color_range,color_space,color_transfer,color_primaries,r_frame_rate:stream_tags=timecode \
+    -of compact "$1"
+  ffprobe -v error -show_entries format_tags=timecode -of compact "$1"
+}
+audio_facts() {
+  ffprobe -v error -select_streams a:0 -show_entries \
+    stream=codec_name,sample_rate,channels,sample_fmt,bits_per_raw_sample:stream_tags=language -of compact "$1"
+}
+frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | head -1; }
+left_behind() { ls -a | grep -E '\.part' || true; }
+
+# The formats: name, extension, size, rate, field order, video and audio
+# arguments, and the checks that apply: copy (packets outside the span are the
+# sources'), pictures (the same of the pictures: a DIF stream carries its audio
+# in the video's frames, which the muxer writes anew), pcm (samples checked against the formula), lossless (the pictures
+# are the YUV4MPEG2 path's).
+formats=(
+  "dvpal|avi|720x576|25|bff|-c:v dvvideo -pix_fmt yuv420p -aspect 4:3|-c:a pcm_s16le|copy pcm"
+  "dvntsc|dv|720x480|30000/1001|bff|-c:v dvvideo -pix_fmt yuv411p -aspect 4:3|-c:a pcm_s16le|pictures pcm"
+  "dv50|mov|720x576|25|bff|-c:v dvvideo -pix_fmt yuv422p -aspect 4:3|-c:a pcm_s16le|copy pcm"
+  "imx|mxf|720x608|25|tff|-c:v mpeg2video -pix_fmt yuv422p -g 1 -b:v 50M -minrate 50M -maxrate 50M -bufsize 2000000 -flags +ildct+ilme -intra_vlc 1 -qmin 1 -threads 4 -timecode 10:00:00:00|-c:a pcm_s16le|copy pcm"
+  "prores|mov|1920x1080|25|tff|-c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le -flags +ildct -color_primaries bt709 -color_trc bt709 -colorspace bt709 -timecode 01:00:00:00|-c:a pcm_s24le|copy pcm"
+  "dnxhd|mxf|1920x1080|25|tff|-c:v dnxhd -b:v 120M -pix_fmt yuv422p -flags +ildct -color_primaries bt709 -color_trc bt709 -colorspace bt709|-c:a pcm_s16le|copy pcm"
+  "ffv1|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p10le|-c:a pcm_s16le|copy pcm"
+  "ffv1_8|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p|-c:a pcm_s16le|copy pcm lossless"
+  "h264|ts|1920x1080|25|tff|-c:v libx264 -preset ultrafast -flags +ildct+ilme -x264opts tff=1 -pix_fmt yuv420p|-c:a aac|"
+)
+
+# pcm_check OUT A B OFFSET SPAN TOTAL BITS RATE [effect]: the output's samples against the
+# sources' and the crossfade's formula (FFmpeg's acrossfade, linear).
+pcm_check() {
+  python3 - "$@" <<'PYTHON'
+import subprocess, sys, array
+out, a, b, offset, span, total, bits, rate = sys.argv[1:9]
+effect = "effect" in sys.argv[9:]
+track = int(sys.argv[9]) if len(sys.argv) > 9 and sys.argv[9].isdigit() else 0
+offset, span, total, bits = int(offset), int(span), int(total), int(bits)
+num, den = (int(x) for x in (rate + "/1").split("/")[:2])
+def samples(path):  # the track's samples; none where the clip has no such track
+    run = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", f"0:a:{track}", "-f", "s32le",
+                          "-c:a", "pcm_s32le", "-"], capture_output=True)
+    return array.array("i", run.stdout if run.returncode == 0 else b"")
+o, sa = samples(out), samples(a)
+sb = sa if effect else samples(b)
+def at_or_silence(s, i):
+    return s[i] if i < len(s) else 0
+def at(frame):  # the sample where a frame begins, to the nearest
+    return (2 * frame * 48000 * den + num) // (2 * num)
+ch = 2
+# A DIF stream holds the samples its frames' pattern gives (1600 and 1602 a frame
+# at 29.97): within a sample of the video's end.
+slack = 1 if out.endswith(".dv") else 0
+if abs(len(o) - at(total) * ch) > slack * ch:
+    sys.exit(f"audio has {len(o) // ch} samples, video wants {at(total)}")
+f0, f1 = at(offset), at(offset + span)
+n = f1 - f0
+scale = 2.0 ** 31
+for i in range(min(at(total), len(o) // ch)):
+    for c in range(ch):
+        got = o[i * ch + c]
+        if effect or i < f0:
+            want = at_or_silence(sa, i * ch + c)
+        elif i >= f1:
+            want = at_or_silence(sb, (i - f0) * ch + c)
+        else:
+            k = i - f0
+            x = (at_or_silence(sa, i * ch + c) / scale * ((n - 1 - k) / n) +
+                 at_or_silence(sb, k * ch + c) / scale * (k / n))
+            # Rounded once, to the codec's depth (16 or 24 bits, in the top of 32).
+            depth = 2.0 ** (bits - 1)
+            want = int(max(-depth, min(depth - 1, round(x * depth)))) << (32 - bits)
+        if got != want:
+            sys.exit(f"sample {i} channel {c}: {got}, want {want}")
+PYTHON
+}
+
+for entry in "${formats[@]}"; do
+  IFS='|' read -r name ext size rate field video audio checks <<<"$entry"
+  a=a_$name.$ext b=b_$name.$ext out=out_$name.$ext
+  make_clip "$a" testsrc2 "$size" "$rate" "$field" "$video" "$audio"
+  make_clip "$b" smptebars "$size" "$rate" "$field" "$video" "$audio"
+  frames_a=$(frames_of "$a") frames_b=$(frames_of "$b")
+  span=10
+  offset=$((frames_a - span))
+  "$fx" render fly "$a" "$b" -o "$out" --duration ${span}f -q -y 2>err.txt || { cat err.txt; fail "$name: render"; }
+  total=$((offset + frames_b))
+  [ "$(frames_of "$out")" = "$total" ] || fail "$name: $(frames_of "$out") frames, want $total"
+  [ -z "$(ffmpeg -v error -i "$out" -f null - 2>&1)" ] || fail "$name: FFmpeg reports errors"
+  [ "$(video_facts "$out")" = "$(video_facts "$a")" ] ||
+    { diff <(video_facts "$a") <(video_facts "$out") || true; fail "$name: video facts differ"; }
+  [ "$(audio_facts "$out")" = "$(audio_facts "$a")" ] ||
+    { diff <(audio_facts "$a") <(audio_facts "$out") || true; fail "$name: audio facts differ"; }
+  # Timestamps: one frame apart, from the first.
+  ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of default=nw=1:nk=1 "$out" |
+    grep -v '^$' | sort -g |
+    awk -v rate="$(awk -F/ '{ print $1 / ($2 ? $2 : 1) }' <<<"$rate")" 'NR == 1 { first = $1 } { t = $1 - first; if (t < (NR - 1) / rate - 0.002 || t > (NR - 1) / rate + 0.002) { print "frame " NR - 1 " at " $1; exit 1 } }' ||
+    fail "$name: timestamps not continuous"
+  if [[ $checks == *copy* || $checks == *pictures* ]]; then
+    hashes=packet_hashes
+    [[ $checks == *pictures* ]] && hashes=picture_hashes
+    $hashes "$out" >out.h
+    $hashes "$a" | head -n "$offset" >a.h
+    $hashes "$b" | tail -n +$((span + 1)) >b.h
+    head -n "$offset" out.h | cmp -s - a.h || fail "$name: A's packets not copied"
+    tail -n +$((offset + span + 1)) out.h | cmp -s - b.h || fail "$name: B's packets not copied"
+    grep -qF "copied $((total - span)), rendered $span frames" err.txt ||
+      "$fx" render fly "$a" "$b" -o "$out" --duration ${span}f -y 2>&1 | grep -qF "copied $((total - span)), rendered $span frames" ||
+      fail "$name: no summary of copied and rendered frames"
+  fi
+  bits=16
+  [[ $audio == *s24* ]] && bits=24
+  [[ $checks == *pcm* ]] && { pcm_check "$out" "$a" "$b" "$offset" "$span" "$total" $bits "$rate" || fail "$name: audio"; }
+  if [[ $checks == *lossless* ]]; then
+    ffmpeg -v error -i "$a" -f yuv4mpegpipe -y a.y4m
+    ffmpeg -v error -i "$b" -f yuv4mpegpipe -y b.y4m
+    "$fx" render fly a.y4m b.y4m -o ref.y4m --duration ${span}f -q -y
+    cmp -s <(picture_hashes "$out") <(picture_hashes ref.y4m) || fail "$name: pictures differ from the YUV4MPEG2 path's"
+    # The i386 program's own commands on media clips: a render into YUV4MPEG2, a
+    # still and a sheet, as from the YUV4MPEG2 clips.
+    "$fx" render fly "$a" "$b" -o - --duration ${span}f -q >media.y4m
+    cmp -s <(picture_hashes media.y4m) <(picture_hashes ref.y4m) || fail "$name: render to YUV4MPEG2 differs"
+    "$fx" frame pcube "$a" "$b" --at 1.5 -o media.png -y 2>/dev/null
+    "$fx" frame pcube a.y4m b.y4m --at 1.5 -o ref.png -y 2>/dev/null
+    cmp -s media.png ref.png || fail "$name: frame differs"
+    "$fx" sheet swirl2 "$a" "$b" -o media.png -y 2>/dev/null
+    "$fx" sheet swirl2 a.y4m b.y4m -o ref.png -y 2>/dev/null
+    cmp -s media.png ref.png || fail "$name: sheet differs"
+  fi
+  # Film over frames 10 to 19 of A: the rest of A copied, the audio A's.
+  "$fx" render film "$a" -o "film_$name.$ext" --offset 10f --duration 10f --set wear=80 -q -y ||
+    fail "$name: film"
+  [ "$(frames_of "film_$name.$ext")" = "$frames_a" ] || fail "$name: film frames"
+  [ -z "$(ffmpeg -v error -i "film_$name.$ext" -f null - 2>&1)" ] || fail "$name: film: FFmpeg reports errors"
+  if [[ $checks == *copy* || $checks == *pictures* ]]; then
+    $hashes "film_$name.$ext" >film.h
+    $hashes "$a" >a.h
+    cmp -s <(sed -n '1,10p;21,$p' film.h) <(sed -n '1,10p;21,$p' a.h) || fail "$name: film: A's packets not copied"
+    cmp -s <(sed -n '11,20p' film.h) <(sed -n '11,20p' a.h) && fail "$name: film: the span is not rendered"
+  fi
+  [[ $checks == *pcm* ]] && { pcm_check "film_$name.$ext" "$a" "$a" 10 10 "$frames_a" $bits "$rate" effect || fail "$name: film audio"; }
+  if [[ $checks == *lossless* ]]; then
+    "$fx" render film a.y4m -o ref.y4m --offset 10f --duration 10f --set wear=80 -q -y
+    cmp -s <(picture_hashes "film_$name.$ext") <(picture_hashes ref.y4m) || fail "$name: film differs from the YUV4MPEG2 path's"
+  fi
+  [ -z "$(left_behind)" ] || fail "$name: left behind: $(left_behind)"
+  echo "ok: $name"
+done
+
+# Two audio tracks in A, one in B: each of A's tracks crosses to B's of its place,
+# the second to silence; A's languages kept.
+ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 \
+  -f lavfi -i sine=frequency=550:sample_rate=48000 -t 2 -map 0 -map 1 -map 2 -vf setfield=bff \
+  -c:v dvvideo -pix_fmt yuv422p -c:a pcm_s16le -ac 2 -metadata:s:a:0 language=eng \
+  tracks_a.mov
+"$fx" render fly tracks_a.mov b_dv50.mov -o tracks.mov --duration 10f -q -y || fail "tracks: render"
+languages() { ffprobe -v error -select_streams a -show_entries stream=index:stream_tags=language -of csv=p=0 "$1" | tr '\n' ' '; }
+[ "$(languages tracks.mov)" = "$(languages tracks_a.mov)" ] && [[ $(languages tracks.mov) == *eng* ]] ||
+  fail "tracks: the output's audio streams are not A's: $(languages tracks.mov)"
+frames=$(frames_of tracks_a.mov)
+for track in 0 1; do
+  pcm_check tracks.mov tracks_a.mov b_dv50.mov $((frames - 10)) 10 $((frames - 10 + $(frames_of b_dv50.mov))) 16 25 $track ||
+    fail "tracks: audio track $track"
+done
+echo "ok: two audio tracks"
+
+# Bad input and awkward outputs: each refused with its message, and no output
+# or temporary left behind.
+expect_error() {  # what, message wanted, command...
+  local what=$1 wanted=$2
+  shift 2
+  rm -f out.avi out.mp4 out.mkv
+  if "$@" >/dev/null 2>err.txt; then fail "$what: succeeded"; fi
+  grep -qF -- "$wanted" err.txt || { cat err.txt >&2; fail "$what: no '$wanted'"; }
+  [ ! -e out.avi ] && [ ! -e out.mp4 ] && [ ! -e out.mkv ] || fail "$what: output left behind"
+  [ -z "$(left_behind)" ] || fail "$what: left behind: $(left_behind)"
+  echo "ok: $what"
+}
+a=a_dvpal.avi b=b_dvpal.avi
+head -c 100000 /dev/urandom >garbage.mov
+ffmpeg -v error -f lavfi -i sine=sample_rate=48000 -t 1 -y tone.wav
+head -c $(($(stat -c %s "$b") / 2)) "$b" >cut.avi
+# Frames 25 on come at half the rate.
+ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -fps_mode passthrough \
+  -vf "setfield=tff,setpts='if(gte(N,25),(2*N-25)/25/TB,N/25/TB)'" -c:v ffv1 -g 1 -y vfr.mkv
+ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -vf setfield=prog -c:v ffv1 -g 1 \
+  -y prog.mkv
+# A ProRes frame inside the span with its header broken.
+cp a_prores.mov damaged.mov
+pos=$(ffprobe -v error -select_streams v:0 -show_entries packet=pos -of csv=p=0 damaged.mov | sed -n 45p)
+printf 'XXXXXXXXXXXXXXXX' | dd of=damaged.mov bs=1 seek="$pos" conv=notrunc status=none
+cp "$a" before.avi
+expect_error "not a media file" "garbage.mov: cannot open" "$fx" render fly garbage.mov "$b" -o out.avi
+expect_error "no video" "tone.wav has no video stream" "$fx" render fly "$a" tone.wav -o out.avi
+expect_error "cut short" "cut.avi is cut short" "$fx" render fly "$a" cut.avi -o out.avi
+expect_error "damaged inside the span" "damaged.mov: damaged video at 00:00:01.76 (frame 44)" \
+  "$fx" render fly damaged.mov b_prores.mov -o out.mkv -c:v ffv1 --duration 10f
+expect_error "variable frame rate" "vfr.mkv has a variable frame rate" "$fx" render film vfr.mkv -o out.mkv
+expect_error "other rates" "convert B: ffmpeg -i a_dvntsc.dv -vf fps=25" \
+  "$fx" render fly "$a" a_dvntsc.dv -o out.avi
+expect_error "container without the codec" "mp4 cannot hold dvvideo video; give -c:v" \
+  "$fx" render fly "$a" "$b" -o out.mp4
+expect_error "unknown codec" "unknown video codec 'nosuch'" "$fx" render fly "$a" "$b" -o out.mkv -c:v nosuch
+expect_error "progressive" "prog.mkv is progressive; fxhost renders interlaced video field by field: give --field-order tff" \
+  "$fx" render film prog.mkv -o out.mkv
+expect_error "output is an input" "the output is also an input" "$fx" render fly "$a" "$b" -o "$a" -y
+cmp -s "$a" before.avi || fail "an input was changed"
+"$fx" render film prog.mkv -o kept.mkv --field-order tff -q || fail "--field-order tff"
+cp kept.mkv kept_before.mkv
+expect_error "existing output, -n" "exists" "$fx" render film prog.mkv -o kept.mkv --field-order tff -n
+cmp -s kept.mkv kept_before.mkv || fail "-n: the existing output changed"
+# Another codec for the whole output: nothing copied.
+"$fx" render fly "$a" "$b" -o out.mkv -c:v ffv1 -y 2>err.txt || fail "-c:v ffv1"
+grep -qF "copied 0, rendered 25 frames (50 more re-encoded)" err.txt || { cat err.txt; fail "-c:v: summary"; }
+[ "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 out.mkv)" = ffv1 ] ||
+  fail "-c:v ffv1: not ffv1"
+# A signal while the span renders (slowly, through qemu-i386): 128 + 15, and no
+# output or temporary left.
+FXHOST_QEMU=1 "$fx" render fly a_prores.mov b_prores.mov -o signalled.mov --duration 40f -q -y &
+pid=$!
+for _ in $(seq 100); do compgen -G 'signalled.mov.part*' >/dev/null && break; sleep 0.05; done
+sleep 0.5
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 143 ] || fail "signal: exit status $status"
+[ ! -e signalled.mov ] && [ -z "$(left_behind)" ] || fail "signal: output left behind"
+echo "ok: a signal mid-render leaves nothing"
+# YUV4MPEG2 in and out is the i386 program's job, byte for byte as before.
+make_y4m() { ffmpeg -v error -f lavfi -i "$1=size=352x288:rate=25" -frames:v 20 -vf setfield=tff -pix_fmt yuv422p -f yuv4mpegpipe -y "$2"; }
+make_y4m testsrc2 a.y4m
+make_y4m smptebars b.y4m
+"$fx" render fly a.y4m b.y4m -o front.y4m --duration 10f -q -y
+"$(dirname "$fx")/fxhost-i386" render fly a.y4m b.y4m -o direct.y4m --duration 10f -q -y 2>/dev/null ||
+  qemu-i386 "$(dirname "$fx")/fxhost-i386" render fly a.y4m b.y4m -o direct.y4m --duration 10f -q -y
+cmp -s front.y4m direct.y4m || fail "YUV4MPEG2: not the i386 program's bytes"
+echo "ok: YUV4MPEG2 jobs go to the i386 program"
+echo "media: all passed"
