@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -36,7 +37,17 @@ const CommandDecl kCommands[CMD_COUNT] = {
      "A transition: the output plays A up to the offset, then the transition from A\n"
      "to B for the duration, then the rest of B. An effect: the output is A with the\n"
      "effect applied from the offset for the duration (by default all of A), the\n"
-     "other frames untouched.\n"},
+     "other frames untouched.\n"
+     "\n"
+     "Into a media file, the output takes A's codec and parameters and the frames\n"
+     "outside the span are copied as they were; -c:v CODEC, with the encoder's\n"
+     "options in FFmpeg's form (-b:v, -q:v, -g, -profile:v, -pix_fmt, -x264-params,\n"
+     "-OPTION:v), encodes the whole video instead. A copied packet that shows damage\n"
+     "(the demuxer marks it corrupt, a DV frame of the wrong size or with its DIF\n"
+     "blocks out of place, a broken ProRes frame header) is copied with a warning at\n"
+     "its time; one inside the span is refused. Audio that starts before or after its\n"
+     "clip's video is trimmed or led by silence, so that it stays in step to the\n"
+     "sample.\n"},
     {"sheet", "PLUGIN [A [B]] -o SHEET.png", 1, 3, "sheet takes a plug-in and up to two clips",
      "a contact sheet of the plug-in at evenly spaced positions",
      "Tiles the plug-in's output at evenly spaced positions of a transition (or at\n"
@@ -80,6 +91,7 @@ const int32_t kMaxTiles = 64;
 enum OptionType {
     OPTION_TEXT,       // a path or a name, as given
     OPTION_SETTING,    // NAME=VALUE, added to the list each time it is given
+    OPTION_ENCODER,    // an option of the video encoder, named as the option less '-' and ':v'
     OPTION_TIME,       // a time (in frames once a clip's rate is known)
     OPTION_RECT,       // X,Y,W,H in pixels
     OPTION_TILES,      // a whole number from 1 to kMaxTiles
@@ -114,6 +126,12 @@ constexpr OptionDest into(std::vector<ParamSetting> Job::*field)
 {
     OptionDest d = optionDest(OPTION_SETTING);
     d.settings = field;
+    return d;
+}
+constexpr OptionDest encoderOption()
+{
+    OptionDest d = optionDest(OPTION_ENCODER);
+    d.settings = &Job::encoderOptions;
     return d;
 }
 constexpr OptionDest into(TimeOption Job::*field)
@@ -196,6 +214,21 @@ const OptionDecl kOptions[] = {
     {"--video-codec", "-c:v", "CODEC", into(&Job::videoCodec), FOR(CMD_RENDER),
      "a media output's video codec, by FFmpeg's encoder name (dvvideo, prores_ks, dnxhd, "
      "ffv1, libx264...); default A's, with its untouched frames copied"},
+    // The encoder's options, in FFmpeg's form; the last stands for every other.
+    {"-b:v", nullptr, "RATE", encoderOption(), FOR(CMD_RENDER),
+     "the -c:v encoder's bit rate (50M, 8000k)"},
+    {"-q:v", nullptr, "Q", encoderOption(), FOR(CMD_RENDER),
+     "its fixed quality scale, where it has one (mjpeg, mpeg2video: 1 best)"},
+    {"-g", nullptr, "N", encoderOption(), FOR(CMD_RENDER), "frames in a group of pictures"},
+    {"-profile:v", nullptr, "PROFILE", encoderOption(), FOR(CMD_RENDER),
+     "its profile (prores_ks: proxy, lt, standard, hq; libx264: high422...)"},
+    {"-pix_fmt", nullptr, "FORMAT", encoderOption(), FOR(CMD_RENDER),
+     "its pixel format (yuv422p10le, yuv420p...); default A's where the encoder takes it"},
+    {"-x264-params", nullptr, "K=V:K=V", encoderOption(), FOR(CMD_RENDER),
+     "libx264's own settings"},
+    {"-OPTION:v", nullptr, "VALUE", encoderOption(), FOR(CMD_RENDER),
+     "any other option of the encoder (-crf:v 18, -preset:v fast, -flags:v +ildct; ffmpeg -h "
+     "encoder=CODEC lists them). An option the encoder does not have is a usage error"},
     {"--audio-fade", nullptr, "CURVE", into(&Job::audioFade), FOR(CMD_RENDER),
      "how a transition's audio crosses over: linear (default) or equal-power"},
     {"--field-order", nullptr, "ORDER", into(&Job::fieldOrder), kTimed | FOR(CMD_SHEET),
@@ -230,7 +263,8 @@ const char kNotes[] =
 const char kExitStatus[] =
     "Exit status: 0 done; 1 failed (with a message, and no output left behind); 2 a\n"
     "usage error (an unknown command or option, an option the command does not take\n"
-    "or given twice, a missing or malformed value, too few or too many words);\n"
+    "or given twice, a missing or malformed value, too few or too many words, an\n"
+    "unknown -c:v codec or an option or value its encoder does not take);\n"
     "128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE) before the output\n"
     "was in place.\n";
 
@@ -300,10 +334,17 @@ int usageError(const CommandLine* o, const std::string& message)
 
 const OptionDecl* findOption(const std::string& name)
 {
-    for (const OptionDecl& o : kOptions)
+    const OptionDecl* generic = nullptr;
+    for (const OptionDecl& o : kOptions) {
         if (name == o.longName || (o.shortName && name == o.shortName))
             return &o;
-    return nullptr;
+        if (!strcmp(o.longName, "-OPTION:v"))
+            generic = &o;
+    }
+    // -NAME:v: an option of the video encoder.
+    const bool encoder =
+        name.size() > 3 && name[1] != '-' && name.compare(name.size() - 2, 2, ":v") == 0;
+    return encoder ? generic : nullptr;
 }
 
 // Parses a value into its destination, before any file is read.
@@ -322,6 +363,18 @@ bool setValue(const OptionDecl* decl, const std::string& name, const std::string
             return false;
         }
         (job->*d.settings).push_back({v.substr(0, eq), v.substr(eq + 1)});
+        return true;
+    }
+    case OPTION_ENCODER: {
+        std::string option = name.substr(1);
+        if (option.size() > 2 && option.compare(option.size() - 2, 2, ":v") == 0)
+            option.resize(option.size() - 2);
+        for (const ParamSetting& given : job->*d.settings)
+            if (given.name == option) {
+                *error = name + " given twice ('" + given.value + "' and '" + v + "')";
+                return false;
+            }
+        (job->*d.settings).push_back({option, v});
         return true;
     }
     case OPTION_TIME:
@@ -458,7 +511,8 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
         if (!(decl->commands & FOR(o->command)))
             return usageError(o, std::string(c.name) + " does not take " + given[i].name);
         // Each option once, but a list's, which each adds to.
-        for (size_t j = 0; j < i && decl->value && decl->dest.type != OPTION_SETTING; ++j)
+        const bool list = decl->dest.type == OPTION_SETTING || decl->dest.type == OPTION_ENCODER;
+        for (size_t j = 0; j < i && decl->value && !list; ++j)
             if (given[j].decl == decl)
                 return usageError(o, given[i].name + " given twice ('" + given[j].value +
                                          "' and '" + given[i].value + "')");
@@ -470,6 +524,11 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
         return usageError(o, std::string(c.name) + " needs an output: -o " +
                                  (o->command == CMD_RENDER ? "OUT (or -o - for standard output)"
                                                            : "PICTURE.png"));
+    for (const Given& g : given)
+        if (g.decl->dest.type == OPTION_ENCODER && o->job.videoCodec.empty())
+            return usageError(o, g.name +
+                                     " is an option of the encoder that -c:v CODEC chooses; "
+                                     "without -c:v the output takes A's codec and its parameters");
     if (o->command == CMD_FRAME && !o->job.at.given)
         return usageError(o, "frame needs the time of the frame: --at TIME");
     if (o->command == CMD_PACK_WIPE) {

@@ -37,6 +37,8 @@ struct Job {
     // Media outputs: the video encoder (empty: A's codec, copying what is not
     // rendered) and the audio crossfade's curve (empty: linear).
     std::string videoCodec, audioFade;
+    // Options of the -c:v encoder, by their FFmpeg names ("b", "g", "x264-params").
+    std::vector<ParamSetting> encoderOptions;
     // A media clip's field order where it states none: "tff" or "bff".
     std::string fieldOrder;
     // pack-wipe: the picture and the new plug-in's name, ident and description.

@@ -167,6 +167,7 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
     av_reduce(&clip->rate.num, &clip->rate.den, clip->rate.num, clip->rate.den, INT32_MAX);
     if (!openDecoder(clip, error))
         return false;
+    packetCheckInit(&clip->check, par, clip->rate);
     const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
     clip->intraOnly = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
     const bool count = st->nb_frames <= 0;
@@ -287,6 +288,13 @@ int mediaDecodeFrame(MediaClip* clip, int64_t packetLimit, AVFrame* frame, std::
             avcodec_send_packet(clip->decoder, nullptr);
             clip->decoderFlushed = true;
             continue;
+        }
+        const std::string damage = packetDamage(&clip->check, packet);
+        if (!damage.empty()) {
+            *error = clip->name + ": damaged video at " +
+                     mediaFrameTime(clip, clip->packetsRead - 1) + ": " + damage;
+            result = -1;
+            break;
         }
         r = avcodec_send_packet(clip->decoder, packet);
         av_packet_unref(packet);

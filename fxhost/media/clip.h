@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "core/fieldPlan.h"
+#include "fxhost/media/damage.h"
 
 struct MediaClip {
     std::string path, name;             // name: for messages
@@ -26,6 +27,7 @@ struct MediaClip {
     bool intraOnly = false;
     bool hasAudio = false;
     int firstPacketSize = 0;  // for a codec whose bit rate the container does not state
+    PacketCheck check;        // damage that shows in a packet undecoded
     // The video decoder (for the frames of a span, or all of them).
     AVCodecContext* decoder = nullptr;
     int64_t packetsRead = 0, framesDecoded = 0;
@@ -48,7 +50,8 @@ int mediaReadPacket(MediaClip* clip, AVPacket* packet, std::string* error);
 bool mediaSkipPackets(MediaClip* clip, int64_t count, std::string* error);
 // The next decoded frame from the packets that follow, of which at most `budget`
 // more are read (-1: all): 1, 0 once they are spent and the decoder drained, -1
-// with a message that names the time of a frame that cannot be decoded.
+// with a message that names the time of a frame that cannot be decoded or whose
+// packet is damaged.
 int mediaDecodeFrame(MediaClip* clip, int64_t budget, AVFrame* frame, std::string* error);
 
 // The time of a frame, for messages: "00:00:03.12 (frame 78)".

@@ -148,6 +148,74 @@ std::string encoderChoices(const AVOutputFormat* format)
     return list;
 }
 
+bool encoderOptionsSet(AVCodecContext* e, const std::vector<ParamSetting>* options,
+                       std::string* error)
+{
+    for (size_t i = 0; options && i < options->size(); ++i) {
+        const ParamSetting& o = (*options)[i];
+        const std::string given =
+            "-" + o.name +
+            (o.name == "g" || o.name == "pix_fmt" || o.name == "x264-params" ? "" : ":v");
+        if (o.name == "q") {
+            char* end;
+            const double q = strtod(o.value.c_str(), &end);
+            if (o.value.empty() || *end || !(q >= 0 && q <= 1024)) {
+                *error = given + " takes a quality scale (a number), not '" + o.value + "'";
+                return false;
+            }
+            e->flags |= AV_CODEC_FLAG_QSCALE;
+            e->global_quality = (int)lrint(FF_QP2LAMBDA * q);
+            continue;
+        }
+        if (o.name == "pix_fmt") {
+            const AVPixelFormat f = av_get_pix_fmt(o.value.c_str());
+            bool takes = f != AV_PIX_FMT_NONE && !e->codec->pix_fmts;
+            std::string list;
+            for (const AVPixelFormat* p = e->codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p) {
+                takes = takes || *p == f;
+                list += std::string(list.empty() ? "" : ", ") + av_get_pix_fmt_name(*p);
+            }
+            if (!takes) {
+                *error = std::string(e->codec->name) + " does not take -pix_fmt " + o.value +
+                         (list.empty() ? "" : "; it takes " + list);
+                return false;
+            }
+            e->pix_fmt = f;
+            continue;
+        }
+        const int r = av_opt_set(e, o.name.c_str(), o.value.c_str(), AV_OPT_SEARCH_CHILDREN);
+        if (r == AVERROR_OPTION_NOT_FOUND) {
+            *error = std::string(e->codec->name) + " has no option '" + o.name + "' (" + given +
+                     "; ffmpeg -h encoder=" + e->codec->name + " lists its options)";
+            return false;
+        }
+        if (r < 0) {
+            *error = given + ": " + e->codec->name + " does not take '" + o.value +
+                     "': " + avErrorText(r);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool encoderOptionsCheck(const std::string& name, const std::vector<ParamSetting>* options,
+                         std::string* error)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
+        *error = "unknown video codec '" + name +
+                 "' (FFmpeg's encoder names: ffmpeg -encoders lists them)";
+        return false;
+    }
+    AVCodecContext* e = avcodec_alloc_context3(codec);
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    const bool ok = e && encoderOptionsSet(e, options, error);
+    av_log_set_level(logLevel);
+    avcodec_free_context(&e);
+    return ok;
+}
+
 namespace {
 
 AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool interlaced,
@@ -218,6 +286,11 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
         e->bit_rate = dnxhdBitRate(e, codec, e->bit_rate);
     if (sameCodec && par->codec_id == AV_CODEC_ID_FFV1)
         ffv1Settings(e, codec, par, &options);
+    if (!encoderOptionsSet(e, like->options, error)) {
+        av_dict_free(&options);
+        avcodec_free_context(&e);
+        return nullptr;
+    }
     const int err = avcodec_open2(e, codec, &options);
     av_dict_free(&options);
     if (err < 0) {

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,6 +14,7 @@ extern "C" {
 }
 
 #include "core/fieldPlan.h"
+#include "fxhost/job.h"
 
 struct EncoderLike {
     std::string name;                        // A's, for messages
@@ -23,8 +25,19 @@ struct EncoderLike {
     int firstPacketSize = 0;    // for a bit rate the container does not state
     bool sameCodec = true;      // the output takes A's codec (else only its pictures' shape)
     bool globalHeader = false;  // the container wants the stream header out of band
+    const std::vector<ParamSetting>* options = nullptr;  // the user's, set last
 };
 
+// Sets the user's encoder options (FFmpeg's names: "b", "g", "profile",
+// "x264-params"; "q" the quality scale, "pix_fmt" a format the encoder takes) on
+// an encoder not yet open, the codec's own options first: false with a message
+// for an option the encoder does not have or a value it does not take.
+bool encoderOptionsSet(AVCodecContext* e, const std::vector<ParamSetting>* options,
+                       std::string* error);
+// Whether -c:v names a video encoder and it takes the options, before anything
+// is read: false with the usage error's message.
+bool encoderOptionsCheck(const std::string& codec, const std::vector<ParamSetting>* options,
+                         std::string* error);
 // An open encoder, or null with a message.
 AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, std::string* error);
 // Whether the encoder's stream header is A's, so that its packets and A's share one.

@@ -19,6 +19,7 @@ extern "C" {
 #include "fxhost/cmdline.h"
 #include "fxhost/media/clip.h"
 #include "fxhost/media/democlips.h"
+#include "fxhost/media/encoder.h"
 #include "fxhost/media/engine.h"
 #include "fxhost/media/launch.h"
 #include "fxhost/media/smart.h"
@@ -68,6 +69,12 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
 {
     const Job* job = &line->job;
     std::string error;
+    // -c:v and its options are checked before anything is read.
+    if (!job->videoCodec.empty() &&
+        !encoderOptionsCheck(job->videoCodec, &job->encoderOptions, &error)) {
+        fprintf(stderr, "fxhost: %s\n", error.c_str());
+        return kUsageError;
+    }
     if (line->command == CMD_RENDER && mediaOutput(job->output)) {
         if (job->clips.empty() || job->clips.size() > 2)
             return fail("render takes one or two input clips");

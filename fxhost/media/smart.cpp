@@ -72,6 +72,7 @@ struct Render {
     std::vector<Track> tracks;
     bool equalPower = false;
     int64_t written = 0;  // output frames
+    int64_t damaged = 0;  // copied packets with damage
     Progress progress;
     Y4mInfo info;
     AVRational aspect{0, 1};  // A's pixel aspect, the container's or else the codec's
@@ -173,6 +174,9 @@ bool encodeFrame(Render* r, const AVFrame* picture, std::string* error)
     f->interlaced_frame = 1;
     f->top_field_first = r->info.order == FIELD_ORDER_TOP_FIRST;
     f->pict_type = AV_PICTURE_TYPE_NONE;
+    // A fixed quality scale (-q:v) is read from each frame.
+    if (r->encoder->flags & AV_CODEC_FLAG_QSCALE)
+        f->quality = r->encoder->global_quality;
     f->sample_aspect_ratio = r->encoder->sample_aspect_ratio;
     f->color_range = r->encoder->color_range;
     f->color_primaries = r->encoder->color_primaries;
@@ -195,6 +199,10 @@ bool frameDone(Render* r, std::string* error)
     return true;
 }
 
+// Damaged packets outside the span are copied: each of the first few with a
+// warning, the rest counted.
+const int kDamageWarnings = 5;
+
 bool copyPacket(Render* r, MediaClip* clip, std::string* error)
 {
     AVPacket* packet = av_packet_alloc();
@@ -204,6 +212,11 @@ bool copyPacket(Render* r, MediaClip* clip, std::string* error)
                  mediaFrameTime(clip, clip->packetsRead) + ", " +
                  frameCountText(clip->frames - clip->packetsRead) + " before its stated end";
     bool ok = got > 0;
+    const std::string damage = ok ? packetDamage(&clip->check, packet) : "";
+    if (!damage.empty() && ++r->damaged <= kDamageWarnings)
+        fprintf(stderr, "fxhost: warning: %s: damaged video at %s, copied as it is: %s\n",
+                clip->name.c_str(), mediaFrameTime(clip, clip->packetsRead - 1).c_str(),
+                damage.c_str());
     if (ok) {
         packet->stream_index = r->video->index;
         packet->pts = packet->dts = r->written;
@@ -394,6 +407,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     like.firstPacketSize = r->a.firstPacketSize;
     like.sameCodec = sameCodec;
     like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
+    like.options = &job->encoderOptions;
     r->encoder = encoderOpenLike(codec, &like, error);
     if (!r->encoder)
         return false;
@@ -550,6 +564,9 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
         if (!writeVideoPackets(r, error))
             return false;
     }
+    if (r->damaged > kDamageWarnings)
+        fprintf(stderr, "fxhost: warning: %lld damaged video packets copied in all\n",
+                (long long)r->damaged);
     for (Render::Track& t : r->tracks)
         if (!audioOutFinish(&t.out, r->muxer, error))
             return false;

@@ -225,17 +225,39 @@ cp a_prores.mov damaged.mov
 pos=$(ffprobe -v error -select_streams v:0 -show_entries packet=pos -of csv=p=0 damaged.mov | sed -n 45p)
 printf 'XXXXXXXXXXXXXXXX' | dd of=damaged.mov bs=1 seek="$pos" conv=notrunc status=none
 cp "$a" before.avi
+# DV frames with a dropout (a kilobyte of zeros): outside the span they are copied
+# as they are, each with a warning; inside it the render is refused.
+dropout() {  # clip, frame (from 1)...
+  local clip=$1 n pos
+  shift
+  for n in "$@"; do
+    pos=$(ffprobe -v error -select_streams v:0 -show_entries packet=pos -of csv=p=0 "$clip" | sed -n "${n}p")
+    head -c 1000 /dev/zero | dd of="$clip" bs=1 seek=$((pos + 5000)) conv=notrunc status=none
+  done
+}
+cp "$a" dropout_out.avi
+dropout dropout_out.avi 11 13 15 17 19 21 23
+"$fx" render fly dropout_out.avi "$b" -o dropout.avi --duration 10f -q -y 2>err.txt || { cat err.txt; fail "dropout outside the span: refused"; }
+grep -qxF "fxhost: warning: dropout_out.avi: damaged video at 00:00:00.40 (frame 10), copied as it is: DIF block 63 of 1800 is not in its place" err.txt &&
+  [ "$(grep -c 'damaged video at' err.txt)" = 5 ] && grep -qxF "fxhost: warning: 7 damaged video packets copied in all" err.txt ||
+  { cat err.txt; fail "dropout outside the span: warnings"; }
+cmp -s <(packet_hashes dropout.avi | head -40) <(packet_hashes dropout_out.avi | head -40) ||
+  fail "dropout outside the span: A's packets not copied as they are"
+echo "ok: damaged packets outside the span copied, with warnings"
+cp "$a" dropout_in.avi
+dropout dropout_in.avi 46
 expect_error "not a media file" "garbage.mov: cannot open" "$fx" render fly garbage.mov "$b" -o out.avi
 expect_error "no video" "tone.wav has no video stream" "$fx" render fly "$a" tone.wav -o out.avi
 expect_error "cut short" "cut.avi is cut short" "$fx" render fly "$a" cut.avi -o out.avi
 expect_error "damaged inside the span" "damaged.mov: damaged video at 00:00:01.76 (frame 44)" \
   "$fx" render fly damaged.mov b_prores.mov -o out.mkv -c:v ffv1 --duration 10f
+expect_error "dropout inside the span" "dropout_in.avi: damaged video at 00:00:01.80 (frame 45): DIF block 63" \
+  "$fx" render fly dropout_in.avi "$b" -o out.avi --duration 10f
 expect_error "variable frame rate" "vfr.mkv has a variable frame rate" "$fx" render film vfr.mkv -o out.mkv
 expect_error "other rates" "convert B: ffmpeg -i a_dvntsc.dv -vf fps=25" \
   "$fx" render fly "$a" a_dvntsc.dv -o out.avi
 expect_error "container without the codec" "mp4 cannot hold dvvideo video; give -c:v" \
   "$fx" render fly "$a" "$b" -o out.mp4
-expect_error "unknown codec" "unknown video codec 'nosuch'" "$fx" render fly "$a" "$b" -o out.mkv -c:v nosuch
 expect_error "progressive" "prog.mkv is progressive; fxhost renders interlaced video field by field: give --field-order tff" \
   "$fx" render film prog.mkv -o out.mkv
 expect_error "output is an input" "the output is also an input" "$fx" render fly "$a" "$b" -o "$a" -y
@@ -249,6 +271,51 @@ cmp -s kept.mkv kept_before.mkv || fail "-n: the existing output changed"
 grep -qF "copied 0, rendered 25 frames (50 more re-encoded)" err.txt || { cat err.txt; fail "-c:v: summary"; }
 [ "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 out.mkv)" = ffv1 ] ||
   fail "-c:v ffv1: not ffv1"
+# The encoder's options, in FFmpeg's form: each shows in the output (a probe and
+# what it gives), and one the encoder lacks or a value it does not take is a usage
+# error, found before anything is read or written.
+video_bytes() { ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 "$1" | awk '{ s += $1 } END { print s }'; }
+keyframes() { ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 "$1" | grep -c K; }
+probe() { ffprobe -v error -select_streams v:0 -show_entries "stream=$2" -of csv=p=0 "$1"; }
+encoder_cases=(
+  "out.mov|-c:v prores_ks -profile:v hq|probe out.mov profile|HQ"
+  "out.mkv|-c:v ffv1 -pix_fmt yuv422p10le|probe out.mkv pix_fmt|yuv422p10le"
+  "out.mkv|-c:v libx264 -preset:v ultrafast -x264-params keyint=5:scenecut=0|keyframes out.mkv|15"
+  "out.mkv|-c:v mpeg2video -g 1 -flags:v +ildct|keyframes out.mkv|75"
+  "out.mkv|-c:v mpeg2video -b:v 2M|video_bytes out.mkv|within 750000"
+  "out.mkv|-c:v mjpeg -q:v 31 -strict:v unofficial|video_bytes out.mkv|below 800000"
+)
+for entry in "${encoder_cases[@]}"; do
+  IFS='|' read -r out args check wanted <<<"$entry"
+  # shellcheck disable=SC2086
+  "$fx" render fly "$a" "$b" -o "$out" -q -y $args || fail "$args: render"
+  got=$($check)
+  case $wanted in
+  within*) [ "$got" -gt $((${wanted#within } * 3 / 4)) ] && [ "$got" -lt $((${wanted#within } * 5 / 4)) ] ;;
+  below*) [ "$got" -lt "${wanted#below }" ] ;;
+  *) [ "$got" = "$wanted" ] ;;
+  esac || fail "$args: $check gives $got, want $wanted"
+  rm -f "$out"
+done
+echo "ok: -c:v with the encoder's options"
+encoder_errors=(
+  "-c:v ffv1 -nosuch:v 3|ffv1 has no option 'nosuch'"
+  "-c:v ffv1 -pix_fmt nv12|ffv1 does not take -pix_fmt nv12; it takes yuv420p"
+  "-c:v prores_ks -profile:v bogus|-profile:v: prores_ks does not take 'bogus'"
+  "-c:v mjpeg -q:v best|-q:v takes a quality scale"
+  "-b:v 5M|-b:v is an option of the encoder that -c:v CODEC chooses"
+  "-c:v ffv1 -g 1 -g 2|-g given twice"
+  "-c:v nosuch|unknown video codec 'nosuch'"
+)
+for entry in "${encoder_errors[@]}"; do
+  IFS='|' read -r args wanted <<<"$entry"
+  status=0
+  # shellcheck disable=SC2086
+  "$fx" render fly "$a" "$b" -o out.mkv $args 2>err.txt || status=$?
+  [ "$status" = 2 ] && grep -qF -- "$wanted" err.txt && [ ! -e out.mkv ] ||
+    { cat err.txt; fail "$args: exit status $status, want 2 and '$wanted'"; }
+done
+echo "ok: encoder options refused as usage errors"
 # A signal while the span renders (slowly, through qemu-i386): 128 + 15, and no
 # output or temporary left.
 FXHOST_QEMU=1 "$fx" render fly a_prores.mov b_prores.mov -o signalled.mov --duration 40f -q -y &
