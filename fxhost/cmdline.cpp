@@ -41,13 +41,11 @@ const CommandDecl kCommands[CMD_COUNT] = {
      "\n"
      "Into a media file, the output takes A's codec and parameters and the frames\n"
      "outside the span are copied as they were; -c:v CODEC, with the encoder's\n"
-     "options in FFmpeg's form (-b:v, -q:v, -g, -profile:v, -pix_fmt, -x264-params,\n"
-     "-OPTION:v), encodes the whole video instead. A copied packet that shows damage\n"
-     "(the demuxer marks it corrupt, a DV frame of the wrong size or with its DIF\n"
-     "blocks out of place, a broken ProRes frame header) is copied with a warning at\n"
-     "its time; one inside the span is refused. Audio that starts before or after its\n"
-     "clip's video is trimmed or led by silence, so that it stays in step to the\n"
-     "sample.\n"},
+     "options, encodes the whole video instead. A copied packet that shows damage (a\n"
+     "corrupt mark, a DV frame of the wrong size or with its DIF blocks out of place,\n"
+     "a broken ProRes header) is copied with a warning at its time; one inside the\n"
+     "span is refused. Audio that starts before or after its video is trimmed or led\n"
+     "by silence: it stays in step to the sample.\n"},
     {"sheet", "PLUGIN [A [B]] -o SHEET.png", 1, 3, "sheet takes a plug-in and up to two clips",
      "a contact sheet of the plug-in at evenly spaced positions",
      "Tiles the plug-in's output at evenly spaced positions of a transition (or at\n"

@@ -245,8 +245,8 @@ row "a clock time is the same length in frames" 0 '' \
   'cmp clock.y4m wipe.y4m'
 row "every command has its help" 0 '' \
   'for c in list info render sheet demo; do
-     "$fx" $c --help | grep -q "^usage: fxhost $c" || exit 1
-     "$fx" help $c | grep -q "^usage: fxhost $c" || exit 1
+     "$fx" $c --help | grep "^usage: fxhost $c" >/dev/null || exit 1
+     "$fx" help $c | grep "^usage: fxhost $c" >/dev/null || exit 1
    done' '! "$fx" render --help | grep -q -- "--count"'
 row "the help tells the exit status" 0 '' '"$fx" --help' 'grep -q "1 failed" row.out && grep -q "usage error" row.out'
 row "list gives each parameter's values" 0 '' '"$fx" list' \
