@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -33,7 +35,30 @@ bool pushConverted(AudioIn* in, const uint8_t** data, int count, std::string* er
         *error = "out of memory";
         return false;
     }
+    // Samples before the video's start are trimmed as they come.
+    const int trim = (int)std::min<int64_t>(in->skip, av_audio_fifo_size(in->fifo));
+    av_audio_fifo_drain(in->fifo, trim);
+    in->skip -= trim;
     return true;
+}
+
+// The first frame's time against the video's start: silence to lead with, or
+// samples to trim, in the output's rate.
+void placeStart(AudioIn* in, const AVFrame* frame)
+{
+    in->started = true;
+    const int64_t t = frame->best_effort_timestamp;
+    if (t == AV_NOPTS_VALUE)
+        return;
+    const AVRational sample{1, in->rate};
+    const AudioDemux* d = in->demux;
+    const int64_t lead =
+        av_rescale_q_rnd(t, d->format->streams[in->stream]->time_base, sample, AV_ROUND_NEAR_INF) -
+        av_rescale_q_rnd(d->videoStart, d->videoBase, sample, AV_ROUND_NEAR_INF);
+    if (lead > 0)
+        in->pad = lead;
+    else
+        in->skip = -lead;
 }
 
 // The track's next packet: from its queue, else from the demuxer (the other
@@ -74,6 +99,8 @@ bool fill(AudioIn* in, int count, std::string* error)
     while (!in->ended && av_audio_fifo_size(in->fifo) < count) {
         int r = avcodec_receive_frame(in->decoder, in->frame);
         if (r == 0) {
+            if (!in->started)
+                placeStart(in, in->frame);
             const bool ok = pushConverted(in, const_cast<const uint8_t**>(in->frame->extended_data),
                                           in->frame->nb_samples, error);
             av_frame_unref(in->frame);
@@ -196,6 +223,12 @@ bool audioDemuxOpen(AudioDemux* demux, const std::string& path, std::string* err
                 ? AVDISCARD_DEFAULT
                 : AVDISCARD_ALL;
     demux->ended = demux->streams.empty();
+    const int video = av_find_best_stream(demux->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0) {
+        const AVStream* st = demux->format->streams[video];
+        demux->videoBase = st->time_base;
+        demux->videoStart = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    }
     return true;
 }
 
@@ -216,6 +249,7 @@ bool audioInOpen(AudioIn* in, AudioDemux* demux, int track, const AVCodecParamet
     in->demux = demux;
     in->track = track;
     in->channels = target->ch_layout.nb_channels;
+    in->rate = target->sample_rate;
     in->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_DBLP, in->channels, 4096);
     in->frame = av_frame_alloc();
     in->packet = av_packet_alloc();
@@ -261,12 +295,18 @@ bool audioInRead(AudioIn* in, std::vector<std::vector<double>>* planes, int coun
                  std::string* error)
 {
     planes->assign((size_t)in->channels, std::vector<double>((size_t)count, 0.0));
-    if (!fill(in, count, error))
+    // The first frame tells where the audio starts; the silence it leads with
+    // comes first.
+    if (!in->started && !fill(in, 1, error))
+        return false;
+    const int lead = (int)std::min<int64_t>(in->pad, count);
+    in->pad -= lead;
+    if (!fill(in, count - lead, error))
         return false;
     std::vector<void*> out((size_t)in->channels);
     for (int c = 0; c < in->channels; ++c)
-        out[(size_t)c] = (*planes)[(size_t)c].data();
-    av_audio_fifo_read(in->fifo, out.data(), count);  // the rest stays silent
+        out[(size_t)c] = (*planes)[(size_t)c].data() + lead;
+    av_audio_fifo_read(in->fifo, out.data(), count - lead);  // the rest stays silent
     return true;
 }
 

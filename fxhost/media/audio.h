@@ -25,14 +25,19 @@ struct AudioDemux {
     std::vector<int> streams;                   // the clip's audio streams, in order
     std::vector<std::deque<AVPacket*>> queues;  // one a stream
     bool ended = false;
+    // Where the clip's video starts: its audio is placed against it.
+    int64_t videoStart = 0;
+    AVRational videoBase{1, 1};
 };
 
 bool audioDemuxOpen(AudioDemux* demux, const std::string& path, std::string* error);
 void audioDemuxClose(AudioDemux* demux);
 
 // One of a clip's audio streams (the n-th), decoded and converted to the
-// output's rate and layout as doubles, read in exact counts of samples; silence
-// for a clip with fewer streams and after its audio ends.
+// output's rate and layout as doubles, read in exact counts of samples from
+// where the clip's video starts: audio that starts later (by its first frame's
+// time) is led by silence, audio that starts earlier is trimmed; silence for a
+// clip with fewer streams and after its audio ends.
 struct AudioIn {
     std::string name;
     AudioDemux* demux = nullptr;
@@ -45,6 +50,10 @@ struct AudioIn {
     AVPacket* packet = nullptr;
     int channels = 0;
     bool ended = true;
+    int rate = 0;          // the output's
+    bool started = false;  // the first frame is decoded, and the lead known
+    int64_t pad = 0;       // samples of silence still to lead with
+    int64_t skip = 0;      // samples still to trim
 };
 
 // The output's audio: the encoder of the first clip's audio codec that has one.

@@ -66,7 +66,7 @@ formats=(
 # sources' and the crossfade's formula (FFmpeg's acrossfade, linear).
 pcm_check() {
   python3 - "$@" <<'PYTHON'
-import subprocess, sys, array
+import subprocess, sys, array, os
 out, a, b, offset, span, total, bits, rate = sys.argv[1:9]
 effect = "effect" in sys.argv[9:]
 track = int(sys.argv[9]) if len(sys.argv) > 9 and sys.argv[9].isdigit() else 0
@@ -76,8 +76,13 @@ def samples(path):  # the track's samples; none where the clip has no such track
     run = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", f"0:a:{track}", "-f", "s32le",
                           "-c:a", "pcm_s32le", "-"], capture_output=True)
     return array.array("i", run.stdout if run.returncode == 0 else b"")
-o, sa = samples(out), samples(a)
-sb = sa if effect else samples(b)
+# A clip's audio placed against its video: LEAD_A and LEAD_B samples of silence
+# before it (below 0: that many trimmed), where it starts after (before) its video.
+def placed(s, lead):
+    return array.array("i", [0] * (lead * 2)) + s if lead >= 0 else s[-lead * 2:]
+o = samples(out)
+sa = placed(samples(a), int(os.environ.get("LEAD_A", "0")))
+sb = sa if effect else placed(samples(b), int(os.environ.get("LEAD_B", "0")))
 def at_or_silence(s, i):
     return s[i] if i < len(s) else 0
 def at(frame):  # the sample where a frame begins, to the nearest
@@ -198,6 +203,28 @@ for track in 0 1; do
     fail "tracks: audio track $track"
 done
 echo "ok: two audio tracks"
+
+# Audio that starts after its video (by 0.3 s) and before it (the video 0.2 s
+# late): led by silence, or trimmed, so that each clip's sound stays with its
+# pictures to the sample, in an effect and across a transition.
+offset_clip() {  # out, the video's and the audio's -itsoffset
+  ffmpeg -v error -y -itsoffset "$2" -f lavfi -i testsrc2=size=720x576:rate=25 -itsoffset "$3" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000,aeval=val(0)|-val(0):c=stereo" -t 2 \
+    -vf setfield=tff -c:v ffv1 -g 1 -pix_fmt yuv422p -c:a pcm_s16le "$1"
+}
+offset_clip late.mkv 0 0.3
+offset_clip early.mkv 0.2 0
+for clip in late early; do
+  lead=14400
+  [ $clip = early ] && lead=-9600
+  "$fx" render film $clip.mkv -o film_$clip.mkv --offset 5f --duration 5f -q -y || fail "$clip audio: film"
+  LEAD_A=$lead pcm_check film_$clip.mkv $clip.mkv $clip.mkv 5 5 "$(frames_of $clip.mkv)" 16 25 effect ||
+    fail "$clip audio: not in step with the video"
+done
+"$fx" render fly late.mkv early.mkv -o fly_offsets.mkv --duration 10f -q -y || fail "audio offsets: fly"
+LEAD_A=14400 LEAD_B=-9600 pcm_check fly_offsets.mkv late.mkv early.mkv 40 10 $((40 + $(frames_of early.mkv))) 16 25 ||
+  fail "audio offsets: the crossfade is not in step with the video"
+echo "ok: audio that starts before or after its video kept in step"
 
 # Bad input and awkward outputs: each refused with its message, and no output
 # or temporary left behind.
