@@ -290,12 +290,14 @@ int mediaDecodeFrame(MediaClip* clip, int64_t packetLimit, AVFrame* frame, std::
             continue;
         }
         const std::string damage = packetDamage(&clip->check, packet);
-        if (!damage.empty()) {
+        if (!damage.empty() && clip->refuseDamage) {
             *error = clip->name + ": damaged video at " +
                      mediaFrameTime(clip, clip->packetsRead - 1) + ": " + damage;
             result = -1;
             break;
         }
+        if (!damage.empty())
+            mediaDamageWarn(clip, clip->packetsRead - 1, damage, "decoded");
         r = avcodec_send_packet(clip->decoder, packet);
         av_packet_unref(packet);
         if (r < 0 && r != AVERROR(EAGAIN)) {
@@ -307,6 +309,24 @@ int mediaDecodeFrame(MediaClip* clip, int64_t packetLimit, AVFrame* frame, std::
     }
     av_packet_free(&packet);
     return result;
+}
+
+namespace {
+const int kDamageWarnings = 5;
+}
+
+void mediaDamageWarn(MediaClip* clip, int64_t frame, const std::string& damage, const char* kept)
+{
+    if (++clip->damaged <= kDamageWarnings)
+        fprintf(stderr, "fxhost: warning: %s: damaged video at %s, %s as it is: %s\n",
+                clip->name.c_str(), mediaFrameTime(clip, frame).c_str(), kept, damage.c_str());
+}
+
+void mediaDamageSummary(const MediaClip* clip)
+{
+    if (clip->damaged > kDamageWarnings)
+        fprintf(stderr, "fxhost: warning: %s: %lld damaged video packets in all\n",
+                clip->name.c_str(), (long long)clip->damaged);
 }
 
 std::string mediaFrameTime(const MediaClip* clip, int64_t frame)

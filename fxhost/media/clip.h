@@ -28,6 +28,10 @@ struct MediaClip {
     bool hasAudio = false;
     int firstPacketSize = 0;  // for a codec whose bit rate the container does not state
     PacketCheck check;        // damage that shows in a packet undecoded
+    // A damaged packet is refused (in the span), or kept with a warning (outside
+    // it, copied or decoded as it is): the first few each, then a count.
+    bool refuseDamage = true;
+    int64_t damaged = 0;
     // The video decoder (for the frames of a span, or all of them).
     AVCodecContext* decoder = nullptr;
     int64_t packetsRead = 0, framesDecoded = 0;
@@ -53,6 +57,11 @@ bool mediaSkipPackets(MediaClip* clip, int64_t count, std::string* error);
 // with a message that names the time of a frame that cannot be decoded or whose
 // packet is damaged.
 int mediaDecodeFrame(MediaClip* clip, int64_t budget, AVFrame* frame, std::string* error);
+
+// A damaged packet kept as it is ("copied", "decoded"): a warning for each of the
+// first few, and at the end (mediaDamageSummary) the count of them all.
+void mediaDamageWarn(MediaClip* clip, int64_t frame, const std::string& damage, const char* kept);
+void mediaDamageSummary(const MediaClip* clip);
 
 // The time of a frame, for messages: "00:00:03.12 (frame 78)".
 std::string mediaFrameTime(const MediaClip* clip, int64_t frame);

@@ -72,7 +72,6 @@ struct Render {
     std::vector<Track> tracks;
     bool equalPower = false;
     int64_t written = 0;  // output frames
-    int64_t damaged = 0;  // copied packets with damage
     Progress progress;
     Y4mInfo info;
     AVRational aspect{0, 1};  // A's pixel aspect, the container's or else the codec's
@@ -199,10 +198,6 @@ bool frameDone(Render* r, std::string* error)
     return true;
 }
 
-// Damaged packets outside the span are copied: each of the first few with a
-// warning, the rest counted.
-const int kDamageWarnings = 5;
-
 bool copyPacket(Render* r, MediaClip* clip, std::string* error)
 {
     AVPacket* packet = av_packet_alloc();
@@ -212,11 +207,10 @@ bool copyPacket(Render* r, MediaClip* clip, std::string* error)
                  mediaFrameTime(clip, clip->packetsRead) + ", " +
                  frameCountText(clip->frames - clip->packetsRead) + " before its stated end";
     bool ok = got > 0;
+    // Damage outside the span is copied as it is, with a warning.
     const std::string damage = ok ? packetDamage(&clip->check, packet) : "";
-    if (!damage.empty() && ++r->damaged <= kDamageWarnings)
-        fprintf(stderr, "fxhost: warning: %s: damaged video at %s, copied as it is: %s\n",
-                clip->name.c_str(), mediaFrameTime(clip, clip->packetsRead - 1).c_str(),
-                damage.c_str());
+    if (!damage.empty())
+        mediaDamageWarn(clip, clip->packetsRead - 1, damage, "copied");
     if (ok) {
         packet->stream_index = r->video->index;
         packet->pts = packet->dts = r->written;
@@ -238,7 +232,9 @@ bool copyPacket(Render* r, MediaClip* clip, std::string* error)
 // A frame outside the span that cannot be copied: decoded, encoded again.
 bool reencodeFrame(Render* r, MediaClip* clip, std::string* error)
 {
+    clip->refuseDamage = false;  // outside the span: decoded as it is, with a warning
     const int got = mediaDecodeFrame(clip, -1, r->decoded, error);
+    clip->refuseDamage = true;
     if (got == 0)
         *error =
             clip->name + " is cut short: it ends at " + mediaFrameTime(clip, clip->framesDecoded);
@@ -564,9 +560,9 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
         if (!writeVideoPackets(r, error))
             return false;
     }
-    if (r->damaged > kDamageWarnings)
-        fprintf(stderr, "fxhost: warning: %lld damaged video packets copied in all\n",
-                (long long)r->damaged);
+    mediaDamageSummary(&r->a);
+    if (r->transition)
+        mediaDamageSummary(&r->b);
     for (Render::Track& t : r->tracks)
         if (!audioOutFinish(&t.out, r->muxer, error))
             return false;

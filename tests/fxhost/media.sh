@@ -266,10 +266,15 @@ cp "$a" dropout_out.avi
 dropout dropout_out.avi 11 13 15 17 19 21 23
 "$fx" render fly dropout_out.avi "$b" -o dropout.avi --duration 10f -q -y 2>err.txt || { cat err.txt; fail "dropout outside the span: refused"; }
 grep -qxF "fxhost: warning: dropout_out.avi: damaged video at 00:00:00.40 (frame 10), copied as it is: DIF block 63 of 1800 is not in its place" err.txt &&
-  [ "$(grep -c 'damaged video at' err.txt)" = 5 ] && grep -qxF "fxhost: warning: 7 damaged video packets copied in all" err.txt ||
+  [ "$(grep -c 'damaged video at' err.txt)" = 5 ] && grep -qxF "fxhost: warning: dropout_out.avi: 7 damaged video packets in all" err.txt ||
   { cat err.txt; fail "dropout outside the span: warnings"; }
 cmp -s <(packet_hashes dropout.avi | head -40) <(packet_hashes dropout_out.avi | head -40) ||
   fail "dropout outside the span: A's packets not copied as they are"
+# Re-encoded (another codec for the output), they are decoded as they are.
+"$fx" render fly dropout_out.avi "$b" -o dropout.mkv -c:v ffv1 --duration 10f -q -y 2>err.txt ||
+  { cat err.txt; fail "dropout outside the span, re-encoded: refused"; }
+grep -qF "dropout_out.avi: damaged video at 00:00:00.40 (frame 10), decoded as it is" err.txt ||
+  { cat err.txt; fail "dropout outside the span, re-encoded: no warning"; }
 echo "ok: damaged packets outside the span copied, with warnings"
 cp "$a" dropout_in.avi
 dropout dropout_in.avi 46
