@@ -247,20 +247,20 @@ void drawSpeck(FilmContext* context, const ImageView* work, const ImageRegion* r
 
 }  // namespace
 
-void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t wear, int32_t spare,
-                            int32_t weave)
+void filmSettingsFrom(FilmSettings* settings, const FilmValues* values)
 {
     // The five-item record never gives another value; anything else keeps the
     // colours, like item 0.
+    const uint32_t toneItem = (uint32_t)values->tone;
     const ToneItem* tone = &toneItems[toneItem <= 4 ? toneItem : 0];
-    const int16_t wear16 = (int16_t)(uint16_t)wear;
+    const int16_t wear16 = (int16_t)(uint16_t)values->wear;
     settings->scratchAmount = wear16;
     settings->speckAmount = wear16;
     settings->tint = tone->tint;
     settings->desaturation = tone->desaturation;
     settings->hairAmount = wear16;
-    settings->spareAmount = (int16_t)(uint16_t)spare;
-    settings->weaveAmount = (int16_t)(uint16_t)weave;
+    settings->spareAmount = (int16_t)(uint16_t)values->spare;
+    settings->weaveAmount = (int16_t)(uint16_t)values->weave;
 }
 
 // A xorshift generator of 32 bits; its top 31 bits are the number drawn. Any seed

@@ -16,10 +16,11 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/valueRecords.h"
 #include "imagelib/yuv8Alloc.h"
 #include "imagelib/yuv8fastcopyline.h"
 
-// The settings the render flow builds from the four parameters for one render.
+// The settings the render flow builds from the parameters' values for one render.
 // Seven signed 16-bit values in this order.
 struct FilmSettings {
     int16_t scratchAmount;  // wear
@@ -31,11 +32,10 @@ struct FilmSettings {
     int16_t weaveAmount;    // weave
 };
 
-// Fills settings from the value words of the four parameter records: the tone
+// Fills settings from the parameters' values as the records hold them: the tone
 // choice (compared as an unsigned word; an item outside 0..4 counts as item 0),
-// then the wear, third and weave numbers, each taken as its low 16 bits, signed.
-void filmSettingsFromParams(FilmSettings* settings, uint32_t toneItem, int32_t wear, int32_t spare,
-                            int32_t weave);
+// the wear, spare and weave numbers, each taken as its low 16 bits, signed.
+void filmSettingsFrom(FilmSettings* settings, const FilmValues* values);
 
 enum { FILM_TABLE_SIZE = 256 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/values.h"
 #include "operator/operator.h"
 
 struct ParamSetting;  // fxhost/job.h
@@ -16,6 +17,11 @@ struct PluginParam {
     ChoiceParam* choice;           // the record in the plug-in, when a choice
     NumberParam* number;           // the record in the plug-in, when a number
     std::vector<int32_t> itemIds;  // choices only
+    // The parameter as the record and the host's texts declare it, for the
+    // parameter path every host shares (core/values.h): its key, name, range or
+    // items. A plug-in made by pack-wipe is not catalogued; its record is read the
+    // same way.
+    CatalogueParam declared;
 };
 
 struct Plugin {

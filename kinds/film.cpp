@@ -28,8 +28,7 @@ struct FilmState {
 FilmSettings settingsOf(const PluginValues* values)
 {
     FilmSettings settings;
-    const FilmValues* v = &values->Film;
-    filmSettingsFromParams(&settings, (uint32_t)v->tone, v->wear, v->spare, v->weave);
+    filmSettingsFrom(&settings, &values->Film);
     return settings;
 }
 

@@ -9,6 +9,7 @@
 
 // The records tone, wear, spare and weave.
 #define OPERATOR_DECLARATION "operator/film.def"
+#define OPERATOR_VALUES FilmValues
 #include "operator/defineOperator.h"
 
 static const char unitName[] = "main";
@@ -20,7 +21,7 @@ static const char unitName[] = "main";
 FilmContext filmOperatorContext;
 
 // The effect ignores the span, so every length renders. A tone value outside the
-// item list keeps the colours, like item 0 (filmSettingsFromParams).
+// item list keeps the colours, like item 0 (filmSettingsFrom).
 static int32_t renderField(const OperatorMessage* message)
 {
     FieldImage* input0 = opGetField(0, message->position);
@@ -43,7 +44,8 @@ static int32_t renderField(const OperatorMessage* message)
     yuv8RegionInit(&region, input0);
 
     FilmSettings settings;
-    filmSettingsFromParams(&settings, (uint32_t)tone.value, wear.value, spare.value, weave.value);
+    const FilmValues values = operatorValues();
+    filmSettingsFrom(&settings, &values);
     filmRender(&filmOperatorContext, &source, &workView, &region, &settings, message->field & 1);
 
     yuv8PutBack(&workView, input0);

@@ -26,6 +26,14 @@ enum : uint32_t {
     OPTAG_IDENT = 0x4F504510,
 };
 
+// The cap on parameters, the one every host and declaration takes: parameter i
+// (from 0) has the tag OPTAG_PARAM1 + i. It may be raised up to 9, the tag numbers
+// below OPTAG_0D; every tag past OPTAG_PARAM4 is a change of the published format
+// (tests/operator/descriptors.txt and descriptorTest.cpp pin it).
+enum : int32_t { OPERATOR_MAX_PARAMS = 4 };
+static_assert(OPTAG_PARAM1 + OPERATOR_MAX_PARAMS - 1 < OPTAG_0D,
+              "OPERATOR_MAX_PARAMS: the parameter tags must stay below OPTAG_0D (at most 9)");
+
 // The value of OPTAG_CLASS.
 enum : uint32_t { OPCLASS_TRANSITION = 0, OPCLASS_EFFECT = 1 };
 

@@ -73,8 +73,13 @@ inline void resetTestFilm() { *testFilm() = FilmContext(); }
 
 inline FilmSettings makeSettings(uint32_t tone, int32_t wear, int32_t spare, int32_t weave)
 {
+    FilmValues values = {};
+    values.tone = (int32_t)tone;
+    values.wear = wear;
+    values.spare = spare;
+    values.weave = weave;
     FilmSettings s;
-    filmSettingsFromParams(&s, tone, wear, spare, weave);
+    filmSettingsFrom(&s, &values);
     return s;
 }
 

@@ -226,10 +226,10 @@ TEST_F(Frei0rPlugins, AnUnknownItemIsReportedOncePerInstance)
     frei0rSetString(m, i, "field order", "top-first");
     frei0rSetString(m, j, "turn", "sideways");
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ("fieldfx_pcube: turn: 'sideways' is not one of up, right, down, left; keeping up\n"
-              "fieldfx_pcube: field order: 'top-first' is not one of progressive, top first, "
-              "bottom first; keeping progressive\n"
-              "fieldfx_pcube: turn: 'sideways' is not one of up, right, down, left; keeping up\n",
+    EXPECT_EQ("fieldfx_pcube: turn is one of up, right, down, left, not 'sideways'; using up\n"
+              "fieldfx_pcube: field order is one of progressive, top first, bottom first, not "
+              "'top-first'; using progressive\n"
+              "fieldfx_pcube: turn is one of up, right, down, left, not 'sideways'; using up\n",
               said);
     EXPECT_EQ("up", frei0rGetString(m, i, "turn"));
     m->destruct(i);

@@ -251,6 +251,13 @@ row "every command has its help" 0 '' \
 row "the help tells the exit status" 0 '' '"$fx" --help' 'grep -q "1 failed" row.out && grep -q "usage error" row.out'
 row "list gives each parameter's values" 0 '' '"$fx" list' \
   'grep -Eq "direction=forward +forward, reverse$" row.out && grep -Eq "^ +wear=30 +0 to 100$" row.out'
+row "an out-of-range value is refused in the module's words" 1 \
+  "^fxhost: wear is a whole number from 0 to 100, not '200'$" \
+  '"$fx" render film a.y4m -o u.y4m --set wear=200' '[ ! -e u.y4m ]'
+row "an item is named in any case, as the module takes it" 0 '' \
+  '"$fx" render fly a.y4m b.y4m -o upper.y4m --duration 8f -q --set direction=REVERSE &&
+   "$fx" render fly a.y4m b.y4m -o lower.y4m --duration 8f -q --set direction=reverse' \
+  'cmp upper.y4m lower.y4m'
 row "no command" 2 '^usage: fxhost COMMAND' '"$fx"'
 row "an unknown command" 2 "unknown command 'rendr' \(did you mean render\?\)" '"$fx" rendr'
 row "an unknown option" 2 'unknown option --durration \(did you mean --duration\?\)' \
