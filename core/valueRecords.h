@@ -1,4 +1,4 @@
-// Typed parameter values. Every declaration (operator/plugins.def lists them)
+// Typed parameter values. Every declaration (plugins/plugins.def lists them)
 // gives a record of its parameters' values, one int32_t field per parameter, in
 // declaration order and named as the declaration names the parameter's record:
 //
@@ -14,8 +14,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "operator/operator.h"
-#include "operator/wipeDeclaration.h"
+#include "core/operator.h"
+#include "plugins/wipes/wipeDeclaration.h"
 
 // The most parameters a plug-in has: the operators' cap (parameter tags).
 enum : int32_t { PLUGIN_MAX_PARAMS = OPERATOR_MAX_PARAMS };
@@ -41,7 +41,7 @@ enum : int32_t { PLUGIN_MAX_PARAMS = OPERATOR_MAX_PARAMS };
     ;                                                                                              \
     static_assert(sizeof(Name##Values) <= PLUGIN_MAX_PARAMS * sizeof(int32_t),                     \
                   #Name " declares more parameters than a plug-in may have: raise "                \
-                        "OPERATOR_MAX_PARAMS in operator/operator.h (a new parameter tag "         \
+                        "OPERATOR_MAX_PARAMS in core/operator.h (a new parameter tag "             \
                         "changes the published format: see tests/operator/descriptors.txt)");
 #include "operator/declarations.inc"
 #undef OPERATOR

@@ -16,7 +16,7 @@
 #include "fxhost/elfcheck.h"
 #include "fxhost/suggest.h"
 #include "fxhost/texts.h"
-#include "operator/packedWipe.h"
+#include "matte/packedWipe.h"
 
 // Without 64-bit offsets readdir fails with EOVERFLOW where directory offsets
 // exceed 32 bits, as they do under qemu-i386 on many file systems.

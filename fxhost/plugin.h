@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/values.h"
-#include "operator/operator.h"
+#include "core/operator.h"
 
 struct ParamSetting;  // fxhost/job.h
 
@@ -31,7 +31,7 @@ struct Plugin {
     int32_t operatorClass = -1;  // 0 transition (two inputs), 1 effect (one input)
     std::string ident;
     // What it looks like: the catalogue's text, else the text a plug-in made by
-    // pack-wipe exports (operator/packedWipe.h), else empty.
+    // pack-wipe exports (matte/packedWipe.h), else empty.
     std::string description;
     int32_t (*action)(const OperatorMessage*) = nullptr;
     std::vector<PluginParam> params;

@@ -64,7 +64,7 @@ static int32_t actionEntry(const OperatorMessage* message);
 #undef INERT_NUMBER
 static_assert((int32_t)operatorParamCount <= OPERATOR_MAX_PARAMS,
               "the declaration lists more parameters than a plug-in may have: raise "
-              "OPERATOR_MAX_PARAMS in operator/operator.h (a new parameter tag changes the "
+              "OPERATOR_MAX_PARAMS in core/operator.h (a new parameter tag changes the "
               "published format: see tests/operator/descriptors.txt)");
 
 // A unit that names its values record in OPERATOR_VALUES (FilmValues) gets the

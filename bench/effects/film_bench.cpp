@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "effects/film.h"
-#include "effects/filmReplay.h"
+#include "plugins/film/film.h"
+#include "plugins/film/filmReplay.h"
 
 namespace {
 
