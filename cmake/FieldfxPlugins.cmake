@@ -249,14 +249,13 @@ foreach(line ${fieldfx_registry_lines})
 endforeach()
 
 # Every host text id once; the free ones written for the next declaration to pick.
-set(used_ids)
+set(fieldfx_id_twice "")
 foreach(pair ${fieldfx_text_ids})
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 id)
   list(GET pair 1 decl)
-  if(DEFINED fieldfx_id_${id})
-    message(FATAL_ERROR "${decl}: host text id ${id} is also used by ${fieldfx_id_${id}}: "
-                        "pick free ones from ${FIELDFX_GENERATED_INCLUDE}/plugins/free-text-ids.txt")
+  if(DEFINED fieldfx_id_${id} AND NOT fieldfx_id_twice)
+    set(fieldfx_id_twice "${decl}: host text id ${id} is also used by ${fieldfx_id_${id}}")
   endif()
   set(fieldfx_id_${id} ${decl})
 endforeach()
@@ -275,6 +274,10 @@ foreach(id RANGE 1 1000)
 endforeach()
 file(CONFIGURE OUTPUT ${FIELDFX_GENERATED_INCLUDE}/plugins/free-text-ids.txt CONTENT
      "# Host text ids no declaration uses (from plugins/plugins.def's rule: 1 to 999)\n${free_text}")
+if(fieldfx_id_twice)
+  message(FATAL_ERROR "${fieldfx_id_twice}: pick free ones from "
+                      "${FIELDFX_GENERATED_INCLUDE}/plugins/free-text-ids.txt")
+endif()
 
 file(CONFIGURE OUTPUT ${FIELDFX_GENERATED_INCLUDE}/operator/declarations.inc
      CONTENT "${fieldfx_declarations}")

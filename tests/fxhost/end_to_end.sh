@@ -398,7 +398,7 @@ row "a .jpg frame is JPEG" 0 '' '"$fx" frame fly --at 0.5 -o t.jpg' \
 # Bad input.
 row "a plug-in folder with cut files" 1 'fx2_fly.so: unusable plug-in file: cut short at 5000' \
   '"$fx" list --plugins cut_plugins' \
-  '[ "$(grep -c "^fx" row.out)" = 8 ] && grep -q "^fx2_swirl2 " row.out && grep -q "fx2_polar.so: unusable" row.err'
+  '[ "$(grep -c "^fx" row.out)" = $(($(ls cut_plugins/fx*.so | wc -l) - 2)) ] && grep -q "^fx2_swirl2 " row.out && grep -q "fx2_polar.so: unusable" row.err'
 row "a header line ending in CR" 1 'control character \(\\r at byte 70\)' \
   '"$fx" render film cr.y4m -o cr_out.y4m' '! grep -q "$(printf "\r")" row.err'
 row "an empty pipe" 1 '^fxhost: standard input: empty: no clip header$' \
