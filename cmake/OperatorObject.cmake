@@ -100,7 +100,11 @@ function(fieldfx_plugin name)
     COMMAND ${FIELDFX_LD} -m elf_i386 -r -d -u GetOperatorInfo -o ${dir}/${name}.o
             --start-group $<TARGET_FILE:${units}> ${zlib} ${FIELDFX_LIBGCC_I386}
             $<TARGET_FILE:operator_object_support> --end-group
-    DEPENDS ${units} operator_object_support ${zlib}
+    COMMAND ${CMAKE_COMMAND} -DOBJECT=${dir}/${name}.o -DARCHIVE=$<TARGET_FILE:${units}>
+            -DNM=${CMAKE_NM} -DPLUGIN=${name} "-DSOURCES=${sources}"
+            -DCALLABLE=${PROJECT_SOURCE_DIR}/shell/callable.def
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckCallable.cmake
+    DEPENDS ${units} operator_object_support ${zlib} ${PROJECT_SOURCE_DIR}/shell/callable.def
     COMMENT "Linking the operator object of ${name}"
     VERBATIM)
   add_custom_command(

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "operator/wipeDeclaration.h"
+#include "plugins/wipes/wipeDeclaration.h"
 
 // Each declaration form becomes the initializer of its catalogue record, fields in
 // the order of the records. A choice's items reach CATALOGUE_CHOICE already
@@ -39,7 +39,7 @@
 #define DECLARATION_FAMILY(Name)
 #define DECLARATION_END(Name)
 
-// Every declaration that operator/plugins.def lists, in its order.
+// Every declaration that plugins/plugins.def lists, in its order.
 static const CatalogueOperator catalogue[] = {
 #include "operator/declarations.inc"
 };

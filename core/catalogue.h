@@ -5,7 +5,7 @@
 // plain-words description, range and default or items. fxhost takes its texts
 // from here; a frei0r layer can take its parameter info from here.
 //
-// Each plug-in is declared once, in a .def file of this folder, and the same
+// Each plug-in is declared once, in its folder's .def file (plugins/<name>/), and the same
 // declaration gives the operator's records (operator/defineOperator.h) and this
 // catalogue (catalogue.cpp), so the two cannot disagree. The forms:
 //
@@ -27,7 +27,7 @@
 //       for the plug-ins' format: every host still takes it, but the editors
 //       leave it out of their panels.
 //
-// A plug-in of the native hosts only (a NATIVE entry of operator/plugins.def) is
+// A plug-in of the native hosts only (a NATIVE entry of plugins/plugins.def) is
 // declared with NATIVE_OPERATOR and may use two forms that no i386 plug-in has:
 //
 //   NATIVE_OPERATOR(plugin, class, summary, description, parameters)
@@ -41,13 +41,13 @@
 //
 // Their parameters have no host text ids (0): no i386 host shows them.
 // key is the name on fxhost's command line (--set wear=60), name what a user
-// reads. The matte wipes are one line each of wipes.def (operator/wipeDeclaration.h
+// reads. The matte wipes are one line each of wipes.def (plugins/wipes/wipeDeclaration.h
 // turns a line into these forms).
 #pragma once
 #include <stdint.h>
 
+#include "core/operator.h"
 #include "core/valueRecords.h"  // checks first that no declaration has too many parameters
-#include "operator/operator.h"
 
 enum : int32_t { CATALOGUE_MAX_PARAMS = PLUGIN_MAX_PARAMS, CATALOGUE_MAX_ITEMS = 8 };
 

@@ -1,4 +1,4 @@
-// Typed parameter values. Every declaration (operator/plugins.def lists them)
+// Typed parameter values. Every declaration (plugins/plugins.def lists them)
 // gives a record of its parameters' values, one int32_t field per parameter, in
 // declaration order and named as the declaration names the parameter's record:
 //
@@ -14,11 +14,11 @@
 #pragma once
 #include <stdint.h>
 
-#include "operator/wipeDeclaration.h"
+#include "core/operator.h"
+#include "plugins/wipes/wipeDeclaration.h"
 
-// The most parameters a plug-in has (the operators' tag list has four parameter
-// tags).
-enum : int32_t { PLUGIN_MAX_PARAMS = 4 };
+// The most parameters a plug-in has: the operators' cap (parameter tags).
+enum : int32_t { PLUGIN_MAX_PARAMS = OPERATOR_MAX_PARAMS };
 
 // The records, from the declarations. A picture's field holds 0: its text goes
 // to the kind (kinds/pictureKind.h); a DECIMAL's holds units of its decimals.
@@ -41,8 +41,8 @@ enum : int32_t { PLUGIN_MAX_PARAMS = 4 };
     ;                                                                                              \
     static_assert(sizeof(Name##Values) <= PLUGIN_MAX_PARAMS * sizeof(int32_t),                     \
                   #Name " declares more parameters than a plug-in may have: raise "                \
-                        "PLUGIN_MAX_PARAMS in core/valueRecords.h (and OPTAG_PARAM tags "          \
-                        "in operator/operator.h if the tag list needs more)");
+                        "OPERATOR_MAX_PARAMS in core/operator.h (a new parameter tag "             \
+                        "changes the published format: see tests/operator/descriptors.txt)");
 #include "operator/declarations.inc"
 #undef OPERATOR
 #undef NATIVE_OPERATOR

@@ -227,3 +227,17 @@ bool valueParse(const CatalogueParam* param, const char* text, int32_t* value, s
              ", not '" + text + "'";
     return false;
 }
+
+bool valueTake(const CatalogueParam* param, const char* text, ValueRule rule, int32_t* value,
+               std::string* message)
+{
+    if (text == nullptr)
+        text = "";
+    if (valueParse(param, text, value, message))
+        return true;
+    if (rule == VALUE_CLAMP) {
+        valueChoose(param, text, value);
+        *message += "; using " + valueFormat(param, *value);
+    }
+    return false;
+}

@@ -1,9 +1,11 @@
 // Parameter values for every host: the typed records of core/valueRecords.h,
 // read and written through the catalogue's parameters.
 //
-// One parse, one format and one clamp for every host: fxhost refuses what is
-// unknown or out of range (valueParse), the frei0r plug-ins and the MLT module
-// clamp (valueClamp, valueItem) and name the valid items once per instance.
+// One parameter path for every host: fxhost, the frei0r plug-ins and the MLT
+// module read a value through valueTake, over a parameter of the catalogue or
+// one built from a loaded plug-in's descriptor. fxhost refuses what is unknown or
+// out of range; the frei0r plug-ins and the MLT module clamp it and report it
+// once per instance, in the same words.
 //
 // Failure rule: functions that can fail return bool and fill *error with a
 // message for the user; nothing else fails.
@@ -48,6 +50,19 @@ extern const CatalogueParam reverseSwitch;
 // allowed ("wear is 0 to 100, not 200"; "direction is forward or reverse, not
 // 'backwards'").
 bool valueParse(const CatalogueParam* param, const char* text, int32_t* value, std::string* error);
+
+// How a host takes a value it cannot read as it is: fxhost refuses it, the
+// frei0r plug-ins and the MLT module bring it into range.
+enum ValueRule : int32_t { VALUE_REFUSE = 0, VALUE_CLAMP = 1 };
+
+// text (null counts as "") as the parameter's value under the host's rule. True
+// when text is a value valueParse reads, *value set. Otherwise false with a
+// message for the user: under VALUE_REFUSE valueParse's ("wear is a whole number
+// from 0 to 100, not '200'"), *value untouched; under VALUE_CLAMP the same words
+// and what is used instead ("...; using 100"): valueChoose's value, or else *value
+// as it was ("...; using colour").
+bool valueTake(const CatalogueParam* param, const char* text, ValueRule rule, int32_t* value,
+               std::string* message);
 
 // The value brought into the parameter's range (a choice's positions, a number's
 // minimum to maximum).

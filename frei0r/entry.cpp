@@ -69,7 +69,9 @@ const FrameFormat kRgbaFormat = {frameToPicture, pictureToFrame};
 
 void render(Instance* instance, const uint8_t* in0, const uint8_t* in1, uint8_t* out)
 {
-    kindFrameText(&instance->frame, instance->settings.picture, texts()->name);
+    std::string message;
+    if (!kindFrameText(&instance->frame, instance->settings.picture, &message))
+        fprintf(stderr, "%s: %s\n", texts()->name, message.c_str());
     FieldPlacement placement;
     frei0rPlace(&instance->settings, isTransition(), &placement);
     kindRenderFrame(&instance->frame, &kRgbaFormat, &placement, &instance->settings.values, in0,

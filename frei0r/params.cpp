@@ -142,21 +142,18 @@ void frei0rSetParam(const Frei0rParam* param, int32_t index, Frei0rSettings* set
         memcpy(settings->picture, fits && text ? text : "", fits ? length + 1 : 1);
         return;
     }
-    int32_t item;
-    if (!valueChoose(param->choices, text, &item)) {
+    // A text that is no value is clamped (valueTake) and reported once.
+    const bool order = param->role == PARAM_FIELD_ORDER;
+    int32_t item = order ? settings->fieldOrder : settings->values.slot[param->operatorIndex];
+    std::string message;
+    if (!valueTake(param->choices, text, VALUE_CLAMP, &item, &message)) {
         const uint32_t bit = 1u << (index & 31);
         if ((settings->warned & bit) == 0) {
             settings->warned |= bit;
-            const int32_t now = param->role == PARAM_FIELD_ORDER
-                                    ? settings->fieldOrder
-                                    : settings->values.slot[param->operatorIndex];
-            fprintf(stderr, "%s: %s: '%s' is not one of %s; keeping %s\n", plugin, param->name,
-                    text ? text : "(null)", valueRange(param->choices).c_str(),
-                    valueFormat(param->choices, now).c_str());
+            fprintf(stderr, "%s: %s\n", plugin, message.c_str());
         }
-        return;
     }
-    if (param->role == PARAM_FIELD_ORDER)
+    if (order)
         settings->fieldOrder = (FieldOrder)item;
     else
         settings->values.slot[param->operatorIndex] = item;

@@ -8,8 +8,8 @@
 #include "core/catalogue.h"
 #include "matte/greyPicture.h"
 #include "matte/gridResample.h"
-#include "operator/packedWipe.h"
-#include "operator/wipeDeclaration.h"
+#include "matte/packedWipe.h"
+#include "plugins/wipes/wipeDeclaration.h"
 #include "shell/aoutFormat.h"
 
 namespace {

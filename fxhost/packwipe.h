@@ -1,5 +1,5 @@
 // fxhost pack-wipe: a matte wipe plug-in (fx2_NAME.so) made from a grey picture,
-// by filling the slots of the packed wipes' template (operator/packedWipe.h) in
+// by filling the slots of the packed wipes' template (matte/packedWipe.h) in
 // a copy of its bytes: the picture stretched to the grid (matte/gridResample.h)
 // and compressed with zlib, the identification text and the description.
 #pragma once

@@ -11,11 +11,12 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <set>
 
 #include "fxhost/elfcheck.h"
 #include "fxhost/suggest.h"
 #include "fxhost/texts.h"
-#include "operator/packedWipe.h"
+#include "matte/packedWipe.h"
 
 // Without 64-bit offsets readdir fails with EOVERFLOW where directory offsets
 // exceed 32 bits, as they do under qemu-i386 on many file systems.
@@ -49,6 +50,48 @@ std::string textOf(int32_t id, bool key)
     return (key ? "param" : "text ") + std::to_string(id);
 }
 
+// A text that lives as long as the process, for the declared parameters.
+const char* kept(const std::string& text)
+{
+    static std::set<std::string> texts;
+    return texts.insert(text).first->c_str();
+}
+
+// The record and its host texts as a catalogue parameter.
+bool declare(PluginParam* param, std::string* error)
+{
+    CatalogueParam* d = &param->declared;
+    *d = CatalogueParam();
+    d->type = param->type;
+    d->labelId = param->labelId;
+    d->listed = 1;
+    d->key = kept(textOf(param->labelId, true));
+    d->name = kept(textOf(param->labelId, false));
+    const HostText* label = hostText(param->labelId);
+    d->description = label && label->description ? label->description : "";
+    if (param->number) {
+        d->option = param->number->option;
+        d->secondId = param->number->secondId;
+        d->minimum = param->number->minimum;
+        d->maximum = param->number->maximum;
+        d->initial = param->number->value;
+        return true;
+    }
+    d->option = param->choice->option;
+    if (param->itemIds.size() > (size_t)CATALOGUE_MAX_ITEMS) {
+        *error =
+            "a choice parameter has more than " + std::to_string(CATALOGUE_MAX_ITEMS) + " items";
+        return false;
+    }
+    d->itemCount = (int32_t)param->itemIds.size();
+    d->maximum = d->itemCount - 1;
+    d->initial = param->choice->value;
+    for (int32_t i = 0; i < d->itemCount; ++i)
+        d->items[i] = {param->itemIds[i], kept(textOf(param->itemIds[i], true)),
+                       kept(textOf(param->itemIds[i], false))};
+    return true;
+}
+
 bool readParam(uint32_t tag, uintptr_t value, PluginParam* param, std::string* error)
 {
     const int16_t* head = (const int16_t*)value;
@@ -69,11 +112,11 @@ bool readParam(uint32_t tag, uintptr_t value, PluginParam* param, std::string* e
             }
             param->itemIds.push_back(param->choice->items[i]);
         }
-        return true;
+        return declare(param, error);
     }
     if (param->type == PARAM_NUMBER) {
         param->number = (NumberParam*)value;
-        return true;
+        return declare(param, error);
     }
     *error = "parameter of unknown type " + std::to_string(param->type);
     return false;
@@ -188,7 +231,7 @@ bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error)
         } else if (tag == OPTAG_IDENT && tags[i].value) {
             plugin->ident.assign((const char*)tags[i].value,
                                  strnlen((const char*)tags[i].value, kMaxIdent));
-        } else if (tag >= OPTAG_PARAM1 && tag <= OPTAG_PARAM4) {
+        } else if (tag >= OPTAG_PARAM1 && tag < OPTAG_PARAM1 + OPERATOR_MAX_PARAMS) {
             PluginParam p;
             std::string why;
             if (!readParam(tag, tags[i].value, &p, &why)) {
@@ -222,55 +265,31 @@ int32_t pluginMessage(const Plugin* plugin, uint16_t type, int32_t field, int32_
     return plugin->action(&m);
 }
 
-std::string paramKey(const PluginParam* param) { return textOf(param->labelId, true); }
+std::string paramKey(const PluginParam* param) { return param->declared.key; }
 
 std::string paramValueText(const PluginParam* param)
 {
-    if (param->number)
-        return std::to_string((int16_t)param->number->value);
-    const uint32_t v = (uint32_t)param->choice->value;
-    return v < param->itemIds.size() ? textOf(param->itemIds[v], true) : std::to_string(v);
+    return valueFormat(&param->declared,
+                       param->number ? (int16_t)param->number->value : param->choice->value);
 }
 
-std::string paramRangeText(const PluginParam* param)
-{
-    if (param->number)
-        return std::to_string(param->number->minimum) + " to " +
-               std::to_string(param->number->maximum);
-    std::string items;
-    for (size_t i = 0; i < param->itemIds.size(); ++i)
-        items += (i ? ", " : "") + textOf(param->itemIds[i], true);
-    return items;
-}
+std::string paramRangeText(const PluginParam* param) { return valueRange(&param->declared); }
 
+// The shared parameter path, under fxhost's rule: what the other hosts clamp is
+// refused here, in their words.
 bool pluginSet(Plugin* plugin, const ParamSetting* setting, std::string* error)
 {
     const std::string& key = setting->name;
-    const std::string& value = setting->value;
     std::string known;
     for (PluginParam& p : plugin->params) {
         known += (known.empty() ? "" : ", ") + paramKey(&p);
         if (paramKey(&p) != key)
             continue;
-        if (p.number) {
-            char* end;
-            long v = strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || v < p.number->minimum || v > p.number->maximum) {
-                *error = key + " takes a whole number from " + std::to_string(p.number->minimum) +
-                         " to " + std::to_string(p.number->maximum) + ", not '" + value + "'";
-                return false;
-            }
-            p.number->value = (int32_t)v;
-            return true;
-        }
-        for (size_t i = 0; i < p.itemIds.size(); ++i) {
-            if (textOf(p.itemIds[i], true) == value || std::to_string(i) == value) {
-                p.choice->value = (int32_t)i;
-                return true;
-            }
-        }
-        *error = key + " is one of " + paramRangeText(&p) + ", not '" + value + "'";
-        return false;
+        int32_t value = 0;
+        if (!valueTake(&p.declared, setting->value.c_str(), VALUE_REFUSE, &value, error))
+            return false;
+        (p.number ? p.number->value : p.choice->value) = value;
+        return true;
     }
     *error = plugin->name + " has no parameter '" + key + "'" +
              (known.empty() ? " (it has none)" : " (it has: " + known + ")");

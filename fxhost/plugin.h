@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "operator/operator.h"
+#include "core/values.h"
+#include "core/operator.h"
 
 struct ParamSetting;  // fxhost/job.h
 
@@ -16,6 +17,11 @@ struct PluginParam {
     ChoiceParam* choice;           // the record in the plug-in, when a choice
     NumberParam* number;           // the record in the plug-in, when a number
     std::vector<int32_t> itemIds;  // choices only
+    // The parameter as the record and the host's texts declare it, for the
+    // parameter path every host shares (core/values.h): its key, name, range or
+    // items. A plug-in made by pack-wipe is not catalogued; its record is read the
+    // same way.
+    CatalogueParam declared;
 };
 
 struct Plugin {
@@ -25,7 +31,7 @@ struct Plugin {
     int32_t operatorClass = -1;  // 0 transition (two inputs), 1 effect (one input)
     std::string ident;
     // What it looks like: the catalogue's text, else the text a plug-in made by
-    // pack-wipe exports (operator/packedWipe.h), else empty.
+    // pack-wipe exports (matte/packedWipe.h), else empty.
     std::string description;
     int32_t (*action)(const OperatorMessage*) = nullptr;
     std::vector<PluginParam> params;

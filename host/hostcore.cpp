@@ -1,7 +1,7 @@
 // Host library hostcore: opGetField and opPutField, forwarded to the installed
 // field provider. The provider record lives here; hostimage asks for it.
 #include "host/fieldProvider.h"
-#include "operator/operator.h"
+#include "core/operator.h"
 
 static FieldProvider installed;
 static int32_t isInstalled;

@@ -1,7 +1,7 @@
 // Host library hostimage: opFreeImage, forwarded to the field provider that the
 // host program installed in hostcore.
 #include "host/fieldProvider.h"
-#include "operator/operator.h"
+#include "core/operator.h"
 
 extern "C" int32_t opFreeImage(FieldImage* field)
 {

@@ -5,7 +5,7 @@
 // eight Cr bytes, one of each per pixel pair). Groups follow the pixel index, not
 // the lines, so where the width is not a multiple of 16 a group spans two lines.
 //
-// Failure rule of the picture code (this library, matte/, transitions/, effects/):
+// Failure rule of the picture code (this library, matte/, plugins/):
 // a routine that can fail returns 0 for success and non-zero for failure, or null
 // for a pointer it could not make; pixel, line and region routines cannot fail and
 // return nothing (they skip what lies outside their bounds). Nothing prints,

@@ -35,13 +35,11 @@ static ImageRegion wholeRegion(int32_t width, int32_t height)
     return r;
 }
 
-void kindFrameText(const KindFrame* frame, const char* text, const char* host)
+bool kindFrameText(const KindFrame* frame, const char* text, std::string* message)
 {
     if (frame->kind->setText == nullptr)
-        return;
-    std::string message;
-    if (frame->kind->setText(frame->state, text, &message) == KIND_TEXT_FAILED)
-        fprintf(stderr, "%s: %s\n", host, message.c_str());
+        return true;
+    return frame->kind->setText(frame->state, text, message) != KIND_TEXT_FAILED;
 }
 
 void kindFrameShape(const KindFrame* frame, const FieldPlacement* placement, KindFrameShape* shape)

@@ -41,9 +41,10 @@ struct KindFrame {
 
 // Hands a kind with a picture parameter its text before a frame (kinds without
 // one ignore it): the kind loads the file when the text has changed or the file
-// has appeared or changed, and a picture that cannot be read is reported on
-// stderr, as "host: message", once for each thing wrong with it.
-void kindFrameText(const KindFrame* frame, const char* text, const char* host);
+// has appeared or changed. False with a message for the user, which the host
+// reports as its own, when a picture cannot be read (once for each thing wrong
+// with it).
+bool kindFrameText(const KindFrame* frame, const char* text, std::string* message);
 
 // The shape of a frame of this placement: its pictures that have lines, as
 // kindRenderFrame renders them.

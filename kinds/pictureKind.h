@@ -1,8 +1,9 @@
 // The kinds of picture code, as the native hosts (the frei0r plug-ins and the MLT
-// module) drive them: one unit per kind (kinds/<kind>.cpp, named as
-// operator/plugins.def names the kind: kindWipe in wipe.cpp), each a few lines
-// around its picture routine, with the state one host instance keeps between
-// pictures. A host's plug-in record names its operator and its kind.
+// module) drive them: one unit per kind, kind<Name> as plugins/plugins.def names
+// it (a plug-in folder's <name>Kind.cpp, or for a transition of the shared units
+// the one kinds/transitionKind.h makes), each a few lines around its picture
+// routine, with the state one host instance keeps between pictures. A host's
+// plug-in record names its operator and its kind.
 //
 // Failure rule: a kind is host code (bool), around picture code (0 or non-zero).
 #pragma once

@@ -1,8 +1,8 @@
-// The pattern of the packed wipes' template (operator/packedWipe.h): an empty
+// The pattern of the packed wipes' template (matte/packedWipe.h): an empty
 // grid stream and its record, in slots that fxhost pack-wipe fills, bound to the
 // compressed pattern code. Both are writable data, so that the compiler reads
 // them from the object and never folds the template's values into the code.
-#include "operator/packedWipe.h"
+#include "matte/packedWipe.h"
 
 extern uint8_t packedStream[PACKED_STREAM_CAPACITY];
 extern PackedPatternSlot packedPattern;

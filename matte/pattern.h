@@ -7,7 +7,7 @@
 // patternRelease once, so one engine plus one pattern has no duplicate symbols.
 //
 // The generated units are written at build time by tools/gridgen for every entry
-// of operator/wipes.def: the data unit with the grid under names of its own
+// of plugins/wipes/wipes.def: the data unit with the grid under names of its own
 // (flyStream with flyPattern, rasterGrid, ...), and the binding unit
 // (<name>Binding.cpp) that names that grid to the code (patternStream or
 // patternPlainGrid) and gives the engine variant (patternVariant). A test can

@@ -9,7 +9,7 @@
 
 #include "mlt/service.h"
 
-// The plug-ins' records, one for every plug-in of operator/plugins.def (the build
+// The plug-ins' records, one for every plug-in of plugins/plugins.def (the build
 // writes mlt/plugins.inc: MLT_PLUGIN(fly) ...).
 extern "C" {
 #define MLT_PLUGIN(name) extern const KindPlugin mltPlugin_##name;

@@ -22,6 +22,7 @@ enum : uint32_t {
 };
 
 struct Instance {
+    mlt_service service;  // the filter or transition, whose log the messages go to
     const KindPlugin* plugin;
     const CatalogueOperator* op;
     char name[64];    // "fieldfx.fly"
@@ -38,17 +39,18 @@ void instanceFree(void* data)
     free(instance);
 }
 
-Instance* instanceNew(const KindPlugin* plugin, const CatalogueOperator* op)
+Instance* instanceNew(mlt_service service, const KindPlugin* plugin, const CatalogueOperator* op)
 {
     Instance* instance = (Instance*)calloc(1, sizeof(Instance));
     if (instance == nullptr)
         return nullptr;
+    instance->service = service;
     instance->plugin = plugin;
     instance->op = op;
     snprintf(instance->name, sizeof instance->name, "fieldfx.%s", plugin->operatorName);
     instance->frame.kind = plugin->kind;
     if (!plugin->kind->open(&instance->frame.state, KIND_SEED_LIKE_OPERATOR)) {
-        fprintf(stderr, "%s: the picture code could not start (out of memory?)\n", instance->name);
+        mlt_log_error(service, "the picture code could not start (out of memory?)\n");
         free(instance);
         return nullptr;
     }
@@ -76,21 +78,18 @@ void warnOnce(Instance* instance, uint32_t bit, const std::string& message)
     if (instance->warned & bit)
         return;
     instance->warned |= bit;
-    fprintf(stderr, "%s: %s\n", instance->name, message.c_str());
+    mlt_log_warning(instance->service, "%s\n", message.c_str());
 }
 
-// text as the parameter's value: parsed, or else clamped, or else the fallback;
-// anything but a clean parse is reported once.
+// text as the parameter's value: parsed, or else clamped or the value before,
+// reported once (valueTake).
 int32_t chooseValue(Instance* instance, uint32_t bit, const CatalogueParam* param, const char* text,
                     int32_t fallback)
 {
     int32_t value = fallback;
-    std::string error;
-    if (valueParse(param, text, &value, &error))
-        return value;
-    if (!valueChoose(param, text, &value))
-        value = fallback;
-    warnOnce(instance, bit, error + "; using " + valueFormat(param, value));
+    std::string message;
+    if (!valueTake(param, text, VALUE_CLAMP, &value, &message))
+        warnOnce(instance, bit, message);
     return value;
 }
 
@@ -109,9 +108,11 @@ void readValues(Instance* instance, mlt_properties properties, PluginValues* val
 // A kind with a picture gets the property's text (see kindFrameText).
 void readPicture(Instance* instance, mlt_properties properties)
 {
+    std::string message;
     if (const CatalogueParam* picture = valuePicture(instance->op))
-        kindFrameText(&instance->frame, mlt_properties_get(properties, picture->key),
-                      instance->name);
+        if (!kindFrameText(&instance->frame, mlt_properties_get(properties, picture->key),
+                           &message))
+            mlt_log_warning(instance->service, "%s\n", message.c_str());
 }
 
 // The field order: the property when it names one, else the frame's.
@@ -390,9 +391,10 @@ mlt_frame filterProcess(mlt_filter filter, mlt_frame frame)
     return frame;
 }
 
-bool attach(mlt_properties properties, const KindPlugin* plugin, const CatalogueOperator* op)
+bool attach(mlt_service service, const KindPlugin* plugin, const CatalogueOperator* op)
 {
-    Instance* instance = instanceNew(plugin, op);
+    mlt_properties properties = MLT_SERVICE_PROPERTIES(service);
+    Instance* instance = instanceNew(service, plugin, op);
     if (instance == nullptr)
         return false;
     mlt_properties_set_data(properties, INSTANCE_KEY, instance, 0, instanceFree, nullptr);
@@ -406,7 +408,7 @@ mlt_transition mltTransitionNew(const KindPlugin* plugin, const CatalogueOperato
     mlt_transition transition = mlt_transition_new();
     if (transition == nullptr)
         return nullptr;
-    if (!attach(MLT_TRANSITION_PROPERTIES(transition), plugin, op)) {
+    if (!attach(MLT_TRANSITION_SERVICE(transition), plugin, op)) {
         mlt_transition_close(transition);
         return nullptr;
     }
@@ -420,7 +422,7 @@ mlt_filter mltFilterNew(const KindPlugin* plugin, const CatalogueOperator* op)
     mlt_filter filter = mlt_filter_new();
     if (filter == nullptr)
         return nullptr;
-    if (!attach(MLT_FILTER_PROPERTIES(filter), plugin, op)) {
+    if (!attach(MLT_FILTER_SERVICE(filter), plugin, op)) {
         mlt_filter_close(filter);
         return nullptr;
     }

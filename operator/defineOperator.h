@@ -62,10 +62,31 @@ static int32_t actionEntry(const OperatorMessage* message);
 #undef HIDDEN_CHOICE
 #undef NUMBER
 #undef INERT_NUMBER
-static_assert(operatorParamCount <= OPTAG_PARAM4 - OPTAG_PARAM1 + 1,
-              "the declaration lists more parameters than the tag list has parameter tags "
-              "(OPTAG_PARAM1 to OPTAG_PARAM4 in operator/operator.h) and PLUGIN_MAX_PARAMS "
-              "in core/valueRecords.h allow: raise both");
+static_assert((int32_t)operatorParamCount <= OPERATOR_MAX_PARAMS,
+              "the declaration lists more parameters than a plug-in may have: raise "
+              "OPERATOR_MAX_PARAMS in core/operator.h (a new parameter tag changes the "
+              "published format: see tests/operator/descriptors.txt)");
+
+// A unit that names its values record in OPERATOR_VALUES (FilmValues) gets the
+// records' values in it, read by the declaration's names.
+#ifdef OPERATOR_VALUES
+#define OPERATOR(plugin, operatorClass, identText, summary, description, params)                   \
+    static OPERATOR_VALUES operatorValues(void)                                                    \
+    {                                                                                              \
+        OPERATOR_VALUES values = {};                                                               \
+        params return values;                                                                      \
+    }
+#define CHOICE(record, ...) values.record = record.value;
+#define HIDDEN_CHOICE(record, ...) values.record = record.value;
+#define NUMBER(record, ...) values.record = record.value;
+#define INERT_NUMBER NUMBER
+#include OPERATOR_DECLARATION
+#undef OPERATOR
+#undef CHOICE
+#undef HIDDEN_CHOICE
+#undef NUMBER
+#undef INERT_NUMBER
+#endif
 
 // The tag list: OPTAG_00, the class, the parameter tags in order, the action, the
 // identification, OPTAG_0D, the ending zero tag word, and the text. A unit may

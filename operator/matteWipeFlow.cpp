@@ -12,7 +12,7 @@ static MatteContext context;
 int32_t matteWipeRender(const OperatorMessage* message, int32_t direction)
 {
     TransitionFields t;
-    if (transitionBegin(message, SPAN_POSITIVE, &t) != 0)
+    if (transitionBegin(message, matteWipeSpan, &t) != 0)
         return -1;
     if (patternVariant == MATTE_PREFILLED)
         yuv8fastcopyregion(&t.view0, &t.out, &t.region);

@@ -4,10 +4,13 @@
 #pragma once
 #include <stdint.h>
 
-#include "operator/operator.h"
+#include "core/operator.h"
+#include "plugins/transitionPicture.h"
+
+// The engine divides by the span, so a span of 0 or less fails the render.
+constexpr SpanRule matteWipeSpan = SPAN_POSITIVE;
 
 // direction is the value word of the wipe's choice record, read at this render.
-// The engine divides by the span, so a span of 0 or less fails the render.
 int32_t matteWipeRender(const OperatorMessage* message, int32_t direction);
 
 // The action entry's work: open decodes the wipe's pattern (nothing to do for a

@@ -2,7 +2,7 @@
 // the same name, so a program (or operator object) holds exactly one operator
 // unit. The action function is reached through the list's OPTAG_ACTION value.
 #pragma once
-#include "operator/operator.h"
+#include "core/operator.h"
 
 extern "C" OperatorTag* GetOperatorInfo(void);
 

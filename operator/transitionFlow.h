@@ -4,8 +4,9 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/operator.h"
 #include "imagelib/yuv8Alloc.h"
-#include "operator/operator.h"
+#include "plugins/transitionPicture.h"  // the span rules
 
 struct TransitionFields {
     FieldImage* input0;
@@ -15,12 +16,6 @@ struct TransitionFields {
     ImageView view0;  // input 0
     ImageView out;    // input 0's size over the work picture
     ImageRegion region;
-};
-
-// What a transition's picture routine needs of the message's span.
-enum : int32_t {
-    SPAN_ANY = 0,       // the routine copes with every length
-    SPAN_POSITIVE = 1,  // the routine divides by the length: it must be above 0
 };
 
 // 1 when the field's sizes are not negative and its clip rectangle lies inside it.

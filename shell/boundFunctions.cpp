@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "operator/operator.h"
+#include "core/operator.h"
 
 namespace bound {
 void* malloc(size_t size) { return ::malloc(size); }

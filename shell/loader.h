@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "operator/operator.h"
+#include "core/operator.h"
 #include "shell/binding.h"
 
 typedef OperatorTag* (*OperatorInfoEntry)(void);

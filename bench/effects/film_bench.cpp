@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "effects/film.h"
-#include "effects/filmReplay.h"
+#include "plugins/film/film.h"
+#include "plugins/film/filmReplay.h"
 
 namespace {
 
@@ -51,9 +51,13 @@ void BM_MemcpyField(benchmark::State& state)
 void BM_FilmRender(benchmark::State& state)
 {
     FilmField f;
+    FilmValues values = {};
+    values.tone = (int32_t)state.range(0);
+    values.wear = (int32_t)state.range(1);
+    values.spare = 30;
+    values.weave = (int32_t)state.range(2);
     FilmSettings settings;
-    filmSettingsFromParams(&settings, (uint32_t)state.range(0), (int32_t)state.range(1), 30,
-                           (int32_t)state.range(2));
+    filmSettingsFrom(&settings, &values);
     srand(1);
     FilmContext film = {};
     for (auto _ : state) {
@@ -78,8 +82,13 @@ void BM_FilmTone(benchmark::State& state)
 
 FilmSettings settingsOf(uint32_t tone, int32_t wear, int32_t spare, int32_t weave)
 {
+    FilmValues values = {};
+    values.tone = (int32_t)tone;
+    values.wear = wear;
+    values.spare = spare;
+    values.weave = weave;
     FilmSettings settings;
-    filmSettingsFromParams(&settings, tone, wear, spare, weave);
+    filmSettingsFrom(&settings, &values);
     return settings;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "imagelib/yuv8Alloc.h"
-#include "transitions/bouncer.h"
-#include "transitions/pcube.h"
+#include "plugins/bouncer/bouncer.h"
+#include "plugins/pcube/pcube.h"
 
 namespace {
 

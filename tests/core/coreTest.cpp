@@ -173,6 +173,46 @@ TEST(Values, ParseRefusesWhatChooseClamps)
     EXPECT_EQ(value, -100);
 }
 
+// The one path of every host: under either rule the same words; refusing keeps
+// the value, clamping says what it uses instead.
+TEST(Values, TakeRefusesOrClampsInTheSameWords)
+{
+    const CatalogueParam* wear = valueParam(op("fx1_film"), "wear", nullptr);
+    const CatalogueParam* tone = valueParam(op("fx1_film"), "tone", nullptr);
+    struct Case {
+        const CatalogueParam* param;
+        const char* text;
+        int32_t refused, clamped;  // the value after each rule, from 30 or item 3
+        const char* said;          // "" for a clean parse
+        const char* using_;
+    } cases[] = {
+        {wear, "60", 60, 60, "", ""},
+        {wear, "200", 30, 100, "wear is a whole number from 0 to 100, not '200'", "; using 100"},
+        {wear, "lots", 30, 30, "wear is a whole number from 0 to 100, not 'lots'", "; using 30"},
+        {wear, nullptr, 30, 30, "wear is a whole number from 0 to 100, not ''", "; using 30"},
+        {tone, "SEPIA", 3, 3, "", ""},
+        {tone, "9", 3, 4, "tone is one of colour, grey, warm, sepia, deep-sepia, not '9'",
+         "; using deep-sepia"},
+        {tone, "sepiaa", 3, 3, "tone is one of colour, grey, warm, sepia, deep-sepia, not 'sepiaa'",
+         "; using sepia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        const int32_t before = c.param == wear ? 30 : 3;
+        const bool clean = *c.said == '\0';
+        int32_t value = before;
+        std::string message;
+        EXPECT_EQ(valueTake(c.param, c.text, VALUE_REFUSE, &value, &message), clean);
+        EXPECT_EQ(value, c.refused);
+        EXPECT_EQ(message, c.said);
+        value = before;
+        message.clear();
+        EXPECT_EQ(valueTake(c.param, c.text, VALUE_CLAMP, &value, &message), clean);
+        EXPECT_EQ(value, c.clamped);
+        EXPECT_EQ(message, clean ? "" : std::string(c.said) + c.using_);
+    }
+}
+
 TEST(Values, FormatAndRangeAreWhatAUserTypes)
 {
     const CatalogueParam* tone = valueParam(op("fx1_film"), "tone", nullptr);

@@ -226,10 +226,10 @@ TEST_F(Frei0rPlugins, AnUnknownItemIsReportedOncePerInstance)
     frei0rSetString(m, i, "field order", "top-first");
     frei0rSetString(m, j, "turn", "sideways");
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ("fieldfx_pcube: turn: 'sideways' is not one of up, right, down, left; keeping up\n"
-              "fieldfx_pcube: field order: 'top-first' is not one of progressive, top first, "
-              "bottom first; keeping progressive\n"
-              "fieldfx_pcube: turn: 'sideways' is not one of up, right, down, left; keeping up\n",
+    EXPECT_EQ("fieldfx_pcube: turn is one of up, right, down, left, not 'sideways'; using up\n"
+              "fieldfx_pcube: field order is one of progressive, top first, bottom first, not "
+              "'top-first'; using progressive\n"
+              "fieldfx_pcube: turn is one of up, right, down, left, not 'sideways'; using up\n",
               said);
     EXPECT_EQ("up", frei0rGetString(m, i, "turn"));
     m->destruct(i);
@@ -337,7 +337,8 @@ TEST_F(Frei0rPlugins, EveryPixelIsWrittenWithInputZerosAlphaAtAnySize)
 // With a fine step (many frames) the wipes and Bouncer start on input 0 and end
 // on input 1, as far as the colour conversions keep them; in between a wipe shows
 // parts of both in place. (The cube's faces are drawn in perspective even at the
-// ends.)
+// ends, and other transitions may mix the clips.) A wipe is known by the words
+// every wipe's description ends with.
 TEST_F(Frei0rPlugins, WipesAndBouncerRunFromInputZeroToInputOne)
 {
     const int32_t w = 96, h = 64;
@@ -345,7 +346,11 @@ TEST_F(Frei0rPlugins, WipesAndBouncerRunFromInputZeroToInputOne)
     const Frame aBack = frei0rRoundTrip(a, w, h), bBack = frei0rRoundTrip(b, w, h);
     for (const Frei0rModule& m : modules) {
         const bool bouncer = strcmp(m.info.name, "fieldfx_bouncer") == 0;
-        if (!isTransition(&m) || strcmp(m.info.name, "fieldfx_pcube") == 0)
+        const std::string said = m.info.explanation;
+        const std::string edge = WIPE_EDGE_DESCRIPTION;
+        const bool wipe = said.size() > edge.size() &&
+                          said.compare(said.size() - edge.size(), edge.size(), edge) == 0;
+        if (!isTransition(&m) || !(wipe || bouncer))
             continue;
         SCOPED_TRACE(m.info.name);
         f0r_instance_t i = newInstance(&m, w, h);

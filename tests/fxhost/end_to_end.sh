@@ -251,6 +251,13 @@ row "every command has its help" 0 '' \
 row "the help tells the exit status" 0 '' '"$fx" --help' 'grep -q "1 failed" row.out && grep -q "usage error" row.out'
 row "list gives each parameter's values" 0 '' '"$fx" list' \
   'grep -Eq "direction=forward +forward, reverse$" row.out && grep -Eq "^ +wear=30 +0 to 100$" row.out'
+row "an out-of-range value is refused in the module's words" 1 \
+  "^fxhost: wear is a whole number from 0 to 100, not '200'$" \
+  '"$fx" render film a.y4m -o u.y4m --set wear=200' '[ ! -e u.y4m ]'
+row "an item is named in any case, as the module takes it" 0 '' \
+  '"$fx" render fly a.y4m b.y4m -o upper.y4m --duration 8f -q --set direction=REVERSE &&
+   "$fx" render fly a.y4m b.y4m -o lower.y4m --duration 8f -q --set direction=reverse' \
+  'cmp upper.y4m lower.y4m'
 row "no command" 2 '^usage: fxhost COMMAND' '"$fx"'
 row "an unknown command" 2 "unknown command 'rendr' \(did you mean render\?\)" '"$fx" rendr'
 row "an unknown option" 2 'unknown option --durration \(did you mean --duration\?\)' \
@@ -391,7 +398,7 @@ row "a .jpg frame is JPEG" 0 '' '"$fx" frame fly --at 0.5 -o t.jpg' \
 # Bad input.
 row "a plug-in folder with cut files" 1 'fx2_fly.so: unusable plug-in file: cut short at 5000' \
   '"$fx" list --plugins cut_plugins' \
-  '[ "$(grep -c "^fx" row.out)" = 8 ] && grep -q "^fx2_swirl2 " row.out && grep -q "fx2_polar.so: unusable" row.err'
+  '[ "$(grep -c "^fx" row.out)" = $(($(ls cut_plugins/fx*.so | wc -l) - 2)) ] && grep -q "^fx2_swirl2 " row.out && grep -q "fx2_polar.so: unusable" row.err'
 row "a header line ending in CR" 1 'control character \(\\r at byte 70\)' \
   '"$fx" render film cr.y4m -o cr_out.y4m' '! grep -q "$(printf "\r")" row.err'
 row "an empty pipe" 1 '^fxhost: standard input: empty: no clip header$' \

@@ -1,6 +1,6 @@
 // A plug-in whose operator refuses its open message: fxhost's render, sheet and
 // demo must stop on it with one message. It renders nothing.
-#include "operator/operator.h"
+#include "core/operator.h"
 
 namespace {
 

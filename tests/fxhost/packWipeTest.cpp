@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "operator/packedWipe.h"
+#include "matte/packedWipe.h"
 
 namespace {
 

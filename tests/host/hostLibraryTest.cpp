@@ -3,7 +3,7 @@
 // The i386 build of this program goes through libhostcore.so and libhostimage.so.
 #include <gtest/gtest.h>
 
-#include "operator/operator.h"
+#include "core/operator.h"
 #include "tests/support/recordingHost.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/fieldPlan.h"
-#include "effects/film.h"
+#include "plugins/film/film.h"
 #include "mlt/frame.h"
 
 namespace {

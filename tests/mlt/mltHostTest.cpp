@@ -422,28 +422,32 @@ TEST_F(MltModule, AProjectFileRendersAsFxhost)
 }
 
 // Unknown items and numbers out of range: clamped (or the default), named once
-// per instance with what is valid.
+// per instance with what is valid, in MLT's log as melt shows it ("[transition
+// fieldfx.fly] ...": the kind of service and its name, then the message).
 TEST_F(MltModule, BadValuesAreClampedAndReportedOncePerInstance)
 {
     std::string errors;
     expectSameFrames(fxhostMix("fly", true, ""),
                      meltMix("fly", true, "direction=backwards \"field order=top-first\"", &errors),
                      "fly with bad values");
-    EXPECT_EQ(1u, count(errors, "fieldfx.fly: direction is one of forward, reverse, not "
-                                "'backwards'; using forward"))
+    EXPECT_EQ(1u,
+              count(errors, "[transition fieldfx.fly] direction is one of forward, reverse, not "
+                            "'backwards'; using forward"))
         << errors;
-    EXPECT_EQ(1u, count(errors, "fieldfx.fly: field order is auto or one of progressive, top "
-                                "first, bottom first, not 'top-first'; using the frame's"))
+    EXPECT_EQ(1u, count(errors,
+                        "[transition fieldfx.fly] field order is auto or one of progressive, top "
+                        "first, bottom first, not 'top-first'; using the frame's"))
         << errors;
 
     expectSameFrames(
         fxhost("film " + clip('a', true) + " --set wear=100"),
         melt(clip('a', true) + " -attach fieldfx.film wear=200 tone=sepiaa", true, &errors),
         "film with bad values");
-    EXPECT_EQ(1u, count(errors, "fieldfx.film: wear is a whole number from 0 to 100, not '200'; "
-                                "using 100"))
+    EXPECT_EQ(1u, count(errors,
+                        "[filter fieldfx.film] wear is a whole number from 0 to 100, not '200'; "
+                        "using 100"))
         << errors;
-    EXPECT_EQ(1u, count(errors, "fieldfx.film: tone is one of colour, grey, warm, sepia, "
+    EXPECT_EQ(1u, count(errors, "[filter fieldfx.film] tone is one of colour, grey, warm, sepia, "
                                 "deep-sepia, not 'sepiaa'; using colour"))
         << errors;
 }
@@ -524,7 +528,7 @@ TEST_F(MltModule, MatteWithoutAReadablePictureShowsTheOutgoingClip)
         const Frames frames = meltMix("matte", false, "picture=" + c.picture, &errors);
         ASSERT_EQ((size_t)(2 * kFrames - kMix), frames.size()) << c.picture;
         expectSameFrames(a, Frames(frames.begin(), frames.begin() + kFrames), c.picture);
-        EXPECT_EQ(1u, count(errors, "fieldfx.matte: " + c.picture + c.said +
+        EXPECT_EQ(1u, count(errors, "[transition fieldfx.matte] " + c.picture + c.said +
                                         "; showing the outgoing clip\n"))
             << errors;
     }

@@ -66,7 +66,7 @@ std::string dumpDescriptor(const std::string& path)
             out << (t->value == (uintptr_t)p.action ? "@OperatorAction" : "@elsewhere");
         else if (t->tag == OPTAG_IDENT)
             out << "@ident \"" << (const char*)t->value << "\"";
-        else if (t->tag >= OPTAG_PARAM1 && t->tag <= OPTAG_PARAM4)
+        else if (t->tag >= OPTAG_PARAM1 && t->tag < OPTAG_PARAM1 + OPERATOR_MAX_PARAMS)
             out << dumpRecord((const void*)t->value);
         else
             out << hexWords(&t->value, 4);

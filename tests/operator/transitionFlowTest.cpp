@@ -1,11 +1,19 @@
 // The render flow of a two-input transition as the host sees it: which host calls
 // come in which order on every path, what comes back, and what input 0 holds.
-// FIELDFX_SPAN_POSITIVE is 1 for transitions whose routine divides by the span.
+// The span rule is the one the transition states: a wipe's the wipes' flow, the
+// others' their picture header (thisPlugin.h).
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "operator/matteWipeFlow.h"
 #include "tests/operator/OperatorHarness.h"
+#if __has_include("thisPlugin.h")
+#include "thisPlugin.h"
+#define FIELDFX_SPAN_RULE THIS_SPAN
+#else
+#define FIELDFX_SPAN_RULE matteWipeSpan
+#endif
 
 namespace {
 
@@ -53,7 +61,7 @@ TEST_F(OPERATOR_SUITE(Flow), UnusableInputsAndNoWorkPictureHandBothFieldsBack)
          [](RenderBench* b) { b->field0.width = b->field1.width = -48; }},
         {"no work picture", 25, [](RenderBench* b) { mallocHookFailNext(b->workSize()); }},
     };
-    if (FIELDFX_SPAN_POSITIVE) {
+    if (FIELDFX_SPAN_RULE == SPAN_POSITIVE) {
         cases.push_back({"zero span", 0, [](RenderBench*) {}});
         cases.push_back({"negative span", -4, [](RenderBench*) {}});
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "operator/operator.h"
+#include "core/operator.h"
 
 typedef OperatorTag* (*GetOperatorInfoFunction)(void);
 typedef int32_t (*OperatorActionFunction)(const OperatorMessage* message);

@@ -3,7 +3,7 @@
 // operator unit directly reaches this one and the call is recorded.
 #include "tests/support/recordingHost.h"
 
-#include "operator/operator.h"
+#include "core/operator.h"
 
 static RecordingHost* active;
 

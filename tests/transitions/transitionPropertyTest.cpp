@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/transitions/TransitionCheck.h"
-#include "transitions/bouncer.h"
-#include "transitions/pcube.h"
+#include "plugins/bouncer/bouncer.h"
+#include "plugins/pcube/pcube.h"
 
 namespace {
 

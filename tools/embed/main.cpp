@@ -18,8 +18,11 @@
 
 namespace {
 
-const char* const boundNames[] = {"malloc", "free", "calloc",     "memcpy",     "rand",
-                                  "cos",    "sin",  "opGetField", "opPutField", "opFreeImage"};
+const char* const boundNames[] = {
+#define CALLABLE(name) #name,
+#include "shell/callable.def"
+#undef CALLABLE
+};
 
 struct Binding {
     uint32_t index;

@@ -1,5 +1,5 @@
 // gridgen: draws the matte pattern grids (285 x 228 levels each), one for every
-// entry of operator/wipes.def, and writes into the folder named on the command
+// entry of plugins/wipes/wipes.def, and writes into the folder named on the command
 // line, for each: a PGM picture of the grid and the same grid as a 16-bit PNG
 // (which is installed for users to start their own mattes from), the data unit that carries it (a zlib
 // stream with its CompressedPattern, flyStream.cpp, for the compressed patterns; a
@@ -55,7 +55,7 @@ struct Wipe {
 
 #define WIPE(name, variant, ...) {#name, MATTE_##variant},
 const Wipe WIPES[] = {
-#include "operator/wipes.def"
+#include "plugins/wipes/wipes.def"
 };
 #undef WIPE
 
@@ -673,7 +673,7 @@ int main(int argc, char** argv)
     for (const Wipe& wipe : WIPES) {
         const Recipe* recipe = recipeOf(wipe.name);
         if (recipe == nullptr) {
-            fprintf(stderr, "gridgen: no recipe for the pattern %s of operator/wipes.def\n",
+            fprintf(stderr, "gridgen: no recipe for the pattern %s of plugins/wipes/wipes.def\n",
                     wipe.name);
             ok = false;
             continue;
