@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "plugins/film/FilmTestSupport.h"
 #include "plugins/film/film.h"
 #include "plugins/film/filmReplay.h"
 
@@ -80,18 +81,6 @@ void BM_FilmTone(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (int64_t)f.source.size());
 }
 
-FilmSettings settingsOf(uint32_t tone, int32_t wear, int32_t spare, int32_t weave)
-{
-    FilmValues values = {};
-    values.tone = (int32_t)tone;
-    values.wear = wear;
-    values.spare = spare;
-    values.weave = weave;
-    FilmSettings settings;
-    filmSettingsFrom(&settings, &values);
-    return settings;
-}
-
 const FilmFrameShape kPalFrame = {2, 720, {288, 288}, {0, 1}};
 
 FilmContext seededContext()
@@ -104,7 +93,7 @@ FilmContext seededContext()
 // One frame's state without its pictures, for the worst wear and weave.
 void BM_FilmReplayFrame(benchmark::State& state)
 {
-    const FilmSettings settings = settingsOf(4, 100, 30, 100);
+    const FilmSettings settings = makeSettings(4, 100, 30, 100);
     FilmContext c = seededContext();
     for (auto _ : state) {
         filmReplayFrame(&c, &kPalFrame, &settings);
@@ -117,7 +106,7 @@ void BM_FilmReplayFrame(benchmark::State& state)
 // into a clip).
 void BM_FilmSeekFirst(benchmark::State& state)
 {
-    const FilmSettings settings = settingsOf(4, (int32_t)state.range(1), 30, 100);
+    const FilmSettings settings = makeSettings(4, (int32_t)state.range(1), 30, 100);
     const FilmContext start = seededContext();
     for (auto _ : state) {
         FilmRun run;
@@ -133,7 +122,7 @@ void BM_FilmSeekFirst(benchmark::State& state)
 void BM_FilmSeekWithin(benchmark::State& state)
 {
     const int64_t frames = 90000;
-    const FilmSettings settings = settingsOf(4, (int32_t)state.range(0), 30, 100);
+    const FilmSettings settings = makeSettings(4, (int32_t)state.range(0), 30, 100);
     const FilmContext start = seededContext();
     FilmRun run;
     filmRunInit(&run, &start);
@@ -153,7 +142,7 @@ void BM_FilmSeekWithin(benchmark::State& state)
 // (replayed in the place of its render).
 void BM_FilmSeekSwapped(benchmark::State& state)
 {
-    const FilmSettings settings = settingsOf(4, 100, 30, 100);
+    const FilmSettings settings = makeSettings(4, 100, 30, 100);
     const FilmContext start = seededContext();
     FilmRun run;
     filmRunInit(&run, &start);
