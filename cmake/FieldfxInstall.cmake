@@ -37,7 +37,7 @@ endforeach()
 if(TARGET fxhost)
   set_target_properties(fxhost PROPERTIES INSTALL_RPATH "$ORIGIN/../${FIELDFX_I386_LIBDIR}")
   install(TARGETS fxhost RUNTIME DESTINATION bin)
-  install(TARGETS fxhost_front RUNTIME DESTINATION bin)
+  install(TARGETS fxhost_front fxhost_native RUNTIME DESTINATION bin)
 endif()
 
 foreach(entry ${FIELDFX_FREI0R_PLUGINS})

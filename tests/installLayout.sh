@@ -14,6 +14,14 @@ need() {
   [[ -f $prefix/$1 ]] || { echo "not installed: $1" >&2; status=1; }
 }
 need bin/fxhost
+need bin/fxhost-native
+# The native engine knows the installed plug-ins (an install rewrites their search
+# path, not their operators).
+if [[ -f $prefix/bin/fxhost-native ]] &&
+  ! "$prefix/bin/fxhost" info fly --engine native | grep -qx '  engine: native'; then
+  echo "the installed fxhost's native engine does not know the installed plug-ins" >&2
+  status=1
+fi
 need lib32/fieldfx/fx1_film.so
 need lib/frei0r-1/fieldfx_film.so
 need share/kdenlive/transitions/fieldfx_fly.xml

@@ -76,26 +76,43 @@ bool onPath(const char* name)
     return false;
 }
 
+bool useNative = false;
+
 }  // namespace
+
+void i386ProgramUseNative(bool native) { useNative = native; }
 
 bool i386ProgramFind(I386Program* program, std::string* error)
 {
     const std::string here = selfFolder();
-    program->path = here + "/fxhost-i386";
+    if (useNative) {
+        program->path = here + "/fxhost-native";
+        program->emulated = false;
+        program->engine = "native";
+    } else {
+        program->path = here + "/fxhost-i386";
+    }
     const char* dir = getenv("FXHOST_PLUGIN_DIR");
     if ((!dir || !*dir) && isFolder(here + "/../lib32/fieldfx")) {
         char real[PATH_MAX];
         if (realpath((here + "/../lib32/fieldfx").c_str(), real))
             setenv("FXHOST_PLUGIN_DIR", real, 1);
     }
+    if (useNative)
+        return true;
+    // The program learns how it runs, to name its engine.
     const char* qemu = getenv("FXHOST_QEMU");
     const std::string emulate = qemu ? qemu : FXHOST_QEMU_DEFAULT;
     if (emulate != "1" && runsNatively(program->path)) {
         program->emulated = false;
+        program->engine = "plugin (i386)";
+        setenv("FXHOST_I386_RUN", "native", 1);
         return true;
     }
     if (onPath("qemu-i386")) {
         program->emulated = true;
+        program->engine = "plugin (i386 through qemu-i386)";
+        setenv("FXHOST_I386_RUN", "qemu-i386", 1);
         return true;
     }
     *error = "this machine cannot run i386 programs; install qemu-user";

@@ -251,7 +251,7 @@ grep -qF "copied 0, rendered 25 frames (50 more re-encoded)" err.txt || { cat er
   fail "-c:v ffv1: not ffv1"
 # A signal while the span renders (slowly, through qemu-i386): 128 + 15, and no
 # output or temporary left.
-FXHOST_QEMU=1 "$fx" render fly a_prores.mov b_prores.mov -o signalled.mov --duration 40f -q -y &
+FXHOST_QEMU=1 FXHOST_ENGINE=plugin "$fx" render fly a_prores.mov b_prores.mov -o signalled.mov --duration 40f -q -y &
 pid=$!
 for _ in $(seq 100); do compgen -G 'signalled.mov.part*' >/dev/null && break; sleep 0.05; done
 sleep 0.5
