@@ -245,6 +245,8 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
         if (fstat(1, &st) == 0 && !checkNotAnInput("standard output", &st, rules, error))
             return false;
         out->file = stdout;
+        if (S_ISFIFO(st.st_mode))
+            outputWidenPipe(1);
         return true;
     }
     std::string target;
@@ -289,6 +291,11 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
     if (!outputMayReplace(path, rules->overwrite, stdinIsInput(rules), error))
         return false;
     return openTemporary(out, target, &st, rules->mode, error);
+}
+
+void outputWidenPipe(int fd)
+{
+    fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // refused beyond the system's limit: kept as it is
 }
 
 bool outputWriteFailed(const OutputFile* out, std::string* error)

@@ -14,6 +14,7 @@
 
 #include "fxhost/media/engine.h"
 #include "fxhost/media/launch.h"
+#include "fxhost/output.h"
 
 namespace {
 
@@ -58,6 +59,9 @@ bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
         *error = std::string("cannot make a pipe: ") + strerror(errno);
         return false;
     }
+    for (int fd : {a[1], b[1], o[1]})
+        if (fd >= 0)
+            outputWidenPipe(fd);
     const Job* j = job->job;
     std::vector<std::string> args = {"render", j->plugin, "/dev/fd/" + std::to_string(a[0])};
     if (job->transition)
