@@ -18,19 +18,13 @@
 # there of the right size are used as they are.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-fx=${1:-$root/build/bin/fxhost}
-[ -x "$fx" ] || { echo "engines: no $fx (build first, or give the fxhost to run)" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "engines: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
-command -v ffmpeg >/dev/null || { echo "engines: needs ffmpeg" >&2; exit 1; }
-fx=$(cd "$(dirname "$fx")" && pwd)/$(basename "$fx")
-if [ -n "${2:-}" ]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
+for tool in "${1:-$root/build/bin/fxhost}" /usr/bin/time ffmpeg taskset python3; do
+  command -v "$tool" >/dev/null || { echo "engines: needs $tool" >&2; exit 1; }
+done
+fx=$(realpath "${1:-$root/build/bin/fxhost}")
+work=${2:-$(mktemp -d)}
+[ -n "${2:-}" ] || trap 'rm -rf "$work"' EXIT
+mkdir -p "$work" && cd "$work" && work=$PWD
 export FXHOST_QEMU=1
 core=$(($(nproc) - 1))
 
