@@ -73,6 +73,14 @@ params_for() {  # plug-in → random --set options, in range
 plugins=$("$fx" list --engine plugin | awk '/^fx/ { sub(/^fx[12]_/, "", $1); print $1 }')
 [ "$(echo $plugins | wc -w)" -ge 10 ] || fail "fxhost list shows too few plug-ins: $plugins"
 
+# The same list and texts (info names its engine on its last line).
+for engine in plugin native; do
+    "$fx" --engine $engine list >list_$engine.txt
+    for plugin in $plugins; do "$fx" --engine $engine info "$plugin" | sed '$d'; done >info_$engine.txt
+done
+cmp -s list_plugin.txt list_native.txt || fail "the engines list the plug-ins differently"
+cmp -s info_plugin.txt info_native.txt || fail "the engines describe the plug-ins differently"
+
 cases=0
 for plugin in $plugins; do
     for round in 1 2 3 4; do
@@ -129,7 +137,7 @@ for wipe in noise polar_again; do
     done
 done
 for engine in plugin native; do
-    "$fx" --engine $engine info noise --plugins packed | grep -v '^  engine:' >info_$engine.txt
+    "$fx" --engine $engine info noise --plugins packed | sed '$d' >info_$engine.txt
 done
 cmp -s info_plugin.txt info_native.txt || fail "the packed wipe's info differs: $(cat info_native.txt)"
 echo "ok: packed wipes forward and reversed, and their texts"
