@@ -1,6 +1,5 @@
 #include "fxhost/media/smart.h"
 
-#include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -9,7 +8,6 @@
 #include <unistd.h>
 
 extern "C" {
-#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -17,6 +15,7 @@ extern "C" {
 #include "fxhost/media/avtext.h"
 #include "fxhost/media/clip.h"
 #include "fxhost/media/convert.h"
+#include "fxhost/media/encoder.h"
 #include "fxhost/output.h"
 #include "fxhost/progress.h"
 #include "fxhost/renderplan.h"
@@ -45,48 +44,6 @@ int64_t seekInFile(void* opaque, int64_t offset, int whence)
     if (fseeko(f, offset, whence & ~AVSEEK_FORCE) < 0)
         return AVERROR(errno);
     return ftello(f);
-}
-
-// Why B's packets cannot stand among A's: empty when they can.
-std::string differsFromA(const AVCodecParameters* a, const AVCodecParameters* b)
-{
-    if (a->codec_id != b->codec_id)
-        return std::string("its codec is ") + avcodec_get_name(b->codec_id) + ", A's " +
-               avcodec_get_name(a->codec_id);
-    if (a->format != b->format)
-        return std::string("its pixels are ") + av_get_pix_fmt_name((AVPixelFormat)b->format) +
-               ", A's " + av_get_pix_fmt_name((AVPixelFormat)a->format);
-    if (a->profile != b->profile)
-        return "its profile differs from A's";
-    // A constant rate is part of the format (IMX, DNxHD); a measured one is not.
-    const bool constantRate =
-        a->codec_id == AV_CODEC_ID_DNXHD || a->codec_id == AV_CODEC_ID_MPEG2VIDEO;
-    if (constantRate && a->bit_rate && b->bit_rate && a->bit_rate != b->bit_rate)
-        return "its bit rate differs from A's";
-    if (a->extradata_size != b->extradata_size ||
-        (a->extradata_size && memcmp(a->extradata, b->extradata, (size_t)a->extradata_size)))
-        return "its stream header differs from A's";
-    if (a->field_order != b->field_order || a->color_range != b->color_range ||
-        a->color_primaries != b->color_primaries || a->color_trc != b->color_trc ||
-        a->color_space != b->color_space)
-        return "its field order or colour description differs from A's";
-    if (av_cmp_q(a->sample_aspect_ratio, b->sample_aspect_ratio))
-        return "its pixel aspect differs from A's";
-    return "";
-}
-
-// The encoders that a container takes, for the message that refuses one.
-std::string codecsFor(const AVOutputFormat* format)
-{
-    const char* names[] = {"ffv1",       "prores_ks", "dnxhd",   "dvvideo",
-                           "mpeg2video", "mjpeg",     "libx264", "rawvideo"};
-    std::string list;
-    for (const char* n : names) {
-        const AVCodec* c = avcodec_find_encoder_by_name(n);
-        if (c && avformat_query_codec(format, c->id, FF_COMPLIANCE_NORMAL) > 0)
-            list += std::string(list.empty() ? "" : ", ") + "-c:v " + n;
-    }
-    return list;
 }
 
 struct Render {
@@ -366,176 +323,6 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     return ok;
 }
 
-bool sameHeader(const AVCodecContext* e, const AVCodecParameters* par)
-{
-    // MPEG-1 and -2 repeat their sequence header in the stream (IMX in every frame):
-    // a header out of band, the container's, is not needed by the frames.
-    if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO || par->codec_id == AV_CODEC_ID_MPEG1VIDEO)
-        return true;
-    return e->extradata_size == par->extradata_size &&
-           (!e->extradata_size || !memcmp(e->extradata, par->extradata, (size_t)e->extradata_size));
-}
-
-// An encoder of the same pictures as `like`, to see which settings it opens with.
-AVCodecContext* trialEncoder(const AVCodecContext* like, const AVCodec* codec)
-{
-    AVCodecContext* e = avcodec_alloc_context3(codec);
-    e->width = like->width;
-    e->height = like->height;
-    e->pix_fmt = like->pix_fmt;
-    e->time_base = like->time_base;
-    return e;
-}
-
-// FFV1 keeps its settings in the stream header (version 3: slices, coder,
-// context model, checksums): the settings that give A's header, tried in turn,
-// so that encoded frames stand among A's.
-void ffv1Settings(const AVCodecContext* like, const AVCodec* codec, const AVCodecParameters* par,
-                  AVDictionary** options)
-{
-    if (par->extradata_size <= 0)
-        return;
-    const int slices[] = {4, 6, 9, 12, 16, 24, 30};
-    const int logLevel = av_log_get_level();
-    av_log_set_level(AV_LOG_QUIET);
-    for (int coder = -2; coder <= 2; ++coder)
-        for (int context = 0; context <= 1; ++context)
-            for (int slicecrc = 1; slicecrc >= 0; --slicecrc)
-                for (int n : slices) {
-                    AVCodecContext* e = trialEncoder(like, codec);
-                    e->gop_size = like->gop_size;
-                    e->level = 3;
-                    e->slices = n;
-                    e->flags = like->flags & AV_CODEC_FLAG_GLOBAL_HEADER;
-                    AVDictionary* o = nullptr;
-                    av_dict_set_int(&o, "coder", coder, 0);
-                    av_dict_set_int(&o, "context", context, 0);
-                    av_dict_set_int(&o, "slicecrc", slicecrc, 0);
-                    const bool same = avcodec_open2(e, codec, &o) >= 0 && sameHeader(e, par);
-                    avcodec_free_context(&e);
-                    av_dict_free(&o);
-                    if (same) {
-                        av_dict_set_int(options, "level", 3, 0);
-                        av_dict_set_int(options, "slices", n, 0);
-                        av_dict_set_int(options, "coder", coder, 0);
-                        av_dict_set_int(options, "context", context, 0);
-                        av_dict_set_int(options, "slicecrc", slicecrc, 0);
-                        av_log_set_level(logLevel);
-                        return;
-                    }
-                }
-    av_log_set_level(logLevel);
-}
-
-// DNxHD's profile follows from its bit rate, which the container may not state:
-// the valid rate nearest to A's frames' size.
-int64_t dnxhdBitRate(const AVCodecContext* like, const AVCodec* codec, int64_t measured)
-{
-    const int rates[] = {36,  45,  60,  63,  75,  80,  84,  90,  100, 110, 115, 120, 145,
-                         175, 180, 185, 220, 240, 290, 350, 365, 390, 440, 730, 880};
-    std::vector<int> order(rates, rates + sizeof rates / sizeof rates[0]);
-    const double mbps = (double)measured / 1e6;
-    std::sort(order.begin(), order.end(),
-              [mbps](int x, int y) { return fabs(x - mbps) < fabs(y - mbps); });
-    const int logLevel = av_log_get_level();
-    av_log_set_level(AV_LOG_QUIET);
-    int64_t found = measured;
-    for (int rate : order) {
-        AVCodecContext* e = trialEncoder(like, codec);
-        e->flags = like->flags;
-        e->bit_rate = rate * 1000000LL;
-        const bool opens = avcodec_open2(e, codec, nullptr) >= 0;
-        avcodec_free_context(&e);
-        if (opens) {
-            found = rate * 1000000LL;
-            break;
-        }
-    }
-    av_log_set_level(logLevel);
-    return found;
-}
-
-bool openEncoder(Render* r, const AVCodec* codec, bool sameCodec, std::string* error)
-{
-    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
-    r->encoder = avcodec_alloc_context3(codec);
-    AVCodecContext* e = r->encoder;
-    e->width = par->width;
-    e->height = par->height;
-    e->pix_fmt = (AVPixelFormat)par->format;
-    if (codec->pix_fmts) {
-        bool takes = false;
-        for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
-            takes = takes || *f == e->pix_fmt;
-        if (!takes)
-            e->pix_fmt = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, e->pix_fmt, 0, nullptr);
-    }
-    e->time_base = av_inv_q(r->a.rate);
-    e->framerate = r->a.rate;
-    r->frameTime = e->time_base;
-    e->sample_aspect_ratio = r->aspect;
-    e->field_order =
-        par->field_order != AV_FIELD_UNKNOWN && par->field_order != AV_FIELD_PROGRESSIVE
-            ? par->field_order
-            : (r->info.order == FIELD_ORDER_TOP_FIRST ? AV_FIELD_TB : AV_FIELD_BT);
-    e->color_range = par->color_range;
-    e->color_primaries = par->color_primaries;
-    e->color_trc = par->color_trc;
-    e->colorspace = par->color_space;
-    e->chroma_sample_location = par->chroma_location;
-    e->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
-    if (r->muxer->oformat->flags & AVFMT_GLOBALHEADER)
-        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Frames on threads: the encoder's packets come late, and the span's are all
-    // out before copied packets follow it. Each thread is a whole encoder (ProRes's
-    // takes some 60 MB at 1080i), so large pictures get one, to keep the memory
-    // bounded. MPEG-2's slices follow its threads: a fixed count, for the same bytes
-    // on every machine (its rate control at IMX's 50 Mb/s needs the slices too).
-    e->thread_type = FF_THREAD_SLICE | FF_THREAD_FRAME;
-    e->thread_count = (int64_t)par->width * par->height > 1024 * 576 ? 1 : 4;
-    if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && sameCodec) {
-        e->thread_type = FF_THREAD_SLICE;
-        e->thread_count = 4;
-    }
-    if (sameCodec) {
-        e->profile = par->profile;
-        e->level = par->level;
-        int64_t bitRate = par->bit_rate;
-        if (bitRate <= 0 && r->a.intraOnly)
-            bitRate = av_rescale(r->a.firstPacketSize * 8LL, r->a.rate.num, r->a.rate.den);
-        if (par->codec_id == AV_CODEC_ID_DNXHD || par->codec_id == AV_CODEC_ID_MPEG2VIDEO)
-            e->bit_rate = bitRate;
-        if (r->a.intraOnly)
-            e->gop_size = 1;
-        if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && r->a.intraOnly) {
-            // Intra-only 4:2:2 at a constant rate, as IMX is.
-            e->rc_min_rate = e->rc_max_rate = e->bit_rate;
-            e->rc_buffer_size = (int)av_rescale(e->bit_rate, r->a.rate.den, r->a.rate.num);
-            e->qmin = 1;
-            av_opt_set_int(e->priv_data, "intra_vlc", 1, 0);
-        }
-        if (par->codec_id == AV_CODEC_ID_PRORES && par->profile >= 0)
-            av_opt_set_int(e->priv_data, "profile", par->profile, 0);
-    }
-    AVDictionary* options = nullptr;
-    if (sameCodec && par->codec_id == AV_CODEC_ID_DNXHD)
-        e->bit_rate = dnxhdBitRate(e, codec, e->bit_rate);
-    if (sameCodec && par->codec_id == AV_CODEC_ID_FFV1)
-        ffv1Settings(e, codec, par, &options);
-    const int err = avcodec_open2(e, codec, &options);
-    av_dict_free(&options);
-    if (err < 0) {
-        *error = std::string("cannot encode ") + codec->name + " like " + r->a.name + ": " +
-                 avErrorText(err);
-        return false;
-    }
-    r->encoded = av_frame_alloc();
-    r->encoded->format = e->pix_fmt;
-    r->encoded->width = e->width;
-    r->encoded->height = e->height;
-    return true;
-}
-
 bool openOutput(Render* r, RenderEngine* engine, std::string* error)
 {
     const Job* job = r->job;
@@ -564,7 +351,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     }
     // 0: the container says it cannot; below 0 it does not know, and its muxer tells.
     if (avformat_query_codec(format, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
-        const std::string others = codecsFor(format);
+        const std::string others = encoderChoices(format);
         *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(codec->id) +
                  " video" + (others.empty() ? "" : "; give " + others);
         return false;
@@ -576,9 +363,9 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
                 "fxhost: %s is long-GOP video (%s): the whole video is re-encoded this time\n",
                 r->a.name.c_str(), avcodec_get_name(par->codec_id));
     if (r->transition && r->copyA) {
-        const std::string why = r->b.intraOnly
-                                    ? differsFromA(par, r->b.format->streams[r->b.video]->codecpar)
-                                    : "it is long-GOP video";
+        const std::string why =
+            r->b.intraOnly ? encoderDiffers(par, r->b.format->streams[r->b.video]->codecpar)
+                           : "it is long-GOP video";
         r->copyB = why.empty();
         if (!r->copyB)
             fprintf(stderr, "fxhost: %s: its frames are re-encoded, as %s\n", r->b.name.c_str(),
@@ -598,12 +385,28 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
         r->io->seekable = 0;
     r->muxer->pb = r->io;
     r->video = avformat_new_stream(r->muxer, nullptr);
-    if (!openEncoder(r, codec, sameCodec, error))
+    EncoderLike like;
+    like.name = r->a.name;
+    like.par = par;
+    like.rate = r->a.rate;
+    like.aspect = r->aspect;
+    like.order = r->info.order;
+    like.intraOnly = r->a.intraOnly;
+    like.firstPacketSize = r->a.firstPacketSize;
+    like.sameCodec = sameCodec;
+    like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
+    r->encoder = encoderOpenLike(codec, &like, error);
+    if (!r->encoder)
         return false;
+    r->frameTime = r->encoder->time_base;
+    r->encoded = av_frame_alloc();
+    r->encoded->format = r->encoder->pix_fmt;
+    r->encoded->width = r->encoder->width;
+    r->encoded->height = r->encoder->height;
     // Packets of A's stream and encoded ones stand together only under one stream
     // header.
     const AVCodecContext* e = r->encoder;
-    if (r->copyA && !sameHeader(e, par)) {
+    if (r->copyA && !encoderSameHeader(e, par)) {
         fprintf(stderr,
                 "fxhost: %s: the encoder's stream header differs from the clip's: the whole "
                 "video is re-encoded\n",

@@ -1,0 +1,35 @@
+// The encoder of a media output's video, set up like clip A's: its codec's
+// parameters as far as the encoder allows (interlace, field order, colour
+// description, aspect, profile, bit rate, and the settings that give A's stream
+// header), so that encoded frames stand among A's copied packets.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "core/fieldPlan.h"
+
+struct EncoderLike {
+    std::string name;                        // A's, for messages
+    const AVCodecParameters* par = nullptr;  // A's video
+    AVRational rate{25, 1}, aspect{0, 1};
+    FieldOrder order = FIELD_ORDER_TOP_FIRST;
+    bool intraOnly = false;
+    int firstPacketSize = 0;    // for a bit rate the container does not state
+    bool sameCodec = true;      // the output takes A's codec (else only its pictures' shape)
+    bool globalHeader = false;  // the container wants the stream header out of band
+};
+
+// An open encoder, or null with a message.
+AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, std::string* error);
+// Whether the encoder's stream header is A's, so that its packets and A's share one.
+bool encoderSameHeader(const AVCodecContext* e, const AVCodecParameters* par);
+// Why B's packets cannot stand among A's: empty when they can.
+std::string encoderDiffers(const AVCodecParameters* a, const AVCodecParameters* b);
+// The encoders a container takes, as -c:v choices for a message.
+std::string encoderChoices(const AVOutputFormat* format);
