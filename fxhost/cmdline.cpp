@@ -203,8 +203,9 @@ const OptionDecl kOptions[] = {
     {"--engine", nullptr, "NAME", into(&Job::engine),
      FOR(CMD_LIST) | FOR(CMD_INFO) | kTimed | FOR(CMD_SHEET) | FOR(CMD_DEMO),
      "what renders: plugin (the i386 plug-in, through qemu-i386 where the machine needs "
-     "it), native (the same plug-in's picture code built for this machine) or auto "
-     "(default, or $FXHOST_ENGINE: the plug-in where i386 runs natively, else native)"},
+     "it), native (the same plug-in's picture code built for this machine; fieldfx's own "
+     "plug-ins only, others still run as themselves) or auto (default, or $FXHOST_ENGINE: "
+     "the plug-in where i386 runs natively, else native)"},
     {"--help", "-h", nullptr, into(&Job::help), kAllCommands,
      "this help, or a command's (fxhost render --help)"},
 };

@@ -63,13 +63,15 @@ int engineChoose(const CommandLine* line)
     if (jobPlugins(line, &files)) {
         for (const std::string& file : files) {
             NativeMatch match;
-            if (nativeIdentify(file, &match, &error) && (match.index >= 0 || match.packed))
+            const bool read = nativeIdentify(file, &match, &error);
+            if (read && (match.index >= 0 || match.packed))
                 continue;
-            if (engine == "auto")
-                return 0;
-            // Named by the user: the native engine says why it cannot (or that
-            // the file cannot be read).
-            break;
+            if (read && engine == "native")
+                fprintf(stderr,
+                        "fxhost: %s is not one of fieldfx's own plug-ins, which the native "
+                        "engine renders: it runs as the plug-in it is\n",
+                        file.c_str());
+            return 0;
         }
     }
     i386ProgramUseNative(true);

@@ -4,7 +4,8 @@
 // built in). --engine (or $FXHOST_ENGINE) names one; auto, the default, takes the
 // plug-in where this machine runs i386 programs natively and the native engine
 // where they would be emulated. A plug-in the native engine does not know (see
-// native/known.h) runs as the plug-in under auto, and is refused under native.
+// native/known.h) always runs as the plug-in it is (with a note when native was
+// asked for), and so does a command whose plug-ins include one (list, demo).
 #pragma once
 #include <string>
 

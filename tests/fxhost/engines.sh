@@ -171,19 +171,19 @@ fi
 echo "ok: the summary and info name the engine"
 
 # A third party's plug-in runs as the plug-in it is, also where auto would pick
-# native; --engine native refuses it, and a bad engine name is a usage error.
+# native and under --engine native (with a note); a bad engine name is a usage
+# error.
 cp "$build/testplugins/fx2_failopen.so" packed/
 FXHOST_QEMU=1 "$fx" info failopen --plugins packed | grep -q '  engine: plugin' ||
     fail "a third party's plug-in is not run as a plug-in"
 FXHOST_QEMU=1 "$fx" list --plugins packed | grep -q '^fx2_failopen' || fail "list without it"
-status=0
-"$fx" --engine native info failopen --plugins packed 2>err.txt || status=$?
-[ $status = 1 ] && grep -q "not one of fieldfx's own plug-ins" err.txt ||
-    fail "--engine native on a third party's plug-in: exit $status, $(cat err.txt)"
+"$fx" --engine native info failopen --plugins packed 2>err.txt | grep -q '  engine: plugin' &&
+    grep -q "fx2_failopen.so is not one of fieldfx's own plug-ins" err.txt ||
+    fail "--engine native on a third party's plug-in: $(cat err.txt)"
 status=0
 "$fx" --engine fast list 2>err.txt || status=$?
 [ $status = 2 ] && grep -q "engine is plugin, native or auto" err.txt || fail "--engine fast: $status"
 status=0
 FXHOST_ENGINE=fast "$fx" list >/dev/null 2>err.txt || status=$?
 [ $status = 2 ] || fail "FXHOST_ENGINE=fast: exit $status"
-echo "ok: a third party's plug-in runs as a plug-in; engine names checked"
+echo "ok: a third party's plug-in runs as a plug-in on any engine; engine names checked"

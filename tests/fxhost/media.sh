@@ -42,7 +42,7 @@ audio_facts() {
   ffprobe -v error -select_streams a:0 -show_entries \
     stream=codec_name,sample_rate,channels,sample_fmt,bits_per_raw_sample:stream_tags=language -of compact "$1"
 }
-frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | head -1; }
+frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | sed -n 1p; }
 left_behind() { ls -a | grep -E '\.part' || true; }
 
 # The formats: name, extension, size, rate, field order, video and audio
