@@ -5,9 +5,9 @@
 # Random cases for the ten plug-ins (frame sizes down to 2 x 2 and with odd field
 # widths and heights, both field orders, pixels over the whole 0 to 255 range,
 # random spans, parameters and clip rectangles), Film over a long run and over
-# fields of other sizes than the clip's (sheets), packed wipes forward and
-# reversed, a media render's span; then which engine runs when, and a third
-# party's plug-in, which only the plug-in engine runs.
+# fields of another size in the same process (sheets, the demo), packed wipes
+# forward and reversed, a media render's span; then which engine runs when, and
+# a third party's plug-in, which runs as the plug-in it is on any engine.
 #
 # usage: engines.sh FXHOST BUILD WORKDIR [SEED]
 set -euo pipefail
@@ -117,7 +117,19 @@ random_clip 130 98 6 b b.y4m
 both "Film's sheet of a clip" png sheet film a.y4m -o OUT --count 12 --set wear=80
 both "Film's sheet of the test pictures" png sheet film -o OUT --set weave=100
 both "pcube's frame" png frame pcube a.y4m b.y4m --duration 6f --at 2f -o OUT --set turn=left
-echo "ok: Film over a long run, sheets and stills"
+# The demo: in one process every plug-in renders a clip, then a sheet of fields
+# of another size (Film's state meets the new size), then a media render.
+for engine in plugin native; do
+    "$fx" --engine $engine demo -o demo_$engine >/dev/null 2>&1 || fail "the $engine engine's demo"
+done
+files=$(cd demo_plugin && ls)
+[ "$files" = "$(cd demo_native && ls)" ] || fail "the demos made different files"
+for f in $(grep -E '\.(y4m|png|avi)$' <<<"$files"); do
+    cmp -s "demo_plugin/$f" "demo_native/$f" || fail "demo: $f differs"
+done
+grep -q "^Rendered by the native engine\.$" demo_native/summary.md || fail "the demo names no engine"
+rm -rf demo_plugin demo_native
+echo "ok: Film over a long run, sheets, stills and the demo"
 
 # Packed wipes: a picture of random levels and a built-in grid, each way round.
 python3 - <<'PYTHON'
