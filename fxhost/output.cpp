@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fxhost/y4m.h"
+
 namespace {
 
 // Temporaries not yet committed, for the signal handler: plain storage that the
@@ -246,7 +248,7 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
             return false;
         out->file = stdout;
         if (S_ISFIFO(st.st_mode))
-            outputWidenPipe(1);
+            y4mWidenPipe(1);
         return true;
     }
     std::string target;
@@ -291,11 +293,6 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
     if (!outputMayReplace(path, rules->overwrite, stdinIsInput(rules), error))
         return false;
     return openTemporary(out, target, &st, rules->mode, error);
-}
-
-void outputWidenPipe(int fd)
-{
-    fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // refused beyond the system's limit: kept as it is
 }
 
 bool outputWriteFailed(const OutputFile* out, std::string* error)

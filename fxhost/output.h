@@ -36,11 +36,6 @@ struct OutputFile {
     int slot = -1;      // where the temporary is registered for removal on a signal
 };
 
-// Gives a pipe a buffer of a megabyte where the system allows it: a frame then
-// goes through in a few large writes, not in sixteen-odd turns of 64 KiB with
-// the reader.
-void outputWidenPipe(int fd);
-
 bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rules,
                 std::string* error);
 // The message for a failed write to the output, from errno; returns false.

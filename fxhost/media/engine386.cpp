@@ -14,7 +14,6 @@
 
 #include "fxhost/media/engine.h"
 #include "fxhost/media/launch.h"
-#include "fxhost/output.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
     }
     for (int fd : {a[1], b[1], o[1]})
         if (fd >= 0)
-            outputWidenPipe(fd);
+            y4mWidenPipe(fd);
     const Job* j = job->job;
     std::vector<std::string> args = {"render", j->plugin, "/dev/fd/" + std::to_string(a[0])};
     if (job->transition)
