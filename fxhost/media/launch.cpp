@@ -14,6 +14,7 @@
 #ifndef FXHOST_QEMU_DEFAULT
 #define FXHOST_QEMU_DEFAULT ""
 #endif
+#define FXHOST_NATIVE_TUNABLE "glibc.cpu.hwcaps=-FMA"
 
 extern char** environ;
 
@@ -78,9 +79,30 @@ bool onPath(const char* name)
 
 bool useNative = false;
 
+// Bouncer and the cube take cos and sin from the C library. On x86-64, glibc
+// picks a variant of them that uses fused multiply-add where the processor has
+// it, whose last bit differs now and then from what the i386 library computes
+// (the same code without it); without FMA the two agree bit for bit. The native
+// engine is started with that variant turned off.
+void nativeLibmAsI386()
+{
+#if defined(__x86_64__) && defined(__GLIBC__)
+    const char* set = getenv("GLIBC_TUNABLES");
+    std::string tunables = set ? set : "";
+    if (tunables.find(FXHOST_NATIVE_TUNABLE) == std::string::npos)
+        setenv("GLIBC_TUNABLES",
+               (tunables.empty() ? "" : tunables + ":").append(FXHOST_NATIVE_TUNABLE).c_str(), 1);
+#endif
+}
+
 }  // namespace
 
-void i386ProgramUseNative(bool native) { useNative = native; }
+void i386ProgramUseNative(bool native)
+{
+    useNative = native;
+    if (native)
+        nativeLibmAsI386();
+}
 
 bool i386ProgramFind(I386Program* program, std::string* error)
 {
