@@ -200,8 +200,7 @@ const OptionDecl kOptions[] = {
     {"--field-order", nullptr, "ORDER", into(&Job::fieldOrder), kTimed | FOR(CMD_SHEET),
      "take media clips that state no field order, or progressive ones, as interlaced: "
      "tff (top field first) or bff"},
-    {"--engine", nullptr, "NAME", into(&Job::engine),
-     FOR(CMD_LIST) | FOR(CMD_INFO) | kTimed | FOR(CMD_SHEET) | FOR(CMD_DEMO),
+    {"--engine", nullptr, "NAME", into(&Job::engine), kAllCommands,
      "what renders: plugin (the i386 plug-in, through qemu-i386 where the machine needs "
      "it), native (the same plug-in's picture code built for this machine; fieldfx's own "
      "plug-ins only, others still run as themselves) or auto (default, or $FXHOST_ENGINE: "

@@ -16,11 +16,14 @@
 namespace {
 
 // The plug-in files the command uses: the one it names, or for list and the
-// demo the whole folder. False when they cannot be found: the program that runs
-// the command reports that.
+// demo the whole folder (pack-wipe uses none). False when they cannot be found:
+// the program that runs the command reports that.
 bool jobPlugins(const CommandLine* line, std::vector<std::string>* files)
 {
     const Job* job = &line->job;
+    files->clear();
+    if (line->command == CMD_PACK_WIPE)
+        return true;
     std::string dir = job->pluginDir;
     if (dir.empty()) {
         const char* set = getenv("FXHOST_PLUGIN_DIR");  // an installed tree's, or the user's
@@ -50,8 +53,7 @@ int engineChoose(const CommandLine* line)
         }
     }
     i386ProgramUseNative(false);
-    // pack-wipe renders nothing: it stays with the program that makes plug-ins.
-    if (engine == "plugin" || line->command == CMD_PACK_WIPE)
+    if (engine == "plugin")
         return 0;
     // Finding the program also names an installed tree's plug-ins folder.
     I386Program program;

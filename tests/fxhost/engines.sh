@@ -138,7 +138,12 @@ rng = random.Random(29)
 with open('noise.pgm', 'wb') as f:
     f.write(b'P5 97 61 65535\n' + rng.randbytes(97 * 61 * 2))
 PYTHON
-"$fx" pack-wipe noise.pgm noise -o packed 2>/dev/null
+for engine in plugin native; do
+    mkdir -p packed_$engine
+    "$fx" --engine $engine pack-wipe noise.pgm noise -o packed_$engine 2>/dev/null
+done
+cmp -s packed_plugin/fx2_noise.so packed_native/fx2_noise.so || fail "pack-wipe: the engines differ"
+mv packed_native/fx2_noise.so packed/
 "$fx" pack-wipe "$build/matte/polar.pgm" polar_again -o packed 2>/dev/null
 for wipe in noise polar_again; do
     for direction in forward reverse; do
