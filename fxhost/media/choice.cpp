@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <vector>
 
@@ -78,4 +79,13 @@ int engineChoose(const CommandLine* line)
     }
     i386ProgramUseNative(true);
     return 0;
+}
+
+void engineChooseUnparsed()
+{
+    const char* engine = getenv("FXHOST_ENGINE");
+    I386Program program;
+    std::string error;
+    const bool runs = i386ProgramFind(&program, &error);
+    i386ProgramUseNative(!(engine && !strcmp(engine, "plugin")) && (!runs || program.emulated));
 }

@@ -14,3 +14,8 @@
 // Decides for the parsed command line and tells launch.h. Returns 0, or the exit
 // status after its message (a usage error for a bad $FXHOST_ENGINE).
 int engineChoose(const CommandLine* line);
+
+// For help, the version and usage errors, which need no plug-in and read alike
+// from either program: the native one where i386 would be emulated or cannot
+// run at all (unless $FXHOST_ENGINE is plugin).
+void engineChooseUnparsed();

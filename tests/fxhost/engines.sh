@@ -204,3 +204,17 @@ status=0
 FXHOST_ENGINE=fast "$fx" list >/dev/null 2>err.txt || status=$?
 [ $status = 2 ] || fail "FXHOST_ENGINE=fast: exit $status"
 echo "ok: a third party's plug-in runs as a plug-in on any engine; engine names checked"
+
+# A machine that runs no i386 program at all (qemu-i386 not installed): fxhost's
+# own plug-ins, help, the version and pack-wipe all work; a third party's
+# plug-in is refused with what to install.
+none() { env PATH=/nonexistent FXHOST_QEMU=1 "$fx" "$@"; }
+none render fly a.y4m b.y4m -o none.y4m --duration 4f -q -y && cmp -s none.y4m out.y4m ||
+    fail "no i386: render"
+[ "$(none --version)" = "fxhost 1.0" ] && none --help | grep -q '^  render' || fail "no i386: help"
+none pack-wipe noise.pgm noise_too -o packed 2>/dev/null && [ -s packed/fx2_noise_too.so ] ||
+    fail "no i386: pack-wipe"
+status=0
+none info failopen --plugins packed 2>err.txt || status=$?
+[ $status = 127 ] && grep -q "install qemu-user" err.txt || fail "no i386, a third party's: $status"
+echo "ok: without i386 support or qemu-i386, fxhost's own plug-ins run natively"
