@@ -4,8 +4,8 @@
 # A smart render between two media files against what it is weighed by: a pair
 # of DV PAL clips in AVI with PCM audio and a pair of 1080i ProRes 422 clips in
 # MOV with 24-bit PCM (SECONDS long each, default 60), a one-second fly
-# transition where A ends. Beside fxhost (natively, and with FXHOST_QEMU=1 its
-# renderer through qemu-i386): the copy floor (ffmpeg -i CLIP -c copy of both
+# transition where A ends. Beside fxhost (natively, and with its renderer, the
+# plug-in engine, through qemu-i386): the copy floor (ffmpeg -i CLIP -c copy of both
 # clips, one after the other) and FFmpeg's xfade and acrossfade re-encoding the
 # whole output to the clips' codec. Each command runs three times, taking turns;
 # the table gives the median wall time, the peak resident memory and the ratios.
@@ -56,7 +56,7 @@ bench() {  # name, extension, ffmpeg's encoder arguments for the whole output
   local offset=$((seconds - 1))
   for _ in 1 2 3; do
     run "$name fxhost" "$fx" render fly "$a" "$b" -o "fx.$ext" -y -q
-    run "$name fxhost (renderer emulated)" env FXHOST_QEMU=1 "$fx" render fly "$a" "$b" -o "fx.$ext" -y -q
+    run "$name fxhost (renderer emulated)" env FXHOST_QEMU=1 FXHOST_ENGINE=plugin "$fx" render fly "$a" "$b" -o "fx.$ext" -y -q
     run "$name copy floor" sh -c "ffmpeg -v error -y -i $a -c copy -map 0 copy_a.$ext && ffmpeg -v error -y -i $b -c copy -map 0 copy_b.$ext"
     # shellcheck disable=SC2086
     run "$name ffmpeg xfade" ffmpeg -v error -y -i "$a" -i "$b" -filter_complex \

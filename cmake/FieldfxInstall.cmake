@@ -67,6 +67,7 @@ foreach(lib hostcore hostimage)
 endforeach()
 fieldfx_deliver(fxhost DESTINATION bin RPATH "$ORIGIN/../${FIELDFX_I386_LIBDIR}")
 fieldfx_deliver(fxhost_front DESTINATION bin)
+fieldfx_deliver(fxhost_native DESTINATION bin)
 
 # The native hosts: a frei0r plug-in for every operator they carry, the MLT module
 # with its metadata and the interlaced render presets.

@@ -232,6 +232,11 @@ const OptionDecl kOptions[] = {
     {"--field-order", nullptr, "ORDER", into(&Job::fieldOrder), kTimed | FOR(CMD_SHEET),
      "take media clips that state no field order, or progressive ones, as interlaced: "
      "tff (top field first) or bff"},
+    {"--engine", nullptr, "NAME", into(&Job::engine), kAllCommands,
+     "what renders: plugin (the i386 plug-in, through qemu-i386 where the machine needs "
+     "it), native (the same plug-in's picture code built for this machine; fieldfx's own "
+     "plug-ins only, others still run as themselves) or auto (default, or $FXHOST_ENGINE: "
+     "the plug-in where i386 runs natively, else native)"},
     {"--help", "-h", nullptr, into(&Job::help), kAllCommands,
      "this help, or a command's (fxhost render --help)"},
 };
@@ -517,6 +522,9 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
         if (!setValue(decl, given[i].name, given[i].value, &o->job, &error))
             return usageError(o, error);
     }
+    const std::string& engine = o->job.engine;
+    if (!engine.empty() && engine != "plugin" && engine != "native" && engine != "auto")
+        return usageError(o, "--engine is plugin, native or auto, not '" + engine + "'");
     if ((kWriters & FOR(o->command)) && o->command != CMD_DEMO && o->command != CMD_PACK_WIPE &&
         o->job.output.empty())
         return usageError(o, std::string(c.name) + " needs an output: -o " +

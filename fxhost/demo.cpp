@@ -9,6 +9,7 @@
 
 #include "fxhost/fields.h"
 #include "fxhost/render.h"
+#include "fxhost/renderer.h"
 #include "fxhost/sheet.h"
 #include "fxhost/testpictures.h"
 
@@ -194,6 +195,7 @@ bool runDemo(const std::string& pluginDir, const std::string& outputDir, Overwri
                  plugin.name + ".y4m | " + plugin.name + ".png | " + speedText + " |\n";
         pluginClose(&plugin);
     }
+    table += std::string("\nRendered by the ") + rendererName() + " engine.\n";
     OutputFile summary;
     const std::string summaryPath = outputDir + "/summary.md";
     rules.last = true;

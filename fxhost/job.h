@@ -41,6 +41,8 @@ struct Job {
     std::vector<ParamSetting> encoderOptions;
     // A media clip's field order where it states none: "tff" or "bff".
     std::string fieldOrder;
+    // What renders: "plugin", "native" or "auto" (empty: $FXHOST_ENGINE, else auto).
+    std::string engine;
     // pack-wipe: the picture and the new plug-in's name, ident and description.
     std::string picture, packName, ident, description;
     // Not an option: the demo's renders are not its last output (see OutputRules).

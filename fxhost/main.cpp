@@ -16,6 +16,7 @@
 #include "fxhost/packwipe.h"
 #include "fxhost/plugin.h"
 #include "fxhost/render.h"
+#include "fxhost/renderer.h"
 #include "fxhost/sheet.h"
 #include "fxhost/still.h"
 #include "fxhost/suggest.h"
@@ -97,7 +98,7 @@ int commandInfo(const Job* job)
     std::string error;
     if (!openPlugin(job, &p, &error))
         return fail(error);
-    printf("%s", pluginDescribe(&p).c_str());
+    printf("%s  engine: %s\n", pluginDescribe(&p).c_str(), rendererName());
     pluginClose(&p);
     return 0;
 }
@@ -190,6 +191,7 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     outputCatchSignals();
+    rendererStart();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

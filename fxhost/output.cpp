@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fxhost/y4m.h"
+
 namespace {
 
 // Temporaries not yet committed, for the signal handler: plain storage that the
@@ -245,6 +247,8 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
         if (fstat(1, &st) == 0 && !checkNotAnInput("standard output", &st, rules, error))
             return false;
         out->file = stdout;
+        if (S_ISFIFO(st.st_mode))
+            y4mWidenPipe(1);
         return true;
     }
     std::string target;

@@ -156,24 +156,68 @@ std::string packDefaultDescription(const std::string& picture)
            "lightest first. " WIPE_EDGE_DESCRIPTION;
 }
 
-bool packFill(const uint8_t* templ, size_t size, const std::vector<uint8_t>& stream,
-              const std::string& ident, const std::string& description,
-              std::vector<uint8_t>* plugin, std::string* error)
+// Where the template's slots are, checked as packFill needs them.
+bool packSlots(const uint8_t* templ, size_t size, PackSlots* at, std::string* error)
 {
-    size_t streamAt, identAt, descriptionAt, patternAt;
-    if (!findSlot(templ, size, PACKED_MARK_STREAM, PACKED_STREAM_CAPACITY, &streamAt, error) ||
-        !findSlot(templ, size, PACKED_MARK_IDENT, PACKED_IDENT_CAPACITY, &identAt, error) ||
-        !findSlot(templ, size, PACKED_MARK_DESCRIPTION, PACKED_DESCRIPTION_CAPACITY, &descriptionAt,
-                  error) ||
-        !findMark(templ, size, PACKED_MARK_PATTERN, &patternAt, error))
+    if (!findSlot(templ, size, PACKED_MARK_STREAM, PACKED_STREAM_CAPACITY, &at->stream, error) ||
+        !findSlot(templ, size, PACKED_MARK_IDENT, PACKED_IDENT_CAPACITY, &at->ident, error) ||
+        !findSlot(templ, size, PACKED_MARK_DESCRIPTION, PACKED_DESCRIPTION_CAPACITY,
+                  &at->description, error) ||
+        !findMark(templ, size, PACKED_MARK_PATTERN, &at->pattern, error))
         return false;
-    if (patternAt + PACKED_PATTERN_LENGTH_AT + 4 > size ||
-        aoutReadWord(templ + patternAt + PACKED_PATTERN_SIZE_AT) != MATTE_GRID_SIZE ||
-        aoutReadWord(templ + patternAt + PACKED_PATTERN_LENGTH_AT) != 0) {
+    if (at->pattern + PACKED_PATTERN_LENGTH_AT + 4 > size ||
+        aoutReadWord(templ + at->pattern + PACKED_PATTERN_SIZE_AT) != MATTE_GRID_SIZE ||
+        aoutReadWord(templ + at->pattern + PACKED_PATTERN_LENGTH_AT) != 0) {
         *error = "the plug-in template does not match this fxhost: its pattern record is not "
                  "an empty one";
         return false;
     }
+    return true;
+}
+
+bool packRead(const uint8_t* templ, size_t size, const PackSlots* at, const uint8_t* plugin,
+              size_t pluginSize, PackedContents* contents)
+{
+    if (pluginSize != size)
+        return false;
+    const size_t length = aoutReadWord(plugin + at->pattern + PACKED_PATTERN_LENGTH_AT);
+    if (length == 0 || length > PACKED_STREAM_CAPACITY)
+        return false;
+    // Every byte but the slots' is the template's.
+    const size_t slots[4][2] = {{at->stream, PACKED_STREAM_CAPACITY},
+                                {at->ident, PACKED_IDENT_CAPACITY},
+                                {at->description, PACKED_DESCRIPTION_CAPACITY},
+                                {at->pattern + PACKED_PATTERN_LENGTH_AT, 4}};
+    size_t from = 0;
+    while (from < size) {
+        size_t to = size, next = size;
+        for (const auto& slot : slots)
+            if (slot[0] >= from && slot[0] < to) {
+                to = slot[0];
+                next = slot[0] + slot[1];
+            }
+        if (memcmp(templ + from, plugin + from, to - from) != 0)
+            return false;
+        from = next;
+    }
+    contents->stream.assign(plugin + at->stream, plugin + at->stream + length);
+    const char* ident = (const char*)plugin + at->ident;
+    const char* description = (const char*)plugin + at->description;
+    contents->ident.assign(ident, strnlen(ident, PACKED_IDENT_CAPACITY - 1));
+    contents->description.assign(description,
+                                 strnlen(description, PACKED_DESCRIPTION_CAPACITY - 1));
+    return true;
+}
+
+bool packFill(const uint8_t* templ, size_t size, const std::vector<uint8_t>& stream,
+              const std::string& ident, const std::string& description,
+              std::vector<uint8_t>* plugin, std::string* error)
+{
+    PackSlots at;
+    if (!packSlots(templ, size, &at, error))
+        return false;
+    const size_t streamAt = at.stream, identAt = at.ident, descriptionAt = at.description,
+                 patternAt = at.pattern;
     if (stream.empty() || stream.size() > PACKED_STREAM_CAPACITY) {
         *error =
             "the grid stream does not fit the plug-in: " + std::to_string(stream.size()) + " bytes";

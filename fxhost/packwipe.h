@@ -43,6 +43,24 @@ bool packFill(const uint8_t* templ, size_t size, const std::vector<uint8_t>& str
               const std::string& ident, const std::string& description,
               std::vector<uint8_t>* plugin, std::string* error);
 
+// Where a template's slots start (the pattern record's mark for the pattern),
+// found and checked as packFill does. Fails with packFill's messages.
+struct PackSlots {
+    size_t stream = 0, ident = 0, description = 0, pattern = 0;
+};
+bool packSlots(const uint8_t* templ, size_t size, PackSlots* at, std::string* error);
+
+// What packFill put in a plug-in.
+struct PackedContents {
+    std::vector<uint8_t> stream;
+    std::string ident, description;
+};
+// Reads a plug-in that packFill made from this template: true with its contents
+// when every byte outside the slots is the template's and the stream's length
+// fits its slot; false for any other file.
+bool packRead(const uint8_t* templ, size_t size, const PackSlots* at, const uint8_t* plugin,
+              size_t pluginSize, PackedContents* contents);
+
 // The command: reads the picture, stretches and compresses it, fills a copy of
 // the template and writes <dir>/fx2_<name>.so, mode 0755 (less the umask), under
 // a temporary name renamed into place, so that a failure leaves nothing behind.

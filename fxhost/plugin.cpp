@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <set>
 
-#include "fxhost/elfcheck.h"
 #include "fxhost/suggest.h"
 #include "fxhost/texts.h"
 #include "matte/packedWipe.h"
@@ -193,32 +192,21 @@ bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error)
         *error = path + ": no such plug-in (see 'fxhost list')";
         return false;
     }
-    if (!elfCheckPlugin(path, error))
+    PluginCode code;
+    if (!pluginLoad(path, &code, error))
         return false;
-    plugin->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!plugin->handle) {
-        *error = path + ": cannot load: " + dlerror();
-        return false;
-    }
-    typedef OperatorTag* (*InfoFunction)(void);
-    InfoFunction info = (InfoFunction)dlsym(plugin->handle, "GetOperatorInfo");
-    void* action = dlsym(plugin->handle, "OperatorAction");
-    if (!info || !action) {
-        *error = path + ": not a plug-in (no GetOperatorInfo and OperatorAction)";
-        pluginClose(plugin);
-        return false;
-    }
-    const OperatorTag* tags = info();
+    plugin->handle = code.handle;
+    const OperatorTag* tags = code.info();
     if (!tags) {
         *error = path + ": the plug-in's operator failed to load";
         pluginClose(plugin);
         return false;
     }
-    plugin->action = (int32_t(*)(const OperatorMessage*))action;
+    plugin->action = code.action;
     if (const char* description = hostPluginDescription(plugin->name.c_str()))
         plugin->description = description;
-    else if (const char* own = (const char*)dlsym(plugin->handle, PACKED_DESCRIPTION_SYMBOL))
-        plugin->description.assign(own, strnlen(own, PACKED_DESCRIPTION_CAPACITY));
+    else
+        plugin->description = code.description;
     for (int i = 0; tags[i].tag != OPTAG_END; ++i) {
         if (i == kMaxTags) {
             *error = path + ": descriptor has no end";
@@ -228,6 +216,8 @@ bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error)
         const uint32_t tag = tags[i].tag;
         if (tag == OPTAG_CLASS) {
             plugin->operatorClass = (int32_t)tags[i].value;
+        } else if (tag == OPTAG_IDENT && !code.ident.empty()) {
+            plugin->ident = code.ident;
         } else if (tag == OPTAG_IDENT && tags[i].value) {
             plugin->ident.assign((const char*)tags[i].value,
                                  strnlen((const char*)tags[i].value, kMaxIdent));

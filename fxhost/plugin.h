@@ -45,6 +45,19 @@ bool pluginPath(const std::string& dir, const std::string& nameOrPath, std::stri
 // error with a message, never an empty list.
 bool pluginFiles(const std::string& dir, std::vector<std::string>* files, std::string* error);
 
+// A plug-in file's code, as this program runs it: the i386 program loads the
+// library itself (pluginLoad.cpp); the native engine takes the same plug-in's
+// operator, built into it for this machine (fxhost/native/).
+struct PluginCode {
+    void* handle = nullptr;  // the loaded library, if any
+    OperatorTag* (*info)(void) = nullptr;
+    int32_t (*action)(const OperatorMessage*) = nullptr;
+    std::string ident;        // replaces the descriptor's, when not empty
+    std::string description;  // the plug-in's own text, when it has one
+};
+// Fails with a message for a file that is no plug-in or cannot be loaded.
+bool pluginLoad(const std::string& path, PluginCode* code, std::string* error);
+
 // Loads the library and reads its descriptor. Fails with a message for a missing
 // file, a library that is no plug-in, a failed load or a malformed descriptor.
 bool pluginOpen(Plugin* plugin, const std::string& path, std::string* error);

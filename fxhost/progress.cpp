@@ -82,6 +82,8 @@ std::string progressLine(const Progress* p, int64_t frames, double elapsed)
     if (p->copied >= 0)
         line +=
             "  copied " + std::to_string(p->copied) + ", rendered " + std::to_string(p->rendered);
+    if (!p->engine.empty())
+        line += "  engine " + p->engine;
     return line;
 }
 
@@ -97,6 +99,8 @@ std::string progressSummary(const Progress* p, int64_t frames, double elapsed)
         if (p->encoded > 0)
             summary += " (" + std::to_string(p->encoded) + " more re-encoded)";
     }
+    if (!p->engine.empty())
+        summary += "; engine " + p->engine;
     return summary;
 }
 

@@ -27,6 +27,8 @@ struct Progress {
     // A media render's frames by what became of them, for the summary (copied
     // -1: not a media render).
     int64_t copied = -1, rendered = 0, encoded = 0;
+    // The engine that renders, when it is to be named ("native", "plugin (i386)").
+    std::string engine;
 };
 
 // Seconds on the monotonic clock.

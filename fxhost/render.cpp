@@ -15,6 +15,7 @@
 #include "fxhost/output.h"
 #include "fxhost/pipeline.h"
 #include "fxhost/progress.h"
+#include "fxhost/renderer.h"
 #include "fxhost/renderplan.h"
 #include "fxhost/shape.h"
 
@@ -180,6 +181,7 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
                 plan.timeline.offset >= 0 && b->frames >= 0 ? plan.timeline.offset + b->frames : -1;
         progressStart(&r->progress, progressModeFor(job->quiet, job->progress, isatty(2)), total,
                       (double)info.rateNum / info.rateDen);
+        r->progress.engine = rendererName();
         ok = writeHeader(r, error);
         if (ok && b)
             ok = feedStart(&r->feed, a, b, &plan.timeline, error);

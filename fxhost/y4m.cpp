@@ -291,6 +291,11 @@ bool y4mParseHeader(const std::string& line, Y4mInfo* info, std::string* error)
     return true;
 }
 
+void y4mWidenPipe(int fd)
+{
+    fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // refused beyond the system's limit: kept as it is
+}
+
 bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
 {
     reader->name = path == "-" ? "standard input" : path;
@@ -311,6 +316,8 @@ bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
     struct stat st;
     const bool known = fstat(reader->fd, &st) == 0;
     reader->regular = known && S_ISREG(st.st_mode);
+    if (known && S_ISFIFO(st.st_mode))
+        y4mWidenPipe(reader->fd);
     if (known && S_ISDIR(st.st_mode)) {
         *error = reader->name + ": is a folder, not a clip";
         y4mClose(reader);

@@ -46,6 +46,12 @@ struct Y4mReader {
     size_t aheadAt = 0, aheadEnd = 0;
 };
 
+// Gives a pipe that carries frames a buffer of a megabyte where the system allows
+// it: a frame then goes through in a few large writes, not in sixteen-odd turns
+// of 64 KiB with the other end. A clip read from a pipe and a clip written to
+// standard output get it; nothing changes where it is refused.
+void y4mWidenPipe(int fd);
+
 // Opens a clip ("-" is standard input) and reads its header. On failure returns
 // false with a message naming the file and, where it helps, an FFmpeg command
 // that converts the clip.

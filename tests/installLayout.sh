@@ -19,6 +19,13 @@ status=0
 for file in "$@"; do
   [[ -f $prefix/$file ]] || { echo "not installed: $file" >&2; status=1; }
 done
+# The native engine knows the installed plug-ins (an install rewrites their search
+# path, not their operators).
+if [[ -f $prefix/bin/fxhost-native ]] &&
+  ! "$prefix/bin/fxhost" info fly --engine native | grep -qx '  engine: native'; then
+  echo "the installed fxhost's native engine does not know the installed plug-ins" >&2
+  status=1
+fi
 for picture in "$prefix"/share/fieldfx/mattes/*.png; do
   [[ -f $picture ]] || continue
   # IHDR: bit depth 16, colour type 0 (grey).

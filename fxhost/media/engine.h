@@ -52,6 +52,8 @@ struct RenderEngine {
     void (*close)(RenderEngine* engine) = nullptr;
 };
 
-// The plug-in itself in the i386 host program, run natively or through
-// qemu-i386 as this machine allows.
+// The host program's render of the span: fxhost-i386 with the plug-in itself,
+// run natively or through qemu-i386 as this machine allows, or fxhost-native
+// with the same plug-in's operator built in, as the job's engine choice says
+// (launch.h); its name says which, once open.
 bool engineI386(RenderEngine* engine, std::string* error);

@@ -52,17 +52,23 @@ bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
     e->job = *job;
     if (!i386ProgramFind(&e->program, error))
         return false;
+    engine->name = e->program.engine.c_str();
     int a[2], b[2] = {-1, -1}, o[2];
     if (pipe2(a, O_CLOEXEC) || (job->transition && pipe2(b, O_CLOEXEC)) || pipe2(o, O_CLOEXEC)) {
         *error = std::string("cannot make a pipe: ") + strerror(errno);
         return false;
     }
+    for (int fd : {a[1], b[1], o[1]})
+        if (fd >= 0)
+            y4mWidenPipe(fd);
     const Job* j = job->job;
     std::vector<std::string> args = {"render", j->plugin, "/dev/fd/" + std::to_string(a[0])};
     if (job->transition)
         args.push_back("/dev/fd/" + std::to_string(b[0]));
     args.insert(args.end(),
                 {"-o", "-", "-q", "--offset", "0f", "--duration", frameTime(job->frames)});
+    if (!j->engine.empty())
+        args.insert(args.end(), {"--engine", j->engine});
     if (!j->pluginDir.empty())
         args.insert(args.end(), {"--plugins", j->pluginDir});
     for (const ParamSetting& s : j->settings)
@@ -191,6 +197,7 @@ void i386Close(RenderEngine* engine)
     }
     delete e;
     engine->state = nullptr;
+    engine->name = "i386";
 }
 
 }  // namespace

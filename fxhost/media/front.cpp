@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "fxhost/cmdline.h"
+#include "fxhost/media/choice.h"
 #include "fxhost/media/clip.h"
 #include "fxhost/media/democlips.h"
 #include "fxhost/media/encoder.h"
@@ -142,6 +143,10 @@ int run(int argc, char** argv)
         line.job.pluginDir = dir;
     const bool version = argc == 2 && !strcmp(argv[1], "--version");
     const bool parsed = !version && parseCommandLine(argc, argv, &line) == 0 && !line.job.help;
+    if (!parsed)
+        engineChooseUnparsed();
+    else if (const int status = engineChoose(&line))
+        return status;
     if (parsed && line.command == CMD_DEMO)
         return demo(&line, argc, argv);
     if (parsed && mediaJob(&line)) {

@@ -14,6 +14,7 @@
 #ifndef FXHOST_QEMU_DEFAULT
 #define FXHOST_QEMU_DEFAULT ""
 #endif
+#define FXHOST_NATIVE_TUNABLE "glibc.cpu.hwcaps=-FMA"
 
 extern char** environ;
 
@@ -76,26 +77,64 @@ bool onPath(const char* name)
     return false;
 }
 
+bool useNative = false;
+
+// Bouncer and the cube take cos and sin from the C library. On x86-64, glibc
+// picks a variant of them that uses fused multiply-add where the processor has
+// it, whose last bit differs now and then from what the i386 library computes
+// (the same code without it); without FMA the two agree bit for bit. The native
+// engine is started with that variant turned off.
+void nativeLibmAsI386()
+{
+#if defined(__x86_64__) && defined(__GLIBC__)
+    const char* set = getenv("GLIBC_TUNABLES");
+    std::string tunables = set ? set : "";
+    if (tunables.find(FXHOST_NATIVE_TUNABLE) == std::string::npos)
+        setenv("GLIBC_TUNABLES",
+               (tunables.empty() ? "" : tunables + ":").append(FXHOST_NATIVE_TUNABLE).c_str(), 1);
+#endif
+}
+
 }  // namespace
+
+void i386ProgramUseNative(bool native)
+{
+    useNative = native;
+    if (native)
+        nativeLibmAsI386();
+}
 
 bool i386ProgramFind(I386Program* program, std::string* error)
 {
     const std::string here = selfFolder();
-    program->path = here + "/fxhost-i386";
+    if (useNative) {
+        program->path = here + "/fxhost-native";
+        program->emulated = false;
+        program->engine = "native";
+    } else {
+        program->path = here + "/fxhost-i386";
+    }
     const char* dir = getenv("FXHOST_PLUGIN_DIR");
     if ((!dir || !*dir) && isFolder(here + "/../lib32/fieldfx")) {
         char real[PATH_MAX];
         if (realpath((here + "/../lib32/fieldfx").c_str(), real))
             setenv("FXHOST_PLUGIN_DIR", real, 1);
     }
+    if (useNative)
+        return true;
+    // The program learns how it runs, to name its engine.
     const char* qemu = getenv("FXHOST_QEMU");
     const std::string emulate = qemu ? qemu : FXHOST_QEMU_DEFAULT;
     if (emulate != "1" && runsNatively(program->path)) {
         program->emulated = false;
+        program->engine = "plugin (i386)";
+        setenv("FXHOST_I386_RUN", "native", 1);
         return true;
     }
     if (onPath("qemu-i386")) {
         program->emulated = true;
+        program->engine = "plugin (i386 through qemu-i386)";
+        setenv("FXHOST_I386_RUN", "qemu-i386", 1);
         return true;
     }
     *error = "this machine cannot run i386 programs; install qemu-user";

@@ -8,9 +8,15 @@
 #include <vector>
 
 struct I386Program {
-    std::string path;       // fxhost-i386
+    std::string path;       // fxhost-i386, or fxhost-native for the native engine
     bool emulated = false;  // run through qemu-i386 (found on the PATH)
+    std::string engine;     // "plugin (i386)", "plugin (i386 through qemu-i386)", "native"
 };
+
+// The engine the job takes (media/choice.h decides): with native set, the program
+// found below is fxhost-native, the same render flow built for this machine with
+// the plug-ins' operators built in, run as it is.
+void i386ProgramUseNative(bool native);
 
 // Finds the program and decides how to run it; sets FXHOST_PLUGIN_DIR to an
 // installed tree's plug-ins (lib32/fieldfx beside bin) when it is not set. Fails

@@ -317,6 +317,7 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     SpanSource source{&feed, spanNext};
     SpanSink sink{r, spanPut};
     bool ok = engine->open(engine, &job, error);
+    r->progress.engine = engine->name;
     if (ok)
         ok = engine->render(engine, &source, &sink, error);
     engine->close(engine);

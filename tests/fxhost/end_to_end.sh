@@ -6,8 +6,9 @@
 # conversion hints. After every case no input has changed and no temporary file
 # is left.
 #
-# usage: end_to_end.sh FXHOST WORKDIR. With FXHOST_QEMU=1 (the emulated run) the
-# cases marked heavy are skipped.
+# usage: end_to_end.sh FXHOST WORKDIR. With FXHOST_QEMU=1 and FXHOST_ENGINE=plugin
+# (the plug-ins emulated) the cases marked heavy are skipped; with FXHOST_QEMU=1
+# alone fxhost's own plug-ins take the native engine, and the heavy cases run.
 set -euo pipefail
 fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 build=$(dirname "$(dirname "$fx")")
@@ -174,8 +175,10 @@ row() {
   rows=$((rows + 1))
   echo "ok: $name"
 }
+emulated=0
+[ "${FXHOST_QEMU:-}" = 1 ] && [ "${FXHOST_ENGINE:-}" = plugin ] && emulated=1
 heavy() {  # a row skipped in the emulated run
-  if [ "${FXHOST_QEMU:-}" = 1 ]; then echo "skip (emulated run): $1"; else row "$@"; fi
+  if [ $emulated = 1 ]; then echo "skip (emulated run): $1"; else row "$@"; fi
 }
 device() {  # a row that needs device nodes made with mknod (as root)
   if [ "$devices" = 1 ]; then row "$@"; else echo "skip (no mknod): $1"; fi
@@ -276,7 +279,7 @@ row "a switch given a value" 2 '^fxhost: --quiet takes no value' \
 row "a near plug-in name is suggested" 1 '^fxhost: cube: no such plug-in \(did you mean pcube\?\)' \
   '"$fx" info cube'
 row "one summary line where standard error is no terminal" 0 \
-  '^fxhost: 32 frames in [0-9.]+ s, [0-9]+ fps, [0-9.]+x real time$' \
+  '^fxhost: 32 frames in [0-9.]+ s, [0-9]+ fps, [0-9.]+x real time; engine (native|plugin \(i386( through qemu-i386)?\))$' \
   '"$fx" render fly a.y4m b.y4m -o summary.y4m --duration 8f' '[ "$(wc -l <row.err)" = 1 ]'
 row "a live line on a terminal" 0 '' \
   'script -qec "$fx render fly a.y4m b.y4m -o live.y4m --duration 8f" /dev/null >tty.txt' \
@@ -294,7 +297,7 @@ row "a closed pipe ends the render quietly" 141 '' \
 
 # Long transitions in memory that does not grow with them: files are read in
 # lockstep, a piped A keeps a bounded window (the rest in a temporary file).
-if [ "${FXHOST_QEMU:-}" != 1 ]; then
+if [ $emulated = 0 ]; then
   make_clip testsrc2 400 setfield=tff long_a.y4m
   make_clip smptebars 400 setfield=tff long_b.y4m
 fi

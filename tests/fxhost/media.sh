@@ -42,7 +42,7 @@ audio_facts() {
   ffprobe -v error -select_streams a:0 -show_entries \
     stream=codec_name,sample_rate,channels,sample_fmt,bits_per_raw_sample:stream_tags=language -of compact "$1"
 }
-frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | head -1; }
+frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | sed -n 1p; }
 left_behind() { ls -a | grep -E '\.part' || true; }
 
 # The formats: name, extension, size, rate, field order, video and audio
@@ -350,7 +350,7 @@ done
 echo "ok: encoder options refused as usage errors"
 # A signal while the span renders (slowly, through qemu-i386): 128 + 15, and no
 # output or temporary left.
-FXHOST_QEMU=1 "$fx" render fly a_prores.mov b_prores.mov -o signalled.mov --duration 40f -q -y &
+FXHOST_QEMU=1 FXHOST_ENGINE=plugin "$fx" render fly a_prores.mov b_prores.mov -o signalled.mov --duration 40f -q -y &
 pid=$!
 for _ in $(seq 100); do compgen -G 'signalled.mov.part*' >/dev/null && break; sleep 0.05; done
 sleep 0.5

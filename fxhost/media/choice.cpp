@@ -1,0 +1,91 @@
+#include "fxhost/media/choice.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "fxhost/media/launch.h"
+#include "fxhost/native/known.h"
+#include "fxhost/plugin.h"
+
+#ifndef FXHOST_PLUGIN_DIR
+#define FXHOST_PLUGIN_DIR "plugins"
+#endif
+
+namespace {
+
+// The plug-in files the command uses: the one it names, or for list and the
+// demo the whole folder (pack-wipe uses none). False when they cannot be found:
+// the program that runs the command reports that.
+bool jobPlugins(const CommandLine* line, std::vector<std::string>* files)
+{
+    const Job* job = &line->job;
+    files->clear();
+    if (line->command == CMD_PACK_WIPE)
+        return true;
+    std::string dir = job->pluginDir;
+    if (dir.empty()) {
+        const char* set = getenv("FXHOST_PLUGIN_DIR");  // an installed tree's, or the user's
+        dir = set && *set ? set : FXHOST_PLUGIN_DIR;
+    }
+    std::string path, error;
+    if (line->command == CMD_LIST || line->command == CMD_DEMO)
+        return pluginFiles(dir, files, &error);
+    if (!pluginPath(dir, job->plugin, &path, &error))
+        return false;
+    files->assign(1, path);
+    return true;
+}
+
+}  // namespace
+
+int engineChoose(const CommandLine* line)
+{
+    std::string engine = line->job.engine;
+    if (engine.empty()) {
+        const char* set = getenv("FXHOST_ENGINE");
+        engine = set && *set ? set : "auto";
+        if (engine != "plugin" && engine != "native" && engine != "auto") {
+            fprintf(stderr, "fxhost: FXHOST_ENGINE is plugin, native or auto, not '%s'\n",
+                    engine.c_str());
+            return kUsageError;
+        }
+    }
+    i386ProgramUseNative(false);
+    if (engine == "plugin")
+        return 0;
+    // Finding the program also names an installed tree's plug-ins folder.
+    I386Program program;
+    std::string error;
+    const bool runs = i386ProgramFind(&program, &error);
+    if (engine == "auto" && runs && !program.emulated)
+        return 0;
+    std::vector<std::string> files;
+    if (jobPlugins(line, &files)) {
+        for (const std::string& file : files) {
+            NativeMatch match;
+            const bool read = nativeIdentify(file, &match, &error);
+            if (read && (match.index >= 0 || match.packed))
+                continue;
+            if (read && engine == "native")
+                fprintf(stderr,
+                        "fxhost: %s is not one of fieldfx's own plug-ins, which the native "
+                        "engine renders: it runs as the plug-in it is\n",
+                        file.c_str());
+            return 0;
+        }
+    }
+    i386ProgramUseNative(true);
+    return 0;
+}
+
+void engineChooseUnparsed()
+{
+    const char* engine = getenv("FXHOST_ENGINE");
+    I386Program program;
+    std::string error;
+    const bool runs = i386ProgramFind(&program, &error);
+    i386ProgramUseNative(!(engine && !strcmp(engine, "plugin")) && (!runs || program.emulated));
+}
