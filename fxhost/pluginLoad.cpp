@@ -8,7 +8,7 @@
 #include "fxhost/elfcheck.h"
 #include "fxhost/plugin.h"
 #include "fxhost/renderer.h"
-#include "operator/packedWipe.h"
+#include "matte/packedWipe.h"
 
 bool pluginLoad(const std::string& path, PluginCode* code, std::string* error)
 {

@@ -10,7 +10,7 @@
 #include "fxhost/native/known.h"
 #include "fxhost/plugin.h"
 #include "fxhost/renderer.h"
-#include "operator/packedWipe.h"
+#include "matte/packedWipe.h"
 
 #define NATIVE_OPERATOR(op, plugin) extern "C" OperatorTag* nativeInfo_##op(void);
 #include "fxhost/nativeOperators.inc"

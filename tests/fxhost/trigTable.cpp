@@ -9,8 +9,8 @@
 
 #include <initializer_list>
 
-#include "transitions/bouncer.h"
-#include "transitions/pcube.h"
+#include "plugins/bouncer/bouncer.h"
+#include "plugins/pcube/pcube.h"
 
 namespace {
 
