@@ -175,26 +175,26 @@ echo "ok: a media render's span"
 random_clip 34 22 4 t a.y4m
 random_clip 34 22 4 t b.y4m
 summary() { "$@" render fly a.y4m b.y4m -o out.y4m --duration 4f -y 2>&1 | tail -1; }
-summary "$fx" --engine native | grep -q '; engine native$' || fail "no native engine in the summary"
-summary "$fx" --engine plugin | grep -q '; engine plugin (i386' || fail "no plug-in in the summary"
-FXHOST_QEMU=1 summary "$fx" | grep -q '; engine native$' || fail "emulated: auto is not native"
+summary "$fx" --engine native | grep '; engine native$' >/dev/null || fail "no native engine in the summary"
+summary "$fx" --engine plugin | grep '; engine plugin (i386' >/dev/null || fail "no plug-in in the summary"
+FXHOST_QEMU=1 summary "$fx" | grep '; engine native$' >/dev/null || fail "emulated: auto is not native"
 FXHOST_QEMU=1 FXHOST_ENGINE=plugin summary "$fx" |
     grep -q '; engine plugin (i386 through qemu-i386)$' || fail "FXHOST_ENGINE=plugin ignored"
 if "$build/bin/fxhost-i386" --version >/dev/null 2>&1; then
-    FXHOST_QEMU=0 summary "$fx" | grep -q '; engine plugin (i386)$' ||
+    FXHOST_QEMU=0 summary "$fx" | grep '; engine plugin (i386)$' >/dev/null ||
         fail "auto where i386 runs natively is not the plug-in"
 fi
-"$fx" info film --engine native | grep -qx '  engine: native' || fail "info names no engine"
+"$fx" info film --engine native | grep -x '  engine: native' >/dev/null || fail "info names no engine"
 echo "ok: the summary and info name the engine"
 
 # A third party's plug-in runs as the plug-in it is, also where auto would pick
 # native and under --engine native (with a note); a bad engine name is a usage
 # error.
 cp "$build/testplugins/fx2_failopen.so" packed/
-FXHOST_QEMU=1 "$fx" info failopen --plugins packed | grep -q '  engine: plugin' ||
+FXHOST_QEMU=1 "$fx" info failopen --plugins packed | grep '  engine: plugin' >/dev/null ||
     fail "a third party's plug-in is not run as a plug-in"
-FXHOST_QEMU=1 "$fx" list --plugins packed | grep -q '^fx2_failopen' || fail "list without it"
-"$fx" --engine native info failopen --plugins packed 2>err.txt | grep -q '  engine: plugin' &&
+FXHOST_QEMU=1 "$fx" list --plugins packed | grep '^fx2_failopen' >/dev/null || fail "list without it"
+"$fx" --engine native info failopen --plugins packed 2>err.txt | grep '  engine: plugin' >/dev/null &&
     grep -q "fx2_failopen.so is not one of fieldfx's own plug-ins" err.txt ||
     fail "--engine native on a third party's plug-in: $(cat err.txt)"
 status=0
@@ -211,7 +211,7 @@ echo "ok: a third party's plug-in runs as a plug-in on any engine; engine names 
 none() { env PATH=/nonexistent FXHOST_QEMU=1 "$fx" "$@"; }
 none render fly a.y4m b.y4m -o none.y4m --duration 4f -q -y && cmp -s none.y4m out.y4m ||
     fail "no i386: render"
-[ "$(none --version)" = "fxhost 1.0" ] && none --help | grep -q '^  render' || fail "no i386: help"
+[ "$(none --version)" = "fxhost 1.0" ] && none --help | grep '^  render' >/dev/null || fail "no i386: help"
 none pack-wipe noise.pgm noise_too -o packed 2>/dev/null && [ -s packed/fx2_noise_too.so ] ||
     fail "no i386: pack-wipe"
 status=0

@@ -140,12 +140,12 @@ for entry in "${formats[@]}"; do
     hashes=packet_hashes
     [[ $checks == *pictures* ]] && hashes=picture_hashes
     $hashes "$out" >out.h
-    $hashes "$a" | head -n "$offset" >a.h
+    $hashes "$a" | sed -n "1,${offset}p" >a.h
     $hashes "$b" | tail -n +$((span + 1)) >b.h
     head -n "$offset" out.h | cmp -s - a.h || fail "$name: A's packets not copied"
     tail -n +$((offset + span + 1)) out.h | cmp -s - b.h || fail "$name: B's packets not copied"
     grep -qF "copied $((total - span)), rendered $span frames" err.txt ||
-      "$fx" render fly "$a" "$b" -o "$out" --duration ${span}f -y 2>&1 | grep -qF "copied $((total - span)), rendered $span frames" ||
+      "$fx" render fly "$a" "$b" -o "$out" --duration ${span}f -y 2>&1 | grep -F "copied $((total - span)), rendered $span frames" >/dev/null ||
       fail "$name: no summary of copied and rendered frames"
   fi
   bits=16
