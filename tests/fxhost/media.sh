@@ -348,9 +348,9 @@ for entry in "${encoder_errors[@]}"; do
     { cat err.txt; fail "$args: exit status $status, want 2 and '$wanted'"; }
 done
 echo "ok: encoder options refused as usage errors"
-# A signal while the span renders (slowly, through qemu-i386): 128 + 15, and no
-# output or temporary left.
-FXHOST_QEMU=1 FXHOST_ENGINE=plugin "$fx" render fly a_prores.mov b_prores.mov -o signalled.mov --duration 40f -q -y &
+# A signal while the span renders (slowly: Film over every frame of a 1080i clip,
+# through qemu-i386, takes seconds): 128 + 15, and no output or temporary left.
+FXHOST_QEMU=1 FXHOST_ENGINE=plugin "$fx" render film a_prores.mov -o signalled.mov -q -y &
 pid=$!
 for _ in $(seq 100); do compgen -G 'signalled.mov.part*' >/dev/null && break; sleep 0.05; done
 sleep 0.5
