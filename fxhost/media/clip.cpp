@@ -131,6 +131,20 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
 {
     clip->path = path;
     clip->name = path;
+    // A smart render reads a clip more than once (its length and damage first,
+    // then the packets it copies), which a stream cannot give.
+    struct stat file;
+    if (path == "-" || (stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode))) {
+        const char* what = path == "-"              ? "is standard input"
+                           : S_ISFIFO(file.st_mode) ? "is a named pipe"
+                           : S_ISDIR(file.st_mode)  ? "is a folder"
+                           : S_ISSOCK(file.st_mode) ? "is a socket"
+                                                    : "is a device";
+        *error = path + " " + what +
+                 ": a media clip is read more than once and must be a file (only YUV4MPEG2 "
+                 "clips and outputs may be streams)";
+        return false;
+    }
     int r = avformat_open_input(&clip->format, path.c_str(), nullptr, nullptr);
     if (r < 0) {
         *error = path + ": cannot open: " + avErrorText(r);

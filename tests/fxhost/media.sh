@@ -280,6 +280,13 @@ cp "$a" dropout_in.avi
 dropout dropout_in.avi 46
 expect_error "not a media file" "garbage.mov: cannot open" "$fx" render fly garbage.mov "$b" -o out.avi
 expect_error "no video" "tone.wav has no video stream" "$fx" render fly "$a" tone.wav -o out.avi
+# A media clip is read more than once: a pipe is refused at once with what to give.
+mkfifo clip.fifo
+expect_error "media clip from a named pipe" "clip.fifo is a named pipe: a media clip is read more than once" \
+  "$fx" render fly clip.fifo "$b" -o out.avi
+rm clip.fifo
+expect_error "media clip from standard input" "- is standard input: a media clip" \
+  "$fx" render fly - "$b" -o out.avi </dev/null
 expect_error "cut short" "cut.avi is cut short" "$fx" render fly "$a" cut.avi -o out.avi
 expect_error "damaged inside the span" "damaged.mov: damaged video at 00:00:01.76 (frame 44)" \
   "$fx" render fly damaged.mov b_prores.mov -o out.mkv -c:v ffv1 --duration 10f
