@@ -55,6 +55,70 @@ bool openDecoder(MediaClip* clip, std::string* error)
     return true;
 }
 
+// The container opened and its streams read; only the video is demuxed.
+bool openReader(MediaClip* clip, std::string* error)
+{
+    int r = avformat_open_input(&clip->format, clip->path.c_str(), nullptr, nullptr);
+    if (r < 0) {
+        *error = clip->path + ": cannot open: " + avErrorText(r);
+        return false;
+    }
+    r = avformat_find_stream_info(clip->format, nullptr);
+    if (r < 0) {
+        *error = clip->path + ": cannot read its streams: " + avErrorText(r);
+        return false;
+    }
+    for (unsigned i = 0; i < clip->format->nb_streams; ++i)
+        clip->format->streams[i]->discard =
+            (int)i == clip->video || clip->video < 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    return true;
+}
+
+bool samePacket(const MediaClip* clip, const AVPacket* p)
+{
+    return p->size == clip->firstPacketSize && p->dts == clip->firstPacketDts &&
+           (p->pos < 0 || clip->firstPacketPos < 0 || p->pos == clip->firstPacketPos);
+}
+
+// Back to the first packet. A seek to the start can report success and land
+// elsewhere (some demuxers, for some codecs), so the packet it lands on is read
+// and checked; where it is not the first, the file is opened anew.
+bool rewind(MediaClip* clip, std::string* error)
+{
+    clip->packetsRead = 0;
+    if (!clip->pending)
+        clip->pending = av_packet_alloc();
+    if (!clip->pending) {
+        *error = "out of memory";
+        return false;
+    }
+    av_packet_unref(clip->pending);
+    if (av_seek_frame(clip->format, clip->video, INT64_MIN, AVSEEK_FLAG_BACKWARD) >= 0 ||
+        avformat_seek_file(clip->format, -1, INT64_MIN, 0, 0, 0) >= 0) {
+        for (;;) {
+            if (av_read_frame(clip->format, clip->pending) < 0)
+                break;
+            if (clip->pending->stream_index != clip->video) {
+                av_packet_unref(clip->pending);
+                continue;
+            }
+            if (samePacket(clip, clip->pending))
+                return true;
+            av_packet_unref(clip->pending);
+            break;
+        }
+    }
+    const int video = clip->video;
+    avformat_close_input(&clip->format);
+    if (!openReader(clip, error))
+        return false;
+    if ((int)clip->format->nb_streams <= video) {
+        *error = clip->name + ": cannot go back to its start: its streams changed";
+        return false;
+    }
+    return true;
+}
+
 // The length and the rhythm: every packet is read once (the streams but the video
 // skipped), to count the frames where the container does not say, to see whether
 // every picture stands alone, and whether the frames come at one rate.
@@ -68,8 +132,11 @@ bool surveyPackets(MediaClip* clip, bool count, bool checkKeys, std::string* err
     std::string readError;
     int r;
     while ((r = mediaReadPacket(clip, packet, &readError)) > 0) {
-        if (frames == 0)
+        if (frames == 0 && !clip->firstPacketSize) {
             clip->firstPacketSize = packet->size;
+            clip->firstPacketDts = packet->dts;
+            clip->firstPacketPos = packet->pos;
+        }
         if (!(packet->flags & AV_PKT_FLAG_KEY))
             allKeys = false;
         if (packet->pts != AV_NOPTS_VALUE && allKeys) {
@@ -99,13 +166,7 @@ bool surveyPackets(MediaClip* clip, bool count, bool checkKeys, std::string* err
                  clip->path + " -vf fps=" + rateText(clip->rate) + " ... converts it";
         return false;
     }
-    const int s = av_seek_frame(clip->format, clip->video, INT64_MIN, AVSEEK_FLAG_BACKWARD);
-    if (s < 0 && avformat_seek_file(clip->format, -1, INT64_MIN, 0, 0, 0) < 0) {
-        *error = clip->name + ": cannot go back to its start: " + avErrorText(s);
-        return false;
-    }
-    clip->packetsRead = 0;
-    return true;
+    return rewind(clip, error);
 }
 
 }  // namespace
@@ -145,16 +206,8 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
                  "clips and outputs may be streams)";
         return false;
     }
-    int r = avformat_open_input(&clip->format, path.c_str(), nullptr, nullptr);
-    if (r < 0) {
-        *error = path + ": cannot open: " + avErrorText(r);
+    if (!openReader(clip, error))
         return false;
-    }
-    r = avformat_find_stream_info(clip->format, nullptr);
-    if (r < 0) {
-        *error = path + ": cannot read its streams: " + avErrorText(r);
-        return false;
-    }
     clip->video = av_find_best_stream(clip->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (clip->video < 0) {
         *error = path + " has no video stream";
@@ -193,14 +246,16 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
         *error = path + " has no video frames";
         return false;
     }
-    // The field order: the stream's, else the first frame's, else the option's.
+    // The field order: the stream's, else the first frame's, else the option's
+    // (the stream read anew: going back to the start may have opened the file again).
+    const AVFieldOrder stated = clip->format->streams[clip->video]->codecpar->field_order;
     bool known = false;
-    clip->order = orderOf(par->field_order, &known);
+    clip->order = orderOf(stated, &known);
     if (fieldOrder == "tff" || fieldOrder == "bff") {
         clip->order = fieldOrder == "tff" ? FIELD_ORDER_TOP_FIRST : FIELD_ORDER_BOTTOM_FIRST;
         return true;
     }
-    if (!known && par->field_order != AV_FIELD_PROGRESSIVE) {
+    if (!known && stated != AV_FIELD_PROGRESSIVE) {
         AVFrame* frame = av_frame_alloc();
         const int got = mediaDecodeFrame(clip, 1, frame, error);
         if (got > 0 && frame->interlaced_frame) {
@@ -216,8 +271,7 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
     }
     if (!known) {
         *error = path +
-                 (par->field_order == AV_FIELD_PROGRESSIVE ? " is progressive"
-                                                           : " states no field order") +
+                 (stated == AV_FIELD_PROGRESSIVE ? " is progressive" : " states no field order") +
                  "; fxhost renders interlaced video field by field: give --field-order tff (or "
                  "bff) to take its frames as interlaced";
         return false;
@@ -227,12 +281,18 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
 
 void mediaClipClose(MediaClip* clip)
 {
+    av_packet_free(&clip->pending);
     avcodec_free_context(&clip->decoder);
     avformat_close_input(&clip->format);
 }
 
 int mediaReadPacket(MediaClip* clip, AVPacket* packet, std::string* error)
 {
+    if (clip->pending && clip->pending->data) {
+        av_packet_move_ref(packet, clip->pending);
+        ++clip->packetsRead;
+        return 1;
+    }
     for (;;) {
         const int r = av_read_frame(clip->format, packet);
         if (r == AVERROR_EOF)

@@ -27,7 +27,12 @@ struct MediaClip {
     bool intraOnly = false;
     bool hasAudio = false;
     int firstPacketSize = 0;  // for a codec whose bit rate the container does not state
-    PacketCheck check;        // damage that shows in a packet undecoded
+    // The first video packet as the file gives it from its start, to check that
+    // going back to the start lands there; the packet read to check it, kept for
+    // the next read.
+    int64_t firstPacketDts = 0, firstPacketPos = -1;
+    AVPacket* pending = nullptr;
+    PacketCheck check;  // damage that shows in a packet undecoded
     // A damaged packet is refused (in the span), or kept with a warning (outside
     // it, copied or decoded as it is): the first few each, then a count.
     bool refuseDamage = true;

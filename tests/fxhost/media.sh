@@ -60,6 +60,8 @@ formats=(
   "ffv1|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p10le|-c:a pcm_s16le|copy pcm"
   "ffv1_8|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p|-c:a pcm_s16le|copy pcm lossless"
   "h264|ts|1920x1080|25|tff|-c:v libx264 -preset ultrafast -flags +ildct+ilme -x264opts tff=1 -pix_fmt yuv420p|-c:a aac|"
+  # MPEG-2 with B-frames in MP4, where a seek to the start lands near the end.
+  "mpeg2|mp4|720x576|25|tff|-c:v mpeg2video -b:v 8M -flags +ildct+ilme|-c:a aac|"
 )
 
 # pcm_check OUT A B OFFSET SPAN TOTAL BITS RATE [effect]: the output's samples against the
