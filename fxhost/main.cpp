@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/cmdline.h"
-#include "fxhost/demo.h"
-#include "fxhost/job.h"
-#include "fxhost/packwipe.h"
-#include "fxhost/plugin.h"
-#include "fxhost/render.h"
-#include "fxhost/renderer.h"
-#include "fxhost/sheet.h"
-#include "fxhost/still.h"
-#include "fxhost/suggest.h"
-#include "fxhost/texts.h"
-#include "fxhost/timeline.h"
+#include "fxhost/cmdline/cmdline.h"
+#include "fxhost/cmdline/job.h"
+#include "fxhost/cmdline/suggest.h"
+#include "fxhost/packwipe/packwipe.h"
+#include "fxhost/plugin/plugin.h"
+#include "fxhost/plugin/renderer.h"
+#include "fxhost/plugin/texts.h"
+#include "fxhost/render/render.h"
+#include "fxhost/render/timeline.h"
+#include "fxhost/stills/demo.h"
+#include "fxhost/stills/sheet.h"
+#include "fxhost/stills/still.h"
 
 // The packed wipes' template, embedded at build time (packedTemplate.cpp).
 extern const uint8_t packedTemplate[];

@@ -8,7 +8,7 @@
 
 #include "fxhost/media/launch.h"
 #include "fxhost/native/known.h"
-#include "fxhost/plugin.h"
+#include "fxhost/plugin/plugin.h"
 
 #ifndef FXHOST_PLUGIN_DIR
 #define FXHOST_PLUGIN_DIR "plugins"

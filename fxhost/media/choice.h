@@ -9,7 +9,7 @@
 #pragma once
 #include <string>
 
-#include "fxhost/cmdline.h"
+#include "fxhost/cmdline/cmdline.h"
 
 // Decides for the parsed command line and tells launch.h. Returns 0, or the exit
 // status after its message (a usage error for a bad $FXHOST_ENGINE).

@@ -11,7 +11,7 @@ extern "C" {
 
 #include "fxhost/media/convert.h"
 #include "fxhost/media/smart.h"
-#include "fxhost/testpictures.h"
+#include "fxhost/stills/testpictures.h"
 
 namespace {
 

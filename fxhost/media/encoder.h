@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "core/fieldPlan.h"
-#include "fxhost/job.h"
+#include "fxhost/cmdline/job.h"
 
 struct EncoderLike {
     std::string name;                        // A's, for messages

@@ -16,7 +16,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "fxhost/cmdline.h"
+#include "fxhost/cmdline/cmdline.h"
 #include "fxhost/media/choice.h"
 #include "fxhost/media/clip.h"
 #include "fxhost/media/democlips.h"
@@ -24,8 +24,8 @@ extern "C" {
 #include "fxhost/media/engine.h"
 #include "fxhost/media/launch.h"
 #include "fxhost/media/smart.h"
+#include "fxhost/media/y4m/output.h"
 #include "fxhost/media/y4mfeed.h"
-#include "fxhost/output.h"
 
 namespace {
 

@@ -16,9 +16,9 @@ extern "C" {
 #include "fxhost/media/clip.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/encoder.h"
-#include "fxhost/output.h"
-#include "fxhost/progress.h"
-#include "fxhost/renderplan.h"
+#include "fxhost/media/y4m/output.h"
+#include "fxhost/render/progress.h"
+#include "fxhost/render/renderplan.h"
 
 namespace {
 

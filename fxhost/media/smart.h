@@ -8,9 +8,9 @@
 #pragma once
 #include <string>
 
-#include "fxhost/job.h"
+#include "fxhost/cmdline/job.h"
 #include "fxhost/media/engine.h"
-#include "fxhost/progress.h"
+#include "fxhost/render/progress.h"
 
 // `counts`, when given, gets the frames copied, rendered and re-encoded.
 bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error,

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "fxhost/packwipe.h"
+#include "fxhost/packwipe/packwipe.h"
 
 struct NativeMatch {
     int32_t index = -1;  // the operator in nativeOperators.inc's order, or -1

@@ -6,10 +6,10 @@
 #include <string.h>
 #include <sys/resource.h>
 
-#include "fxhost/elfcheck.h"
 #include "fxhost/native/known.h"
-#include "fxhost/plugin.h"
-#include "fxhost/renderer.h"
+#include "fxhost/plugin/elfcheck.h"
+#include "fxhost/plugin/plugin.h"
+#include "fxhost/plugin/renderer.h"
 #include "matte/packedWipe.h"
 
 #define NATIVE_OPERATOR(op, plugin) extern "C" OperatorTag* nativeInfo_##op(void);

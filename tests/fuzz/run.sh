@@ -15,8 +15,8 @@ command -v clang++ >/dev/null || { echo "fuzz: needs clang++ (apt-get install cl
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root")
 
 mkdir -p "$out/corpus" "$out/pictures"
-clang++ "${flags[@]}" "$root/tests/fuzz/fxhostParsersFuzz.cpp" "$root/fxhost/y4m.cpp" \
-  "$root/fxhost/timeline.cpp" -o "$out/fxhost_parsers_fuzz"
+clang++ "${flags[@]}" "$root/tests/fuzz/fxhostParsersFuzz.cpp" "$root/fxhost/media/y4m/y4m.cpp" \
+  "$root/fxhost/render/timeline.cpp" -o "$out/fxhost_parsers_fuzz"
 clang++ "${flags[@]}" "$root/tests/fuzz/greyPictureFuzz.cpp" "$root/matte/greyPicture.cpp" \
   -lpng -lz -o "$out/grey_picture_fuzz"
 

@@ -1,6 +1,6 @@
 // pack-wipe's filler and command against a template made here from the slot
 // declarations (the real template is exercised end to end by pack_wipe.sh).
-#include "fxhost/packwipe.h"
+#include "fxhost/packwipe/packwipe.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

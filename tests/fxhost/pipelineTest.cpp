@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "fxhost/pipeline.h"
+#include "fxhost/render/pipeline.h"
 
 namespace {
 

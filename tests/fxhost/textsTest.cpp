@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fxhost/texts.h"
+#include "fxhost/plugin/texts.h"
 
 namespace {
 

@@ -1,0 +1,60 @@
+// What the command line asks of a command. The option table in cmdline.cpp parses
+// each value once, into its field here, and render, frame, sheet and the demo
+// take the record as their job.
+//
+// Failure rule of the host (fxhost, and the native hosts' code): a function that
+// can fail returns bool and fills *error with a message for the user; one that
+// can also come to an end (a reader, a feed, a window) returns 1 for an item, 0
+// at the end and -1 for a failure with its message. Below main() nothing prints an
+// error or exits (but the signal handler, which removes a partial output and ends
+// with 128+N); main() prints the message and picks the exit status.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "fxhost/media/y4m/output.h"
+#include "fxhost/render/cliprect.h"
+#include "fxhost/render/timeline.h"
+
+// --set NAME=VALUE, split at the first '='.
+struct ParamSetting {
+    std::string name, value;
+};
+
+struct Job {
+    std::string pluginDir;
+    std::string plugin;              // a path, a file name or a short name
+    std::vector<std::string> clips;  // A, then B; "-" is standard input
+    std::string output;              // "-" is standard output; for the demo, its folder
+    std::vector<ParamSetting> settings;
+    TimeOption duration, offset, at;
+    ClipRect clip;  // width 0: the whole frame
+    int32_t tiles = 8;
+    Overwrite overwrite = OVERWRITE_ASK;
+    bool quiet = false, progress = false, help = false;
+    // Media outputs: the video encoder (empty: A's codec, copying what is not
+    // rendered) and the audio crossfade's curve (empty: linear).
+    std::string videoCodec, audioFade;
+    // Options of the -c:v encoder, by their FFmpeg names ("b", "g", "x264-params").
+    std::vector<ParamSetting> encoderOptions;
+    // A media clip's field order where it states none: "tff" or "bff".
+    std::string fieldOrder;
+    // What renders: "plugin", "native" or "auto" (empty: $FXHOST_ENGINE, else auto).
+    std::string engine;
+    // pack-wipe: the picture and the new plug-in's name, ident and description.
+    std::string picture, packName, ident, description;
+    // Not an option: the demo's renders are not its last output (see OutputRules).
+    bool lastOutput = true;
+};
+
+// The clips a command takes for a plug-in: as many as it has inputs where all are
+// needed (render), otherwise up to as many (frame and sheet, which stand test
+// pictures in for the others), and at most one of them standard input.
+bool jobCheckClips(const Job* job, const std::string& pluginName, bool transition, bool allNeeded,
+                   std::string* error);
+
+// The rules for the job's output: its overwrite rule, its clips as the inputs it
+// must not be, and whether it is the run's last output.
+OutputRules jobOutputRules(const Job* job);
