@@ -13,14 +13,33 @@ extern "C" {
 
 #include "fxhost/media/avtext.h"
 
+namespace {
+
+// Two stream headers alike. A header stored in a bitmap header (AVI, and Matroska's
+// compatibility mode, which FFV1 takes) is padded to an even size with a zero byte,
+// which the demuxer hands on: FFV1's header ends in its CRC, over which a zero
+// byte more still checks, so the padded header is the same header.
+bool sameHeader(AVCodecID codec, const uint8_t* x, int xSize, const uint8_t* y, int ySize)
+{
+    if (xSize > ySize) {
+        std::swap(x, y);
+        std::swap(xSize, ySize);
+    }
+    const bool padded =
+        codec == AV_CODEC_ID_FFV1 && ySize == xSize + 1 && xSize % 2 == 1 && y[xSize] == 0;
+    return (xSize == ySize || padded) && (!xSize || !memcmp(x, y, (size_t)xSize));
+}
+
+}  // namespace
+
 bool encoderSameHeader(const AVCodecContext* e, const AVCodecParameters* par)
 {
     // MPEG-1 and -2 repeat their sequence header in the stream (IMX in every frame):
     // a header out of band, the container's, is not needed by the frames.
     if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO || par->codec_id == AV_CODEC_ID_MPEG1VIDEO)
         return true;
-    return e->extradata_size == par->extradata_size &&
-           (!e->extradata_size || !memcmp(e->extradata, par->extradata, (size_t)e->extradata_size));
+    return sameHeader(par->codec_id, e->extradata, e->extradata_size, par->extradata,
+                      par->extradata_size);
 }
 
 namespace {
@@ -122,8 +141,7 @@ std::string encoderDiffers(const AVCodecParameters* a, const AVCodecParameters* 
         a->codec_id == AV_CODEC_ID_DNXHD || a->codec_id == AV_CODEC_ID_MPEG2VIDEO;
     if (constantRate && a->bit_rate && b->bit_rate && a->bit_rate != b->bit_rate)
         return "its bit rate differs from A's";
-    if (a->extradata_size != b->extradata_size ||
-        (a->extradata_size && memcmp(a->extradata, b->extradata, (size_t)a->extradata_size)))
+    if (!sameHeader(a->codec_id, a->extradata, a->extradata_size, b->extradata, b->extradata_size))
         return "its stream header differs from A's";
     if (a->field_order != b->field_order || a->color_range != b->color_range ||
         a->color_primaries != b->color_primaries || a->color_trc != b->color_trc ||

@@ -58,6 +58,8 @@ formats=(
   "prores|mov|1920x1080|25|tff|-c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le -flags +ildct -color_primaries bt709 -color_trc bt709 -colorspace bt709 -timecode 01:00:00:00|-c:a pcm_s24le|copy pcm"
   "dnxhd|mxf|1920x1080|25|tff|-c:v dnxhd -b:v 120M -pix_fmt yuv422p -flags +ildct -color_primaries bt709 -color_trc bt709 -colorspace bt709|-c:a pcm_s16le|copy pcm"
   "ffv1|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p10le|-c:a pcm_s16le|copy pcm"
+  # A stream header of odd size, which Matroska pads to an even one.
+  "ffv1_16|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -slices 16 -pix_fmt yuv422p10le|-c:a pcm_s16le|copy pcm"
   "ffv1_8|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p|-c:a pcm_s16le|copy pcm lossless"
   "h264|ts|1920x1080|25|tff|-c:v libx264 -preset ultrafast -flags +ildct+ilme -x264opts tff=1 -pix_fmt yuv420p|-c:a aac|"
   # MPEG-2 with B-frames in MP4, where a seek to the start lands near the end.
