@@ -213,6 +213,7 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
 
 void mediaClipClose(MediaClip* clip)
 {
+    packetCheckFree(&clip->check);
     avcodec_free_context(&clip->decoder);
     avformat_close_input(&clip->format);
 }
