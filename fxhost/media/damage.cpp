@@ -65,57 +65,63 @@ int dnxhdHeaderSize(const uint8_t* p)
     return p[4] == 0x03 && size >= 0x280 && size <= 0x2170 && size % 4 == 0 ? size : 0;
 }
 
-// The picture's size by its compression ID, as libavcodec's parser finds it in
-// the `left` bytes from `p`: 0 if the ID is unknown or its size is larger.
-int dnxhdPictureSize(AVCodecContext* parsed, const uint8_t* p, int left)
+// The frame's size by its compression ID, as libavcodec's parser finds it in
+// the packet: 0 if the ID is unknown or its size is larger.
+int dnxhdFrameSize(AVCodecContext* parsed, const uint8_t* data, int size)
 {
     AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_DNXHD);
     if (!parser)
         return 0;
     uint8_t* out = nullptr;
     int outSize = 0;
-    av_parser_parse2(parser, parsed, &out, &outSize, p, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    av_parser_parse2(parser, parsed, &out, &outSize, data, size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     av_parser_close(parser);
-    return out == p ? outSize : 0;
+    return out == data ? outSize : 0;
+}
+
+// One picture (a field, or the frame) of `bytes` from `p`: its header, the
+// offsets of its macroblock rows, its end-of-frame marker.
+std::string dnxhdPictureDamage(const uint8_t* p, int bytes, const std::string& whose)
+{
+    const int kMinHeader = 0x280, kRowTable = 0x170;
+    const int header = bytes >= kMinHeader ? dnxhdHeaderSize(p) : 0;
+    if (!header || header > bytes)
+        return whose + " header is broken";
+    const int rows = AV_RB16(p + 0x16c);
+    if (kRowTable + 4 * rows > header)
+        return whose + " header states " + std::to_string(rows) + " macroblock rows";
+    uint32_t last = 0;
+    for (int row = 0; row < rows; ++row) {
+        const uint32_t offset = AV_RB32(p + kRowTable + 4 * row);
+        if (offset < last || offset > (uint32_t)(bytes - header))
+            return whose + " macroblock row " + std::to_string(row) + " starts outside it";
+        last = offset;
+    }
+    if (AV_RB32(p + bytes - 4) != 0x600DC0DE)
+        return whose + " end-of-frame marker is missing";
+    return "";
 }
 
 std::string dnxhdDamage(const PacketCheck* check, const uint8_t* data, int size)
 {
-    const int kMinHeader = 0x280, kRowTable = 0x170;
-    int at = 0;
-    for (int picture = 0; at < size; ++picture) {
-        const std::string whose = picture == 0 ? "its" : "the second field's";
-        if (picture == 2)
-            return std::to_string(size - at) + " bytes follow its two fields";
-        const uint8_t* p = data + at;
-        const int left = size - at;
-        if (left < kMinHeader)
-            return whose + " header is cut short (" + std::to_string(left) + " bytes)";
-        const int header = dnxhdHeaderSize(p);
-        if (!header || header > left)
-            return whose + " header is broken";
-        const uint32_t cid = AV_RB32(p + 0x28);
-        const int bytes = dnxhdPictureSize(check->parsed, p, left);
-        if (bytes < header)
-            return whose + " compression ID " + std::to_string(cid) +
-                   " gives no picture that fits the " + std::to_string(left) + " bytes left";
-        if (AV_RB32(p + bytes - 4) != 0x600DC0DE)
-            return whose + " end-of-frame marker is missing (compression ID " +
-                   std::to_string(cid) + ", " + std::to_string(bytes) + " bytes)";
-        const int rows = AV_RB16(p + 0x16c);
-        if (kRowTable + 4 * rows > header)
-            return whose + " header states " + std::to_string(rows) + " macroblock rows";
-        uint32_t last = 0;
-        for (int row = 0; row < rows; ++row) {
-            const uint32_t offset = AV_RB32(p + kRowTable + 4 * row);
-            if (offset < last || offset > (uint32_t)(bytes - header))
-                return whose + " macroblock row " + std::to_string(row) +
-                       " starts outside its picture";
-            last = offset;
-        }
-        at += bytes;
-    }
-    return "";
+    if (size < 0x280 || !dnxhdHeaderSize(data))
+        return "its header is broken";
+    const uint32_t cid = AV_RB32(data + 0x28);
+    const int frame = dnxhdFrameSize(check->parsed, data, size);
+    // An interlaced frame is two fields of half its size (or of the ID's size
+    // each, where the ID sizes a field), each with its header and marker.
+    const bool fields = data[5] & 2;
+    const int first = !fields ? frame : frame == size ? frame / 2 : frame;
+    if (frame == 0)
+        return "its compression ID " + std::to_string(cid) + " is unknown or gives more than its " +
+               std::to_string(size) + " bytes";
+    if ((fields ? 2 * first : first) != size)
+        return "its compression ID " + std::to_string(cid) + " gives " + std::to_string(frame) +
+               " bytes a frame, not its " + std::to_string(size);
+    std::string found = dnxhdPictureDamage(data, first, fields ? "its first field's" : "its");
+    if (found.empty() && fields)
+        found = dnxhdPictureDamage(data + first, size - first, "its second field's");
+    return found;
 }
 
 // MPEG-2: start codes in order; each picture's slices one a macroblock row at

@@ -321,7 +321,7 @@ PYTHON
 # name, clip, offset, count, byte, what the check says.
 damage_cases=(
   "imx|a_imx.mxf|20000|8000|00|picture 1's slice for macroblock row"
-  "dnxhd|a_dnxhd.mxf|40|4|ee|its compression ID 4008636142 gives no picture that fits"
+  "dnxhd|a_dnxhd.mxf|40|4|ee|its compression ID 4008636142 is unknown or gives more than its 606208 bytes"
   "mjpeg|a_mjpeg.mov|20|16|00|no marker at byte 20, where its segments lead"
   "ffv1|a_ffv1.mkv|100|16|00|slice 1 of "
 )
