@@ -135,7 +135,8 @@ struct MpegPicture {
 
 std::string mpegRowsDone(const PacketCheck* check, const MpegPicture* pic, bool progressive)
 {
-    if (!pic->open)
+    // Above 2800 lines a slice's row takes an extension the start code lacks.
+    if (!pic->open || check->height > 2800)
         return "";
     const int rows = progressive && pic->structure == 3 ? (check->height + 15) / 16
                      : pic->structure == 3              ? 2 * ((check->height + 31) / 32)
@@ -176,7 +177,7 @@ std::string mpeg2Damage(PacketCheck* check, const uint8_t* data, int size)
         if (code >= 0x01 && code <= 0xAF) {
             if (!pic.open)
                 return "a slice comes before its picture header";
-            if (code < pic.lastRow || code > pic.lastRow + 1)
+            if (check->height <= 2800 && (code < pic.lastRow || code > pic.lastRow + 1))
                 return "picture " + std::to_string(pic.count) + "'s slice for macroblock row " +
                        std::to_string(code) + " follows row " + std::to_string(pic.lastRow);
             pic.lastRow = code;

@@ -7,10 +7,10 @@
 //     number, which follow from its place in the frame (a dropout or a splice
 //     breaks them);
 //   ProRes: the frame header's size and "icpf";
-//   DNxHD/DNxHR: each picture (two fields, or one frame) opens with the header
-//     prefix, its compression ID gives its size (libavcodec's tables, through its
-//     parser), its macroblock rows' offsets lie inside it, and it ends with the
-//     end-of-frame marker, the pictures filling the packet exactly;
+//   DNxHD/DNxHR: the frame's size is the one its compression ID gives
+//     (libavcodec's tables, through its parser), and each of its pictures (two
+//     fields, or the frame) opens with the header prefix, has its macroblock
+//     rows' offsets inside it, and ends with the end-of-frame marker;
 //   MPEG-2: a sequence, group or picture header first, then for each picture
 //     (one frame, or two fields) a slice for each macroblock row of its height,
 //     in order, nothing that belongs to no video stream, and a sequence header of
@@ -21,6 +21,8 @@
 //   FFV1 version 3: the slices' sizes in their footers walk back from the end to
 //     the start, and with slice CRCs each slice's holds (earlier versions carry
 //     nothing to check).
+// What none of them sees (FFV1's CRCs aside) is damage inside the coded data
+// that leaves the structure whole: that shows only when the picture is decoded.
 #pragma once
 #include <string>
 
