@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -325,6 +329,89 @@ bool ffv1Walk(const uint8_t* data, int size, int trailer, std::vector<int>* star
     return true;
 }
 
+// The first of the slices from `starts` (each to the next start) whose CRC
+// fails, or -1.
+int crcBadSlice(const uint8_t* data, const std::vector<int>& starts)
+{
+    const AVCRC* crc = av_crc_get_table(AV_CRC_32_IEEE);
+    for (size_t s = 0; s + 1 < starts.size(); ++s)
+        if (av_crc(crc, 0, data + starts[s], (size_t)(starts[s + 1] - starts[s])))
+            return (int)s;
+    return -1;
+}
+
+}  // namespace
+
+// The same on threads: each takes the next slice until none is left, the
+// caller among them.
+struct CrcPool {
+    std::mutex lock;
+    std::condition_variable start, finished;
+    std::vector<std::thread> threads;
+    bool quit = false;
+    uint64_t round = 0;
+    const uint8_t* data = nullptr;
+    const int* starts = nullptr;
+    int slices = 0, next = 0, busy = 0, bad = -1;
+};
+
+namespace {
+
+void crcTake(CrcPool* pool, std::unique_lock<std::mutex>* held)
+{
+    const AVCRC* crc = av_crc_get_table(AV_CRC_32_IEEE);
+    while (pool->next < pool->slices) {
+        const int s = pool->next++;
+        ++pool->busy;
+        const uint8_t* from = pool->data + pool->starts[s];
+        const size_t bytes = (size_t)(pool->starts[s + 1] - pool->starts[s]);
+        held->unlock();
+        const bool good = av_crc(crc, 0, from, bytes) == 0;
+        held->lock();
+        --pool->busy;
+        if (!good && (pool->bad < 0 || s < pool->bad))
+            pool->bad = s;
+    }
+    if (pool->busy == 0)
+        pool->finished.notify_all();
+}
+
+void crcThread(CrcPool* pool)
+{
+    std::unique_lock<std::mutex> held(pool->lock);
+    for (uint64_t seen = 0;;) {
+        pool->start.wait(held, [&] { return pool->quit || pool->round != seen; });
+        if (pool->quit)
+            return;
+        seen = pool->round;
+        crcTake(pool, &held);
+    }
+}
+
+CrcPool* crcPoolStart(int threads)
+{
+    CrcPool* pool = new CrcPool;
+    for (int i = 0; i < threads; ++i)
+        pool->threads.emplace_back(crcThread, pool);
+    return pool;
+}
+
+int crcPoolBadSlice(CrcPool* pool, const uint8_t* data, const std::vector<int>& starts)
+{
+    std::unique_lock<std::mutex> held(pool->lock);
+    pool->data = data;
+    pool->starts = starts.data();
+    pool->slices = (int)starts.size() - 1;
+    pool->next = 0;
+    pool->bad = -1;
+    ++pool->round;
+    pool->start.notify_all();
+    crcTake(pool, &held);
+    pool->finished.wait(held, [&] { return pool->busy == 0; });
+    pool->slices = 0;  // a thread that wakes late finds nothing to take
+    return pool->bad;
+}
+
 std::string ffv1Damage(PacketCheck* check, const uint8_t* data, int size)
 {
     if (!check->ffv1Slices)
@@ -340,14 +427,22 @@ std::string ffv1Damage(PacketCheck* check, const uint8_t* data, int size)
     if (!trailer)
         return "its slices' sizes do not walk back to its start";
     check->ffv1Trailer = trailer;
-    if (trailer == kCrcTrailer) {
-        const AVCRC* crc = av_crc_get_table(AV_CRC_32_IEEE);
-        starts.push_back(size);
-        for (size_t s = 0; s + 1 < starts.size(); ++s)
-            if (av_crc(crc, 0, data + starts[s], (size_t)(starts[s + 1] - starts[s])))
-                return "slice " + std::to_string(s + 1) + " of " +
-                       std::to_string(starts.size() - 1) + " fails its CRC";
-    }
+    if (trailer != kCrcTrailer)
+        return "";
+    starts.push_back(size);
+    const int slices = (int)starts.size() - 1;
+    // A CRC runs at about the pace packets are copied at: a large frame's slices
+    // are checked on the clip's few threads.
+    const int kThreadBytes = 1 << 18;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (!check->crcPool && size >= kThreadBytes && slices > 1 && cores > 1)
+        check->crcPool = crcPoolStart(std::min(3, (int)cores - 1));
+    const int bad = check->crcPool && size >= kThreadBytes
+                        ? crcPoolBadSlice(check->crcPool, data, starts)
+                        : crcBadSlice(data, starts);
+    if (bad >= 0)
+        return "slice " + std::to_string(bad + 1) + " of " + std::to_string(slices) +
+               " fails its CRC";
     return "";
 }
 
@@ -398,7 +493,22 @@ void packetCheckInit(PacketCheck* check, const AVCodecParameters* par, AVRationa
     }
 }
 
-void packetCheckFree(PacketCheck* check) { avcodec_free_context(&check->parsed); }
+void packetCheckFree(PacketCheck* check)
+{
+    avcodec_free_context(&check->parsed);
+    CrcPool* pool = check->crcPool;
+    if (!pool)
+        return;
+    {
+        std::lock_guard<std::mutex> held(pool->lock);
+        pool->quit = true;
+    }
+    pool->start.notify_all();
+    for (std::thread& t : pool->threads)
+        t.join();
+    delete pool;
+    check->crcPool = nullptr;
+}
 
 std::string packetDamage(PacketCheck* check, const AVPacket* packet)
 {

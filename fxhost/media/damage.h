@@ -41,6 +41,8 @@ enum PacketCodec {
     PACKET_FFV1
 };
 
+struct CrcPool;
+
 struct PacketCheck {
     PacketCodec codec = PACKET_OTHER;
     const AVDVProfile* dv = nullptr;  // a DV stream's profile
@@ -53,6 +55,7 @@ struct PacketCheck {
     // either (0 until then).
     bool ffv1Slices = false;
     int ffv1Trailer = 0;
+    CrcPool* crcPool = nullptr;  // the threads that check a large frame's slices
     // MPEG-2: the sequence extension's progressive flag (the rows a frame has),
     // from the last sequence header.
     bool mpegProgressive = false;

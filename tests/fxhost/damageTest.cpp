@@ -6,12 +6,15 @@
 #include <string.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/crc.h>
 #include <libavutil/dict.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/log.h>
 }
 
@@ -203,6 +206,84 @@ TEST(PacketDamage, EachCodecsStructure)
             EXPECT_EQ(found.substr(0, c.found.size()), c.found) << found;
         avcodec_parameters_free(&e.par);
     }
+}
+
+// FFV1 version 3 frames of random slices, each with its footer (size, status,
+// CRC), damaged at random or not: the check (on threads for a large frame) finds
+// what the plain walk and CRC loop here find.
+TEST(PacketDamage, Ffv1SliceChecksAsThePlainLoop)
+{
+    const AVCRC* table = av_crc_get_table(AV_CRC_32_IEEE);
+    std::mt19937 random(7);
+    const auto bytes = [&](std::vector<uint8_t>* d, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            d->push_back((uint8_t)random());
+    };
+    std::vector<uint8_t> header;
+    bytes(&header, 40);
+    const uint32_t headerCrc = av_crc(table, 0, header.data(), header.size());
+    header.resize(header.size() + 4);
+    AV_WL32(header.data() + header.size() - 4, headerCrc);
+    AVCodecParameters* par = avcodec_parameters_alloc();
+    par->codec_id = AV_CODEC_ID_FFV1;
+    par->extradata =
+        static_cast<uint8_t*>(av_mallocz(header.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    par->extradata_size = (int)header.size();
+    memcpy(par->extradata, header.data(), header.size());
+    PacketCheck check;
+    packetCheckInit(&check, par, AVRational{25, 1});
+    const auto plain = [&](const std::vector<uint8_t>& d) -> std::string {
+        std::vector<size_t> starts;
+        for (size_t end = d.size(); end > 0;) {
+            const size_t slice = end >= 8 ? AV_RB24(&d[end - 8]) + 8 : SIZE_MAX;
+            if (slice > end)
+                return "its slices' sizes do not walk back to its start";
+            end -= slice;
+            starts.insert(starts.begin(), end);
+        }
+        starts.push_back(d.size());
+        for (size_t k = 0; k + 1 < starts.size(); ++k)
+            if (av_crc(table, 0, &d[starts[k]], starts[k + 1] - starts[k]))
+                return "slice " + std::to_string(k + 1) + " of " +
+                       std::to_string(starts.size() - 1) + " fails its CRC";
+        return "";
+    };
+    AVPacket* p = av_packet_alloc();
+    int damaged = 0, threaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> frame;
+        const int slices = 1 + (int)(random() % 12);
+        const size_t most = round % 3 ? 150000 : 2000;
+        for (int k = 0; k < slices; ++k) {
+            const size_t start = frame.size(), n = 1 + random() % most;
+            bytes(&frame, n);
+            frame.resize(frame.size() + 8);
+            uint8_t* footer = &frame[start + n];
+            AV_WB24(footer, (unsigned)n);
+            footer[3] = 0;
+            AV_WL32(footer + 4, av_crc(table, 0, &frame[start], n + 4));
+        }
+        // The first frame teaches the check the footers' size.
+        if (round > 0 && random() % 2) {
+            ++damaged;
+            for (int k = 1 + (int)(random() % 3); k > 0; --k)
+                frame[random() % frame.size()] ^= (uint8_t)(1 + random() % 255);
+        }
+        threaded += frame.size() >= (1 << 18);
+        av_new_packet(p, (int)frame.size());
+        memcpy(p->data, frame.data(), frame.size());
+        const std::string want = plain(frame);
+        EXPECT_EQ(packetDamage(&check, p), want) << "round " << round;
+        if (round == 0) {
+            ASSERT_EQ(want, "");
+        }
+        av_packet_unref(p);
+    }
+    EXPECT_GT(damaged, 100);
+    EXPECT_GT(threaded, 50);
+    av_packet_free(&p);
+    packetCheckFree(&check);
+    avcodec_parameters_free(&par);
 }
 
 }  // namespace
