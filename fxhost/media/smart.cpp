@@ -446,10 +446,27 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     // beyond A's count, from silence; each output stream in its reference's codec
     // and parameters, with its metadata.
     std::vector<AVStream*> references = audioStreams(r->a.format);
+    const size_t ofA = references.size();
     if (r->transition) {
         const std::vector<AVStream*> ofB = audioStreams(r->b.format);
-        for (size_t k = references.size(); k < ofB.size(); ++k)
+        for (size_t k = ofA; k < ofB.size(); ++k)
             references.push_back(ofB[k]);
+    }
+    // Where the container does not say it holds such a stream of B's codec, the
+    // stream is made like A's first (its codec, rate and layout), with B's metadata.
+    std::vector<const AVStream*> audioLike(references.begin(), references.end());
+    for (size_t k = ofA; ofA && k < references.size(); ++k) {
+        const AVCodecID own = references[k]->codecpar->codec_id;
+        if (own == references[0]->codecpar->codec_id ||
+            avformat_query_codec(format, own, FF_COMPLIANCE_NORMAL) == 1)
+            continue;
+        audioLike[k] = references[0];
+        fprintf(stderr,
+                "fxhost: %s: its audio stream %zu is written as %s's first is (%s): %s does not "
+                "say it holds %s\n",
+                r->b.name.c_str(), k + 1, r->a.name.c_str(),
+                avcodec_get_name(references[0]->codecpar->codec_id), format->name,
+                avcodec_get_name(own));
     }
     if (!references.empty()) {
         if (!audioDemuxOpen(&r->demuxA, r->a.path, error) ||
@@ -459,7 +476,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     r->tracks.resize(references.size());
     for (size_t k = 0; k < references.size(); ++k) {
         Render::Track* t = &r->tracks[k];
-        if (!audioOutOpen(&t->out, r->muxer, references[k], error) ||
+        if (!audioOutOpen(&t->out, r->muxer, audioLike[k], references[k]->metadata, error) ||
             !audioInOpen(&t->a, &r->demuxA, (int)k, t->out.stream->codecpar, error) ||
             (r->transition &&
              !audioInOpen(&t->b, &r->demuxB, (int)k, t->out.stream->codecpar, error)))

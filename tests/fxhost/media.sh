@@ -217,6 +217,15 @@ for track in 0 1; do
   pcm_check more.mov b_dv50.mov tracks_b.mov $((frames - 10)) 10 $((frames - 10 + $(frames_of tracks_b.mov))) 16 25 $track ||
     fail "B's extra audio: track $track"
 done
+# One in a codec the output's container may not hold (AAC at 44.1 kHz into MXF):
+# made like A's first stream (PCM at 48 kHz), with a line that says so.
+ffmpeg -v error -y -i b_imx.mxf -f lavfi -i sine=frequency=300:sample_rate=44100 -map 0 -map 1 -t 2 \
+  -c copy -c:a:1 aac aac_b.mkv
+"$fx" render fly a_imx.mxf aac_b.mkv -o more.mxf --duration 10f -y 2>err.txt || { cat err.txt; fail "B's AAC into MXF: render"; }
+grep -qF "aac_b.mkv: its audio stream 2 is written as a_imx.mxf's first is (pcm_s16le): mxf does not say it holds aac" err.txt ||
+  { cat err.txt; fail "B's AAC into MXF: no line"; }
+[ "$(ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate -of csv=p=0 more.mxf | tr '\n' ' ')" = "pcm_s16le,48000 pcm_s16le,48000 " ] &&
+  [ -z "$(ffmpeg -v error -i more.mxf -f null - 2>&1)" ] || fail "B's AAC into MXF: not PCM at 48 kHz"
 echo "ok: B's audio streams past A's carried through"
 
 # Audio that starts after its video (by 0.3 s) and before it (the video 0.2 s
