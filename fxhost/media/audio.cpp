@@ -322,7 +322,7 @@ void audioInClose(AudioIn* in)
 }
 
 bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* reference,
-                  std::string* error)
+                  const AVDictionary* metadata, std::string* error)
 {
     const AVCodecParameters* par = reference->codecpar;
     const AVCodec* codec = avcodec_find_encoder(par->codec_id);
@@ -360,7 +360,7 @@ bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* referen
     out->stream = avformat_new_stream(muxer, nullptr);
     avcodec_parameters_from_context(out->stream->codecpar, e);
     out->stream->time_base = e->time_base;
-    av_dict_copy(&out->stream->metadata, reference->metadata, 0);
+    av_dict_copy(&out->stream->metadata, metadata, 0);
     out->channels = e->ch_layout.nb_channels;
     r = swr_alloc_set_opts2(&out->swr, &e->ch_layout, e->sample_fmt, e->sample_rate, &e->ch_layout,
                             AV_SAMPLE_FMT_DBLP, e->sample_rate, 0, nullptr);

@@ -78,9 +78,10 @@ bool audioInRead(AudioIn* in, std::vector<std::vector<double>>* planes, int coun
                  std::string* error);
 void audioInClose(AudioIn* in);
 
-// Adds the output's audio stream to the muxer, like the reference stream.
+// Adds the output's audio stream to the muxer, like the reference stream (its
+// codec, rate and layout), with the metadata given.
 bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* reference,
-                  std::string* error);
+                  const AVDictionary* metadata, std::string* error);
 // Encodes planes[channel][0..count) and writes the packets.
 bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
                    const std::vector<std::vector<double>>* planes, int count, std::string* error);

@@ -282,6 +282,7 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
 void mediaClipClose(MediaClip* clip)
 {
     av_packet_free(&clip->pending);
+    packetCheckFree(&clip->check);
     avcodec_free_context(&clip->decoder);
     avformat_close_input(&clip->format);
 }

@@ -62,8 +62,8 @@ struct Render {
     AVFrame* decoded = nullptr;  // for the feeding thread
     AVFrame* planarFrame = nullptr;
     AVFrame* encoded = nullptr;  // the main thread's
-    // The audio: a track for each of A's audio streams (B's when A has none), each
-    // A's stream then B's of the same place.
+    // The audio: a track for each audio stream of A or B (the more of the two),
+    // each A's stream then B's of the same place, silence where a clip has none.
     AudioDemux demuxA, demuxB;
     struct Track {
         AudioIn a, b;
@@ -442,15 +442,32 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     av_dict_copy(&r->muxer->metadata, r->a.format->metadata, 0);
     av_dict_set(&r->muxer->metadata, "encoder", nullptr, 0);
     av_dict_set(&r->video->metadata, "encoder", nullptr, 0);
-    // The audio: A's streams (B's when A has none), each crossing to B's of the
-    // same place.
+    // The audio: A's streams, each crossing to B's of the same place, then B's
+    // beyond A's count, from silence; each output stream in its reference's codec
+    // and parameters, with its metadata.
     std::vector<AVStream*> references = audioStreams(r->a.format);
-    const std::vector<AVStream*> ofB = r->transition ? audioStreams(r->b.format) : references;
-    if (references.empty())
-        references = ofB;
-    if (ofB.size() > references.size())
-        fprintf(stderr, "fxhost: %s: its audio streams past the %zu of %s are left out\n",
-                r->b.name.c_str(), references.size(), r->a.name.c_str());
+    const size_t ofA = references.size();
+    if (r->transition) {
+        const std::vector<AVStream*> ofB = audioStreams(r->b.format);
+        for (size_t k = ofA; k < ofB.size(); ++k)
+            references.push_back(ofB[k]);
+    }
+    // Where the container does not say it holds such a stream of B's codec, the
+    // stream is made like A's first (its codec, rate and layout), with B's metadata.
+    std::vector<const AVStream*> audioLike(references.begin(), references.end());
+    for (size_t k = ofA; ofA && k < references.size(); ++k) {
+        const AVCodecID own = references[k]->codecpar->codec_id;
+        if (own == references[0]->codecpar->codec_id ||
+            avformat_query_codec(format, own, FF_COMPLIANCE_NORMAL) == 1)
+            continue;
+        audioLike[k] = references[0];
+        fprintf(stderr,
+                "fxhost: %s: its audio stream %zu is written as %s's first is (%s): %s does not "
+                "say it holds %s\n",
+                r->b.name.c_str(), k + 1, r->a.name.c_str(),
+                avcodec_get_name(references[0]->codecpar->codec_id), format->name,
+                avcodec_get_name(own));
+    }
     if (!references.empty()) {
         if (!audioDemuxOpen(&r->demuxA, r->a.path, error) ||
             (r->transition && !audioDemuxOpen(&r->demuxB, r->b.path, error)))
@@ -459,7 +476,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     r->tracks.resize(references.size());
     for (size_t k = 0; k < references.size(); ++k) {
         Render::Track* t = &r->tracks[k];
-        if (!audioOutOpen(&t->out, r->muxer, references[k], error) ||
+        if (!audioOutOpen(&t->out, r->muxer, audioLike[k], references[k]->metadata, error) ||
             !audioInOpen(&t->a, &r->demuxA, (int)k, t->out.stream->codecpar, error) ||
             (r->transition &&
              !audioInOpen(&t->b, &r->demuxB, (int)k, t->out.stream->codecpar, error)))

@@ -61,6 +61,7 @@ formats=(
   # A stream header of odd size, which Matroska pads to an even one.
   "ffv1_16|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -slices 16 -pix_fmt yuv422p10le|-c:a pcm_s16le|copy pcm"
   "ffv1_8|mkv|720x576|25|tff|-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p|-c:a pcm_s16le|copy pcm lossless"
+  "mjpeg|mov|720x576|25|tff|-c:v mjpeg -pix_fmt yuvj422p|-c:a pcm_s16le|copy pcm"
   "h264|ts|1920x1080|25|tff|-c:v libx264 -preset ultrafast -flags +ildct+ilme -x264opts tff=1 -pix_fmt yuv420p|-c:a aac|"
   # MPEG-2 with B-frames in MP4, where a seek to the start lands near the end.
   "mpeg2|mp4|720x576|25|tff|-c:v mpeg2video -b:v 8M -flags +ildct+ilme|-c:a aac|"
@@ -128,6 +129,7 @@ for entry in "${formats[@]}"; do
   span=10
   offset=$((frames_a - span))
   "$fx" render fly "$a" "$b" -o "$out" --duration ${span}f -q -y 2>err.txt || { cat err.txt; fail "$name: render"; }
+  ! grep -F 'damaged' err.txt || fail "$name: damage found in FFmpeg's own packets"
   total=$((offset + frames_b))
   [ "$(frames_of "$out")" = "$total" ] || fail "$name: $(frames_of "$out") frames, want $total"
   [ -z "$(ffmpeg -v error -i "$out" -f null - 2>&1)" ] || fail "$name: FFmpeg reports errors"
@@ -208,6 +210,28 @@ for track in 0 1; do
 done
 echo "ok: two audio tracks"
 
+# B with more audio streams than A: the second output stream is silence over A's
+# part, then B's second stream fading in over the span and carried on, with its
+# language; the first crosses from A's to B's as ever.
+ffmpeg -v error -y -i tracks_a.mov -map 0 -c copy -metadata:s:a:1 language=spa tracks_b.mov
+"$fx" render fly b_dv50.mov tracks_b.mov -o more.mov --duration 10f -q -y || fail "B's extra audio: render"
+[ "$(languages more.mov)" = "1,fra 2,spa " ] || fail "B's extra audio: languages $(languages more.mov)"
+frames=$(frames_of b_dv50.mov)
+for track in 0 1; do
+  pcm_check more.mov b_dv50.mov tracks_b.mov $((frames - 10)) 10 $((frames - 10 + $(frames_of tracks_b.mov))) 16 25 $track ||
+    fail "B's extra audio: track $track"
+done
+# One in a codec the output's container may not hold (AAC at 44.1 kHz into MXF):
+# made like A's first stream (PCM at 48 kHz), with a line that says so.
+ffmpeg -v error -y -i b_imx.mxf -f lavfi -i sine=frequency=300:sample_rate=44100 -map 0 -map 1 -t 2 \
+  -c copy -c:a:1 aac aac_b.mkv
+"$fx" render fly a_imx.mxf aac_b.mkv -o more.mxf --duration 10f -y 2>err.txt || { cat err.txt; fail "B's AAC into MXF: render"; }
+grep -qF "aac_b.mkv: its audio stream 2 is written as a_imx.mxf's first is (pcm_s16le): mxf does not say it holds aac" err.txt ||
+  { cat err.txt; fail "B's AAC into MXF: no line"; }
+[ "$(ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate -of csv=p=0 more.mxf | tr '\n' ' ')" = "pcm_s16le,48000 pcm_s16le,48000 " ] &&
+  [ -z "$(ffmpeg -v error -i more.mxf -f null - 2>&1)" ] || fail "B's AAC into MXF: not PCM at 48 kHz"
+echo "ok: B's audio streams past A's carried through"
+
 # Audio that starts after its video (by 0.3 s) and before it (the video 0.2 s
 # late): led by silence, or trimmed, so that each clip's sound stays with its
 # pictures to the sample, in an effect and across a transition.
@@ -235,10 +259,11 @@ echo "ok: audio that starts before or after its video kept in step"
 expect_error() {  # what, message wanted, command...
   local what=$1 wanted=$2
   shift 2
-  rm -f out.avi out.mp4 out.mkv
+  rm -f out.avi out.mp4 out.mkv out.mov out.mxf
   if "$@" >/dev/null 2>err.txt; then fail "$what: succeeded"; fi
   grep -qF -- "$wanted" err.txt || { cat err.txt >&2; fail "$what: no '$wanted'"; }
-  [ ! -e out.avi ] && [ ! -e out.mp4 ] && [ ! -e out.mkv ] || fail "$what: output left behind"
+  [ ! -e out.avi ] && [ ! -e out.mp4 ] && [ ! -e out.mkv ] && [ ! -e out.mov ] && [ ! -e out.mxf ] ||
+    fail "$what: output left behind"
   [ -z "$(left_behind)" ] || fail "$what: left behind: $(left_behind)"
   echo "ok: $what"
 }
@@ -282,6 +307,75 @@ grep -qF "dropout_out.avi: damaged video at 00:00:00.40 (frame 10), decoded as i
 echo "ok: damaged packets outside the span copied, with warnings"
 cp "$a" dropout_in.avi
 dropout dropout_in.avi 46
+
+# Damage each intra codec's check finds without decoding: COUNT bytes of BYTE
+# written at OFFSET into the data of packet N (from 0), found wherever the
+# container put it.
+damage_packet() {  # clip, packet, offset, count, byte (hex)
+  python3 - "$@" <<'PYTHON'
+import subprocess, sys
+clip, n, offset, count, byte = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5], 16)
+probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos,size",
+                        "-of", "csv=p=0", clip], capture_output=True, text=True, check=True).stdout.split()
+sizes = [int(line.split(",")[0]) for line in probe]
+pos = int(probe[n].split(",")[1])
+raw = subprocess.run(["ffmpeg", "-v", "error", "-i", clip, "-map", "0:v:0", "-c", "copy", "-f", "data", "-"],
+                     capture_output=True, check=True).stdout
+head = raw[sum(sizes[:n]):sum(sizes[:n]) + 64]
+with open(clip, "r+b") as f:
+    data = f.read()
+    start = data.find(head, pos)
+    if start < 0 or start > pos + 256:
+        sys.exit(f"{clip}: packet {n}'s data not found near {pos}")
+    f.seek(start + offset)
+    f.write(bytes([byte]) * count)
+PYTHON
+}
+# name, clip, offset, count, byte, what the check says.
+damage_cases=(
+  "imx|a_imx.mxf|20000|8000|00|picture 1's slice for macroblock row"
+  "dnxhd|a_dnxhd.mxf|40|4|ee|its compression ID 4008636142 is unknown or gives more than its 606208 bytes"
+  "mjpeg|a_mjpeg.mov|20|16|00|no marker at byte 20, where its segments lead"
+  "ffv1|a_ffv1.mkv|100|16|00|slice 1 of "
+)
+for entry in "${damage_cases[@]}"; do
+  IFS='|' read -r name clip offset count byte finding <<<"$entry"
+  ext=${clip##*.}
+  # Frame 10, outside the span: copied as it is, with a warning at its time.
+  cp "$clip" "dmg_$name.$ext"
+  damage_packet "dmg_$name.$ext" 10 "$offset" "$count" "$byte" || fail "$name: cannot damage the clip"
+  "$fx" render fly "dmg_$name.$ext" "b_$name.$ext" -o "dmg_out_$name.$ext" --duration 10f -q -y 2>err.txt ||
+    { cat err.txt; fail "$name: damage outside the span: refused"; }
+  grep -F "fxhost: warning: dmg_$name.$ext: damaged video at 00:00:00.40 (frame 10), copied as it is: $finding" err.txt >/dev/null &&
+    [ "$(grep -c 'damaged video' err.txt)" = 1 ] || { cat err.txt; fail "$name: damage outside the span: warning"; }
+  cmp -s <(packet_hashes "dmg_out_$name.$ext" | head -40) <(packet_hashes "dmg_$name.$ext" | head -40) ||
+    fail "$name: damage outside the span: A's packets not copied as they are"
+  # Frame 45, inside it: refused with its time.
+  cp "$clip" "dmg_$name.$ext"
+  damage_packet "dmg_$name.$ext" 45 "$offset" "$count" "$byte" || fail "$name: cannot damage the clip"
+  expect_error "$name: damage inside the span" "dmg_$name.$ext: damaged video at 00:00:01.80 (frame 45): $finding" \
+    "$fx" render fly "dmg_$name.$ext" "b_$name.$ext" -o "out.$ext" --duration 10f
+done
+# No false alarms on FFmpeg's own encoders with their usual options, beyond the
+# formats above: DNxHR, 10-bit DNxHD, FFV1 level 1 and level 3 without slice CRCs,
+# MPEG-2 long-GOP, MJPEG in AVI.
+clean_cases=(
+  "dnxhr.mov|-c:v dnxhd -profile:v dnxhr_hq -pix_fmt yuv422p|1920x1080"
+  "dnxhd10.mxf|-c:v dnxhd -b:v 185M -pix_fmt yuv422p10le -flags +ildct|1920x1080"
+  "ffv1_1.mkv|-c:v ffv1 -level 1 -g 1 -pix_fmt yuv422p|720x576"
+  "ffv1_nocrc.mkv|-c:v ffv1 -level 3 -slicecrc 0 -slices 24 -g 1 -pix_fmt yuv422p10le|720x576"
+  "mpeg2.ts|-c:v mpeg2video -flags +ildct+ilme -b:v 8M|720x576"
+  "mjpeg.avi|-c:v mjpeg -pix_fmt yuvj420p|720x576"
+)
+for entry in "${clean_cases[@]}"; do
+  IFS='|' read -r clip args size <<<"$entry"
+  # shellcheck disable=SC2086
+  ffmpeg -v error -y -f lavfi -i "testsrc2=size=$size:rate=25" -t 1 $args "clean_$clip"
+  "$fx" render film "clean_$clip" -o "clean_out_$clip" --field-order tff --offset 5f --duration 2f -q -y 2>err.txt ||
+    { cat err.txt; fail "$clip: render"; }
+  ! grep -F damaged err.txt || fail "$clip: damage found in FFmpeg's own packets"
+done
+echo "ok: undamaged clips of every intra codec pass their checks"
 expect_error "not a media file" "garbage.mov: cannot open" "$fx" render fly garbage.mov "$b" -o out.avi
 expect_error "no video" "tone.wav has no video stream" "$fx" render fly "$a" tone.wav -o out.avi
 # A media clip is read more than once: a pipe is refused at once with what to give.
