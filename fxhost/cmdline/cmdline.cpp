@@ -227,6 +227,11 @@ const OptionDecl kOptions[] = {
     {"-OPTION:v", nullptr, "VALUE", encoderOption(), FOR(CMD_RENDER),
      "any other option of the encoder (-crf:v 18, -preset:v fast, -flags:v +ildct; ffmpeg -h "
      "encoder=CODEC lists them). An option the encoder does not have is a usage error"},
+    {"--audio-codec", "-c:a", "CODEC", into(&Job::audioCodec), FOR(CMD_RENDER),
+     "a media output's audio codec, by FFmpeg's encoder name (pcm_s16le, pcm_s24le, aac, "
+     "flac...); default A's, which the output's container must hold"},
+    {"-b:a", nullptr, "RATE", into(&Job::audioBitRate), FOR(CMD_RENDER),
+     "the audio encoder's bit rate, where it has one (192k)"},
     {"--audio-fade", nullptr, "CURVE", into(&Job::audioFade), FOR(CMD_RENDER),
      "how a transition's audio crosses over: linear (default) or equal-power"},
     {"--field-order", nullptr, "ORDER", into(&Job::fieldOrder), kTimed | FOR(CMD_SHEET),

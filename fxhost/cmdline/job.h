@@ -37,6 +37,9 @@ struct Job {
     // Media outputs: the video encoder (empty: A's codec, copying what is not
     // rendered) and the audio crossfade's curve (empty: linear).
     std::string videoCodec, audioFade;
+    // The audio encoder (empty: A's codec) and its bit rate ("192k"; empty: the
+    // encoder's default).
+    std::string audioCodec, audioBitRate;
     // Options of the -c:v encoder, by their FFmpeg names ("b", "g", "x264-params").
     std::vector<ParamSetting> encoderOptions;
     // A media clip's field order where it states none: "tff" or "bff".

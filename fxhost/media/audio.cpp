@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -321,15 +322,66 @@ void audioInClose(AudioIn* in)
     av_packet_free(&in->packet);
 }
 
+const AVCodec* audioEncoderNamed(const std::string& name, std::string* error)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO) {
+        *error = "unknown audio codec '" + name +
+                 "' (FFmpeg's encoder names: ffmpeg -encoders lists them)";
+        return nullptr;
+    }
+    return codec;
+}
+
+bool audioBitRateParse(const std::string& text, int64_t* rate)
+{
+    AVCodecContext* c = avcodec_alloc_context3(nullptr);
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    const bool ok =
+        c && !text.empty() && av_opt_set(c, "b", text.c_str(), 0) >= 0 && c->bit_rate > 0;
+    av_log_set_level(logLevel);
+    if (ok)
+        *rate = c->bit_rate;
+    avcodec_free_context(&c);
+    return ok;
+}
+
+namespace {
+
+// Of the formats an encoder takes, the one that keeps a depth of `bytes` a sample:
+// the smallest as deep, else the deepest; planar or not as the encoder lists it.
+AVSampleFormat sampleFormatFor(const AVCodec* codec, AVSampleFormat own)
+{
+    if (!codec->sample_fmts)
+        return own;
+    const int bytes = av_get_bytes_per_sample(own);
+    AVSampleFormat best = AV_SAMPLE_FMT_NONE;
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
+        if (*f == own)
+            return own;
+        const int b = av_get_bytes_per_sample(*f), was = av_get_bytes_per_sample(best);
+        if (best == AV_SAMPLE_FMT_NONE || (b >= bytes && (was < bytes || b < was)) ||
+            (b < bytes && was < b))
+            best = *f;
+    }
+    return best;
+}
+
+}  // namespace
+
 bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* reference,
-                  const AVDictionary* metadata, std::string* error)
+                  const AVCodec* chosen, int64_t bitRate, const AVDictionary* metadata,
+                  std::string* error)
 {
     const AVCodecParameters* par = reference->codecpar;
-    const AVCodec* codec = avcodec_find_encoder(par->codec_id);
+    const AVCodec* codec = chosen ? chosen : avcodec_find_encoder(par->codec_id);
     if (!codec) {
-        *error = std::string("no encoder for the audio codec ") + avcodec_get_name(par->codec_id);
+        *error = std::string("no encoder for the audio codec ") + avcodec_get_name(par->codec_id) +
+                 ": give another with -c:a";
         return false;
     }
+    const bool sameCodec = codec->id == par->codec_id;
     out->encoder = avcodec_alloc_context3(codec);
     AVCodecContext* e = out->encoder;
     e->sample_rate = par->sample_rate;
@@ -339,16 +391,23 @@ bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* referen
         av_channel_layout_uninit(&e->ch_layout);
         av_channel_layout_default(&e->ch_layout, n);
     }
-    e->sample_fmt = (AVSampleFormat)par->format;
-    if (codec->sample_fmts) {
+    e->sample_fmt = sampleFormatFor(codec, (AVSampleFormat)par->format);
+    e->bit_rate = bitRate ? bitRate : sameCodec ? par->bit_rate : 0;
+    const int depth = par->bits_per_raw_sample
+                          ? par->bits_per_raw_sample
+                          : av_get_bytes_per_sample((AVSampleFormat)par->format) * 8;
+    if (sameCodec || depth <= av_get_bytes_per_sample(e->sample_fmt) * 8)
+        e->bits_per_raw_sample = sameCodec ? par->bits_per_raw_sample : depth;
+    if (codec->supported_samplerates) {
         bool takes = false;
-        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
-            takes = takes || *f == e->sample_fmt;
-        if (!takes)
-            e->sample_fmt = codec->sample_fmts[0];
+        for (const int* rate = codec->supported_samplerates; *rate; ++rate)
+            takes = takes || *rate == e->sample_rate;
+        if (!takes) {
+            *error = std::string("the ") + codec->name + " encoder does not take audio of " +
+                     std::to_string(e->sample_rate) + " Hz";
+            return false;
+        }
     }
-    e->bit_rate = par->bit_rate;
-    e->bits_per_raw_sample = par->bits_per_raw_sample;
     e->time_base = AVRational{1, par->sample_rate};
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -390,6 +449,8 @@ bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
         // Integer samples are rounded once, to the codec's depth (24-bit PCM is
         // carried in 32 bits): what the crossfade's formula gives, nothing else.
         int bits = av_get_bits_per_sample(out->encoder->codec_id);
+        if (bits <= 0)  // a codec of any depth (FLAC): the depth it was opened with
+            bits = out->encoder->bits_per_raw_sample;
         const int width = packed == AV_SAMPLE_FMT_S16 ? 16 : 32;
         if (bits <= 0 || bits > width)
             bits = width;

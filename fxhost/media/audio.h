@@ -79,9 +79,16 @@ bool audioInRead(AudioIn* in, std::vector<std::vector<double>>* planes, int coun
 void audioInClose(AudioIn* in);
 
 // Adds the output's audio stream to the muxer, like the reference stream (its
-// codec, rate and layout), with the metadata given.
+// rate and layout, and its codec unless `codec` names another, then in the
+// sample format of that codec's nearest the reference's depth), with the
+// metadata given; `bitRate` 0 keeps the reference's (the other codec's default).
 bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* reference,
-                  const AVDictionary* metadata, std::string* error);
+                  const AVCodec* codec, int64_t bitRate, const AVDictionary* metadata,
+                  std::string* error);
+// The audio encoder a name names, or null with a message.
+const AVCodec* audioEncoderNamed(const std::string& name, std::string* error);
+// A bit rate in FFmpeg's form ("192k", "1.5M"): false where it is none.
+bool audioBitRateParse(const std::string& text, int64_t* rate);
 // Encodes planes[channel][0..count) and writes the packets.
 bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
                    const std::vector<std::vector<double>>* planes, int count, std::string* error);

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "fxhost/cmdline/cmdline.h"
+#include "fxhost/media/audio.h"
 #include "fxhost/media/choice.h"
 #include "fxhost/media/clip.h"
 #include "fxhost/media/democlips.h"
@@ -49,7 +50,7 @@ bool mediaJob(const CommandLine* line)
     const Job* job = &line->job;
     if (line->command != CMD_RENDER && line->command != CMD_FRAME && line->command != CMD_SHEET)
         return false;
-    if (!job->videoCodec.empty())
+    if (!job->videoCodec.empty() || !job->audioCodec.empty() || !job->audioBitRate.empty())
         return true;
     if (line->command == CMD_RENDER && mediaOutput(job->output))
         return true;
@@ -70,10 +71,17 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
 {
     const Job* job = &line->job;
     std::string error;
-    // -c:v and its options are checked before anything is read.
-    if (!job->videoCodec.empty() &&
-        !encoderOptionsCheck(job->videoCodec, &job->encoderOptions, &error)) {
+    // -c:v, -c:a and their options are checked before anything is read.
+    int64_t bitRate;
+    if ((!job->videoCodec.empty() &&
+         !encoderOptionsCheck(job->videoCodec, &job->encoderOptions, &error)) ||
+        (!job->audioCodec.empty() && !audioEncoderNamed(job->audioCodec, &error))) {
         fprintf(stderr, "fxhost: %s\n", error.c_str());
+        return kUsageError;
+    }
+    if (!job->audioBitRate.empty() && !audioBitRateParse(job->audioBitRate, &bitRate)) {
+        fprintf(stderr, "fxhost: -b:a takes a bit rate (192k, 1.5M), not '%s'\n",
+                job->audioBitRate.c_str());
         return kUsageError;
     }
     if (line->command == CMD_RENDER && mediaOutput(job->output)) {

@@ -452,10 +452,33 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
         for (size_t k = ofA; k < ofB.size(); ++k)
             references.push_back(ofB[k]);
     }
+    // -c:a: every stream in that codec. A's own codec, which the container cannot
+    // hold, is refused before anything is written, naming what would do.
+    const AVCodec* audioCodec = nullptr;
+    int64_t audioBitRate = 0;
+    if (!job->audioCodec.empty() && !(audioCodec = audioEncoderNamed(job->audioCodec, error)))
+        return false;
+    if (!job->audioBitRate.empty() && !audioBitRateParse(job->audioBitRate, &audioBitRate)) {
+        *error = "-b:a takes a bit rate (192k, 1.5M), not '" + job->audioBitRate + "'";
+        return false;
+    }
+    const AVCodecID audioId = audioCodec           ? audioCodec->id
+                              : references.empty() ? AV_CODEC_ID_NONE
+                                                   : references[0]->codecpar->codec_id;
+    if (audioId != AV_CODEC_ID_NONE &&
+        avformat_query_codec(format, audioId, FF_COMPLIANCE_NORMAL) == 0) {
+        const AVCodec* fits = avcodec_find_encoder(format->audio_codec);
+        *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(audioId) +
+                 " audio" +
+                 (fits && avformat_query_codec(format, fits->id, FF_COMPLIANCE_NORMAL) == 1
+                      ? std::string("; give -c:a ") + fits->name
+                      : std::string("; give -c:a with a codec it holds"));
+        return false;
+    }
     // Where the container does not say it holds such a stream of B's codec, the
     // stream is made like A's first (its codec, rate and layout), with B's metadata.
     std::vector<const AVStream*> audioLike(references.begin(), references.end());
-    for (size_t k = ofA; ofA && k < references.size(); ++k) {
+    for (size_t k = ofA; !audioCodec && ofA && k < references.size(); ++k) {
         const AVCodecID own = references[k]->codecpar->codec_id;
         if (own == references[0]->codecpar->codec_id ||
             avformat_query_codec(format, own, FF_COMPLIANCE_NORMAL) == 1)
@@ -476,7 +499,8 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     r->tracks.resize(references.size());
     for (size_t k = 0; k < references.size(); ++k) {
         Render::Track* t = &r->tracks[k];
-        if (!audioOutOpen(&t->out, r->muxer, audioLike[k], references[k]->metadata, error) ||
+        if (!audioOutOpen(&t->out, r->muxer, audioLike[k], audioCodec, audioBitRate,
+                          references[k]->metadata, error) ||
             !audioInOpen(&t->a, &r->demuxA, (int)k, t->out.stream->codecpar, error) ||
             (r->transition &&
              !audioInOpen(&t->b, &r->demuxB, (int)k, t->out.stream->codecpar, error)))

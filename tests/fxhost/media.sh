@@ -395,6 +395,18 @@ expect_error "other rates" "convert B: ffmpeg -i a_dvntsc.dv -vf fps=25" \
   "$fx" render fly "$a" a_dvntsc.dv -o out.avi
 expect_error "container without the codec" "mp4 cannot hold dvvideo video; give -c:v" \
   "$fx" render fly "$a" "$b" -o out.mp4
+expect_error "container without the audio codec" "mp4 cannot hold pcm_s16le audio; give -c:a aac" \
+  "$fx" render fly "$a" "$b" -o out.mp4 -c:v mpeg2video
+# -c:a: another audio codec for every stream; FLAC keeps the PCM path's samples.
+"$fx" render fly a_ffv1.mkv b_ffv1.mkv -o flac.mkv -c:a flac --duration 10f -q -y || fail "-c:a flac"
+"$fx" render fly a_ffv1.mkv b_ffv1.mkv -o pcm.mkv --duration 10f -q -y || fail "-c:a flac: the PCM render"
+[ "$(ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 flac.mkv)" = flac ] &&
+  cmp -s <(ffmpeg -v error -i flac.mkv -map 0:a -f s32le -) <(ffmpeg -v error -i pcm.mkv -map 0:a -f s32le -) ||
+  fail "-c:a flac: not FLAC, or its samples differ from the PCM render's"
+"$fx" render fly "$a" "$b" -o aac.mp4 -c:v mpeg2video -c:a aac -b:a 192k -q -y || fail "-c:a aac -b:a"
+[ "$(ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 aac.mp4)" = aac ] &&
+  [ -z "$(ffmpeg -v error -i aac.mp4 -f null - 2>&1)" ] || fail "-c:a aac: not clean AAC"
+echo "ok: -c:a"
 expect_error "progressive" "prog.mkv is progressive; fxhost renders interlaced video field by field: give --field-order tff" \
   "$fx" render film prog.mkv -o out.mkv
 expect_error "output is an input" "the output is also an input" "$fx" render fly "$a" "$b" -o "$a" -y
@@ -443,6 +455,8 @@ encoder_errors=(
   "-b:v 5M|-b:v is an option of the encoder that -c:v CODEC chooses"
   "-c:v ffv1 -g 1 -g 2|-g given twice"
   "-c:v nosuch|unknown video codec 'nosuch'"
+  "-c:a libx264|unknown audio codec 'libx264'"
+  "-b:a fast|-b:a takes a bit rate (192k, 1.5M), not 'fast'"
 )
 for entry in "${encoder_errors[@]}"; do
   IFS='|' read -r args wanted <<<"$entry"
