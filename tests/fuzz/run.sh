@@ -6,6 +6,8 @@
 #   fxhost_parsers_fuzz  fxhost's clip header lines, conversion hints and times
 #   grey_picture_fuzz    the matte picture readers (PGM; PNG through libpng), from
 #                        memory and as a stream
+#   packet_damage_fuzz   the damage checks of copied video packets (DV, ProRes,
+#                        DNxHD, MPEG-2, MJPEG, FFV1), from packets FFmpeg encodes
 # A crash leaves its input in build-fuzz/ and fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -19,6 +21,9 @@ clang++ "${flags[@]}" "$root/tests/fuzz/fxhostParsersFuzz.cpp" "$root/fxhost/med
   "$root/fxhost/render/timeline.cpp" -o "$out/fxhost_parsers_fuzz"
 clang++ "${flags[@]}" "$root/tests/fuzz/greyPictureFuzz.cpp" "$root/matte/greyPicture.cpp" \
   -lpng -lz -o "$out/grey_picture_fuzz"
+# shellcheck disable=SC2046
+clang++ "${flags[@]}" "$root/tests/fuzz/packetDamageFuzz.cpp" "$root/fxhost/media/damage.cpp" \
+  $(pkg-config --cflags --libs libavcodec libavutil) -lpthread -o "$out/packet_damage_fuzz"
 
 printf '\0YUV4MPEG2 W720 H576 F25:1 It A16:15 C422 XCOLORRANGE=LIMITED' >"$out/corpus/header"
 printf '\1YUV4MPEG2 W1920 H1080 F50:1 Ip C420jpeg' >"$out/corpus/hint"
@@ -67,6 +72,37 @@ png(d + '/unknown.png', 1, 1, 8, 0, [[7]], extra=[(b'QXYZ', b'')])
 PY
 cp "$root"/build/matte/swap1.png "$out/pictures/" 2>/dev/null || true
 
+# Packets: one frame of each codec as FFmpeg encodes it, behind the fuzzer's
+# prefix (codec, width, height, layout, stream header).
+mkdir -p "$out/packets"
+packet_seed() {  # name, codec index, size, layout bits, ffmpeg's encoder arguments...
+  local name=$1 index=$2 size=$3 bits=$4 w h
+  shift 4
+  ffmpeg -v error -y -f lavfi -i "testsrc2=size=$size:rate=25" -frames:v 1 -vf setfield=tff "$@" \
+    "$out/packets/$name.mkv"
+  w=${size%x*} h=${size#*x}
+  python3 - "$out/packets/$name.mkv" "$out/packets/$name" "$index" "$w" "$h" "$bits" <<'PY'
+import re, subprocess, sys
+src, dst, index, w, h, bits = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:])
+frame = subprocess.run(['ffmpeg', '-v', 'error', '-i', src, '-map', '0:v', '-c', 'copy', '-f', 'data', '-'],
+                       capture_output=True, check=True).stdout
+dump = subprocess.run(['ffprobe', '-v', 'error', '-show_data', '-show_entries', 'stream=extradata', src],
+                      capture_output=True, text=True, check=True).stdout
+# ffprobe's hex dump: an offset, then up to 16 bytes in groups of two, then text.
+header = b''.join(bytes.fromhex(line[10:49].replace(' ', ''))
+                  for line in dump.splitlines() if re.match(r'[0-9a-f]{8}: ', line))[:255]
+open(dst, 'wb').write(bytes([index, w & 255, w >> 8, h & 255, h >> 8, bits, len(header)]) + header + frame)
+PY
+  rm "$out/packets/$name.mkv"
+}
+packet_seed dv 0 720x576 0 -c:v dvvideo -pix_fmt yuv420p
+packet_seed prores 1 64x32 1 -c:v prores_ks -flags +ildct
+packet_seed dnxhr 2 256x128 1 -c:v dnxhd -profile:v dnxhr_sq -pix_fmt yuv422p
+packet_seed mpeg2 3 64x32 1 -c:v mpeg2video -pix_fmt yuv422p -flags +ildct+ilme
+packet_seed mjpeg 4 64x32 1 -c:v mjpeg -pix_fmt yuvj422p
+packet_seed ffv1 5 64x32 1 -c:v ffv1 -level 3 -slices 4 -pix_fmt yuv422p
+
 cd "$out"
 ./fxhost_parsers_fuzz -max_total_time="$seconds" -max_len=512 corpus
 ./grey_picture_fuzz -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2560 pictures
+./packet_damage_fuzz -max_total_time="$seconds" -max_len=160000 -rss_limit_mb=2560 packets
