@@ -16,6 +16,7 @@ extern "C" {
 #include "fxhost/media/clip.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/encoder.h"
+#include "fxhost/media/spanencode.h"
 #include "fxhost/output.h"
 #include "fxhost/progress.h"
 #include "fxhost/renderplan.h"
@@ -57,6 +58,10 @@ struct Render {
     OutputFile out;
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
+    EncoderLike like;  // how it was set up
+    // The span's frames on encoders of their own, on threads; frames put to it.
+    EncodePool* pool = nullptr;
+    int64_t spanPut = 0;
     AVRational frameTime{1, 25};  // the encoder's time base: one frame
     FieldConvert toEncoder, toPlanar;
     AVFrame* decoded = nullptr;  // for the feeding thread
@@ -132,24 +137,29 @@ bool writeAudio(Render* r, int64_t n, std::string* error)
     return true;
 }
 
+bool writeEncoded(Render* r, AVPacket* packet, std::string* error)
+{
+    // Pictures that stand alone are never reordered: each is decoded when shown,
+    // as the copied ones around it are.
+    if (r->copyA)
+        packet->dts = packet->pts;
+    av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
+    packet->stream_index = r->video->index;
+    const int e = av_interleaved_write_frame(r->muxer, packet);
+    if (e < 0)
+        *error = r->out.path + ": cannot write the video: " + avErrorText(e);
+    return e >= 0;
+}
+
 bool writeVideoPackets(Render* r, std::string* error)
 {
     AVPacket* packet = av_packet_alloc();
     int e;
-    while ((e = avcodec_receive_packet(r->encoder, packet)) == 0) {
-        // Pictures that stand alone are never reordered: each is decoded when shown,
-        // as the copied ones around it are.
-        if (r->copyA)
-            packet->dts = packet->pts;
-        av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
-        packet->stream_index = r->video->index;
-        e = av_interleaved_write_frame(r->muxer, packet);
-        if (e < 0) {
+    while ((e = avcodec_receive_packet(r->encoder, packet)) == 0)
+        if (!writeEncoded(r, packet, error)) {
             av_packet_free(&packet);
-            *error = r->out.path + ": cannot write the video: " + avErrorText(e);
             return false;
         }
-    }
     av_packet_free(&packet);
     if (e != AVERROR(EAGAIN) && e != AVERROR_EOF) {
         *error = "cannot encode the video: " + avErrorText(e);
@@ -162,31 +172,9 @@ bool writeVideoPackets(Render* r, std::string* error)
 // encoder's, encoded.
 bool encodeFrame(Render* r, const AVFrame* picture, std::string* error)
 {
-    AVFrame* f = r->encoded;
-    if (f->buf[0] && !av_frame_is_writable(f) && av_frame_make_writable(f) < 0) {
-        *error = "out of memory";
-        return false;
-    }
-    if (!fieldConvert(&r->toEncoder, picture, f, error))
-        return false;
-    f->pts = r->written;
-    f->interlaced_frame = 1;
-    f->top_field_first = r->info.order == FIELD_ORDER_TOP_FIRST;
-    f->pict_type = AV_PICTURE_TYPE_NONE;
-    // A fixed quality scale (-q:v) is read from each frame.
-    if (r->encoder->flags & AV_CODEC_FLAG_QSCALE)
-        f->quality = r->encoder->global_quality;
-    f->sample_aspect_ratio = r->encoder->sample_aspect_ratio;
-    f->color_range = r->encoder->color_range;
-    f->color_primaries = r->encoder->color_primaries;
-    f->color_trc = r->encoder->color_trc;
-    f->colorspace = r->encoder->colorspace;
-    const int e = avcodec_send_frame(r->encoder, f);
-    if (e < 0) {
-        *error = "cannot encode the video: " + avErrorText(e);
-        return false;
-    }
-    return writeVideoPackets(r, error);
+    return encoderSendPicture(r->encoder, &r->toEncoder, r->encoded, picture, r->written,
+                              r->info.order, error) &&
+           writeVideoPackets(r, error);
 }
 
 bool frameDone(Render* r, std::string* error)
@@ -281,10 +269,25 @@ bool spanNext(void* state, std::vector<uint8_t>* a, std::vector<uint8_t>* b, std
            (!b || spanPicture(r, &r->b, feed->limitB, &feed->convertB, b, error));
 }
 
+// A frame of the span encoded on the pool's threads: its packets, its audio.
+bool pooledFrame(void* state, std::vector<AVPacket*>* packets, std::string* error)
+{
+    Render* r = static_cast<Render*>(state);
+    for (AVPacket* p : *packets)
+        if (!writeEncoded(r, p, error))
+            return false;
+    ++r->progress.rendered;
+    return frameDone(r, error);
+}
+
 // A rendered frame: back to the encoder's layout, encoded, with its audio.
 bool spanPut(void* state, const uint8_t* frame, std::string* error)
 {
     Render* r = static_cast<Render*>(state);
+    if (r->pool) {
+        EncodedSink sink{r, pooledFrame};
+        return encodePoolPut(r->pool, frame, r->offset + r->spanPut++, &sink, error);
+    }
     AVFrame* p = av_frame_alloc();
     p->format = AV_PIX_FMT_YUV422P;
     p->width = r->info.width;
@@ -316,6 +319,16 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     feed.limitB = r->copyB ? r->span : -1;
     SpanSource source{&feed, spanNext};
     SpanSink sink{r, spanPut};
+    // Frames that stand alone, between copied ones, are encoded on threads, each
+    // with an encoder of its own.
+    const int encoders =
+        r->copyA ? encodePoolSize(r->encoder->codec, r->info.width, r->info.height) : 1;
+    if (encoders > 1) {
+        r->pool = encodePoolOpen(r->encoder->codec, &r->like, encoders, r->info.width,
+                                 r->info.height, r->info.order, error);
+        if (!r->pool)
+            return false;
+    }
     bool ok = engine->open(engine, &job, error);
     r->progress.engine = engine->name;
     if (ok)
@@ -323,6 +336,13 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     engine->close(engine);
     fieldConvertFree(&feed.convertA);
     fieldConvertFree(&feed.convertB);
+    if (r->pool) {
+        EncodedSink pooled{r, pooledFrame};
+        ok = ok && encodePoolFinish(r->pool, &pooled, error);
+        encodePoolClose(r->pool);
+        r->pool = nullptr;
+        return ok;
+    }
     // Copied packets come next: every encoded one goes out first.
     const bool copyNext = r->transition ? r->copyB : r->copyA;
     if (ok && copyNext) {
@@ -385,12 +405,18 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     if (!outputOpen(&r->out, job->output, &rules, error))
         return false;
     avformat_alloc_output_context2(&r->muxer, format, nullptr, nullptr);
-    const int bufferSize = 1 << 16;
+    // A file is written in large blocks, the muxer's buffer going to the file as it
+    // fills with no second buffer between them: a copied frame costs what copying
+    // it costs.
+    struct stat st;
+    const bool regular = fstat(fileno(r->out.file), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && r->out.ownsFile)
+        setvbuf(r->out.file, nullptr, _IONBF, 0);
+    const int bufferSize = 1 << 18;
     r->io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(bufferSize)), bufferSize, 1,
                                r->out.file, nullptr, writeToFile, seekInFile);
     // A device or a FIFO is written straight through: the muxer must not seek back.
-    struct stat st;
-    if (fstat(fileno(r->out.file), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!regular)
         r->io->seekable = 0;
     r->muxer->pb = r->io;
     r->video = avformat_new_stream(r->muxer, nullptr);
@@ -405,6 +431,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     like.sameCodec = sameCodec;
     like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
     like.options = &job->encoderOptions;
+    r->like = like;
     r->encoder = encoderOpenLike(codec, &like, error);
     if (!r->encoder)
         return false;
@@ -613,6 +640,7 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     if (r->muxer)
         r->muxer->pb = nullptr;
     avformat_free_context(r->muxer);
+    encodePoolClose(r->pool);
     avcodec_free_context(&r->encoder);
     av_frame_free(&r->decoded);
     av_frame_free(&r->planarFrame);

@@ -1,0 +1,225 @@
+#include "fxhost/media/spanencode.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
+#include "fxhost/media/avtext.h"
+
+namespace {
+
+struct Worker {
+    AVCodecContext* encoder = nullptr;
+    FieldConvert convert;
+    AVFrame* picture = nullptr;  // the rendered frame, yuv422p
+    AVFrame* scratch = nullptr;  // the encoder's layout
+    std::vector<AVPacket*> packets;
+    int64_t pts = 0;
+    bool busy = false, done = false, ok = true;
+    std::string error;
+    std::thread thread;
+};
+
+}  // namespace
+
+struct EncodePool {
+    std::mutex lock;
+    std::condition_variable wake, finished;
+    std::vector<Worker> workers;
+    FieldOrder order = FIELD_ORDER_TOP_FIRST;
+    int64_t put = 0, out = 0;  // frames put, frames handed out
+    bool stop = false;
+};
+
+namespace {
+
+void encodeOne(EncodePool* pool, Worker* w)
+{
+    w->ok = encoderSendPicture(w->encoder, &w->convert, w->scratch, w->picture, w->pts, pool->order,
+                               &w->error);
+    while (w->ok) {
+        AVPacket* packet = av_packet_alloc();
+        const int r = packet ? avcodec_receive_packet(w->encoder, packet) : AVERROR(ENOMEM);
+        if (r < 0) {
+            av_packet_free(&packet);
+            if (r != AVERROR(EAGAIN)) {
+                w->error = "cannot encode the video: " + avErrorText(r);
+                w->ok = false;
+            }
+            break;
+        }
+        w->packets.push_back(packet);
+    }
+}
+
+void work(EncodePool* pool, Worker* w)
+{
+    std::unique_lock<std::mutex> hold(pool->lock);
+    for (;;) {
+        pool->wake.wait(hold, [&] { return pool->stop || (w->busy && !w->done); });
+        if (pool->stop)
+            return;
+        hold.unlock();
+        encodeOne(pool, w);
+        hold.lock();
+        w->done = true;
+        pool->finished.notify_all();
+    }
+}
+
+void freePackets(std::vector<AVPacket*>* packets)
+{
+    for (AVPacket*& p : *packets)
+        av_packet_free(&p);
+    packets->clear();
+}
+
+// The oldest frame's packets to the sink.
+bool handOut(EncodePool* pool, EncodedSink* sink, std::string* error)
+{
+    Worker* w = &pool->workers[(size_t)(pool->out % (int64_t)pool->workers.size())];
+    {
+        std::unique_lock<std::mutex> hold(pool->lock);
+        pool->finished.wait(hold, [&] { return w->done; });
+    }
+    bool ok = w->ok;
+    if (ok)
+        ok = sink->frame(sink->state, &w->packets, error);
+    else
+        *error = w->error;
+    freePackets(&w->packets);
+    w->busy = w->done = false;
+    ++pool->out;
+    return ok;
+}
+
+// What each encoder holds at most: the rendered picture, its copy in the
+// encoder's layout (up to 16 bits a sample), and the encoder's packet buffer,
+// made for the largest packet it could write (ProRes's for 16 bytes a pixel,
+// zeroed when the encoder opens its first frame).
+int64_t bytesPerEncoder(AVCodecID codec, int width, int height)
+{
+    const int64_t pixels = (int64_t)width * height;
+    const int64_t packet = codec == AV_CODEC_ID_PRORES
+                               ? (int64_t)FFALIGN(width, 16) * FFALIGN(height, 16) * 16
+                               : pixels * 2;
+    return pixels * 2 + pixels * 4 + packet;
+}
+
+}  // namespace
+
+int encodePoolSize(const AVCodec* codec, int width, int height)
+{
+    const AVCodecID standAlone[] = {AV_CODEC_ID_DVVIDEO, AV_CODEC_ID_PRORES, AV_CODEC_ID_DNXHD};
+    bool stands = false;
+    for (AVCodecID id : standAlone)
+        stands = stands || codec->id == id;
+    // The codec's frames go to threads of their own in libavcodec too: it keeps
+    // nothing from frame to frame.
+    if (!stands || !(codec->capabilities & AV_CODEC_CAP_FRAME_THREADS))
+        return 1;
+    if (const char* forced = getenv("FXHOST_ENCODERS")) {
+        const int n = atoi(forced);
+        if (n >= 1)
+            return std::min(n, 16);
+    }
+    // Some 64 MB for the encoders, which keeps a render of 1080i under 150 MB (and
+    // so gives ProRes at 1080i its one encoder), and no more encoders than cores
+    // or than the span's frames need to keep the render going.
+    const int64_t budget = 64LL << 20;
+    const int byMemory = (int)(budget / bytesPerEncoder(codec->id, width, height));
+    return std::max(1, std::min({av_cpu_count(), byMemory, 4}));
+}
+
+EncodePool* encodePoolOpen(const AVCodec* codec, const EncoderLike* like, int count, int width,
+                           int height, FieldOrder order, std::string* error)
+{
+    EncodePool* pool = new EncodePool;
+    pool->order = order;
+    pool->workers.resize((size_t)count);
+    EncoderLike one = *like;
+    one.oneThread = true;
+    for (Worker& w : pool->workers) {
+        w.encoder = encoderOpenLike(codec, &one, error);
+        w.picture = av_frame_alloc();
+        w.scratch = av_frame_alloc();
+        if (!w.encoder || !w.picture || !w.scratch) {
+            if (w.encoder)
+                *error = "out of memory";
+            encodePoolClose(pool);
+            return nullptr;
+        }
+        w.picture->format = AV_PIX_FMT_YUV422P;
+        w.picture->width = width;
+        w.picture->height = height;
+        w.scratch->format = w.encoder->pix_fmt;
+        w.scratch->width = w.encoder->width;
+        w.scratch->height = w.encoder->height;
+        if (av_frame_get_buffer(w.picture, 0) < 0) {
+            *error = "out of memory";
+            encodePoolClose(pool);
+            return nullptr;
+        }
+    }
+    for (Worker& w : pool->workers)
+        w.thread = std::thread(work, pool, &w);
+    return pool;
+}
+
+bool encodePoolPut(EncodePool* pool, const uint8_t* planar, int64_t pts, EncodedSink* sink,
+                   std::string* error)
+{
+    if (pool->put - pool->out == (int64_t)pool->workers.size() && !handOut(pool, sink, error))
+        return false;
+    Worker* w = &pool->workers[(size_t)(pool->put % (int64_t)pool->workers.size())];
+    if (av_frame_make_writable(w->picture) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    planarToFrame(planar, w->picture);
+    w->pts = pts;
+    {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        w->busy = true;
+        w->done = false;
+    }
+    pool->wake.notify_all();
+    ++pool->put;
+    return true;
+}
+
+bool encodePoolFinish(EncodePool* pool, EncodedSink* sink, std::string* error)
+{
+    while (pool->out < pool->put)
+        if (!handOut(pool, sink, error))
+            return false;
+    return true;
+}
+
+void encodePoolClose(EncodePool* pool)
+{
+    if (!pool)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        pool->stop = true;
+    }
+    pool->wake.notify_all();
+    for (Worker& w : pool->workers) {
+        if (w.thread.joinable())
+            w.thread.join();
+        freePackets(&w.packets);
+        avcodec_free_context(&w.encoder);
+        av_frame_free(&w.picture);
+        av_frame_free(&w.scratch);
+        fieldConvertFree(&w.convert);
+    }
+    delete pool;
+}
