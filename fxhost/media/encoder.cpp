@@ -13,8 +13,8 @@ extern "C" {
 
 #include "fxhost/media/avtext.h"
 
-bool encoderSendPicture(AVCodecContext* e, FieldConvert* convert, AVFrame* f,
-                        const AVFrame* picture, int64_t pts, FieldOrder order, std::string* error)
+bool encoderPrepare(const AVCodecContext* e, FieldConvert* convert, AVFrame* f,
+                    const AVFrame* picture, int64_t pts, FieldOrder order, std::string* error)
 {
     if (f->buf[0] && !av_frame_is_writable(f) && av_frame_make_writable(f) < 0) {
         *error = "out of memory";
@@ -34,6 +34,11 @@ bool encoderSendPicture(AVCodecContext* e, FieldConvert* convert, AVFrame* f,
     f->color_primaries = e->color_primaries;
     f->color_trc = e->color_trc;
     f->colorspace = e->colorspace;
+    return true;
+}
+
+bool encoderSend(AVCodecContext* e, const AVFrame* f, std::string* error)
+{
     const int r = avcodec_send_frame(e, f);
     if (r < 0) {
         *error = "cannot encode the video: " + avErrorText(r);

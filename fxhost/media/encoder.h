@@ -42,12 +42,14 @@ bool encoderOptionsCheck(const std::string& codec, const std::vector<ParamSettin
                          std::string* error);
 // An open encoder, or null with a message.
 AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, std::string* error);
-// A picture in any layout to the encoder as frame `pts`: converted field by field
-// into `scratch` (the encoder's layout, made writable here), flagged interlaced
-// in the field order, with the encoder's colour description and aspect. False
-// with a message.
-bool encoderSendPicture(AVCodecContext* e, FieldConvert* convert, AVFrame* scratch,
-                        const AVFrame* picture, int64_t pts, FieldOrder order, std::string* error);
+// A picture in any layout made ready for the encoder as frame `pts`: converted
+// field by field into `scratch` (the encoder's layout, made writable here),
+// flagged interlaced in the field order, with the encoder's colour description
+// and aspect. False with a message.
+bool encoderPrepare(const AVCodecContext* e, FieldConvert* convert, AVFrame* scratch,
+                    const AVFrame* picture, int64_t pts, FieldOrder order, std::string* error);
+// The prepared frame to the encoder. False with a message.
+bool encoderSend(AVCodecContext* e, const AVFrame* scratch, std::string* error);
 // Whether the encoder's stream header is A's, so that its packets and A's share one.
 bool encoderSameHeader(const AVCodecContext* e, const AVCodecParameters* par);
 // Why B's packets cannot stand among A's: empty when they can.

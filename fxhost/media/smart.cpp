@@ -65,7 +65,6 @@ struct Render {
     AVRational frameTime{1, 25};  // the encoder's time base: one frame
     FieldConvert toEncoder, toPlanar;
     AVFrame* decoded = nullptr;  // for the feeding thread
-    AVFrame* planarFrame = nullptr;
     AVFrame* encoded = nullptr;  // the main thread's
     // The audio: a track for each of A's audio streams (B's when A has none), each
     // A's stream then B's of the same place.
@@ -172,9 +171,9 @@ bool writeVideoPackets(Render* r, std::string* error)
 // encoder's, encoded.
 bool encodeFrame(Render* r, const AVFrame* picture, std::string* error)
 {
-    return encoderSendPicture(r->encoder, &r->toEncoder, r->encoded, picture, r->written,
-                              r->info.order, error) &&
-           writeVideoPackets(r, error);
+    return encoderPrepare(r->encoder, &r->toEncoder, r->encoded, picture, r->written, r->info.order,
+                          error) &&
+           encoderSend(r->encoder, r->encoded, error) && writeVideoPackets(r, error);
 }
 
 bool frameDone(Render* r, std::string* error)
@@ -251,14 +250,19 @@ bool spanPicture(Render* r, MediaClip* clip, int64_t limit, FieldConvert* conver
                  mediaFrameTime(clip, clip->framesDecoded) + ", inside the span";
     if (got <= 0)
         return false;
-    AVFrame* p = r->planarFrame;
-    const bool ok = fieldConvert(convert, r->decoded, p, error);
-    av_frame_unref(r->decoded);
-    if (!ok)
-        return false;
+    // Converted straight into the bytes the engine takes.
     planar->resize(y4mFrameBytes(&r->info));
-    frameToPlanar(p, planar->data());
-    return true;
+    AVFrame* view = av_frame_alloc();
+    bool ok = view != nullptr;
+    if (ok) {
+        planarView(planar->data(), r->info.width, r->info.height, view);
+        ok = fieldConvert(convert, r->decoded, view, error);
+    } else {
+        *error = "out of memory";
+    }
+    av_frame_free(&view);
+    av_frame_unref(r->decoded);
+    return ok;
 }
 
 bool spanNext(void* state, std::vector<uint8_t>* a, std::vector<uint8_t>* b, std::string* error)
@@ -560,14 +564,6 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
     if (!openOutput(r, engine, error))
         return false;
     r->decoded = av_frame_alloc();
-    r->planarFrame = av_frame_alloc();
-    r->planarFrame->format = AV_PIX_FMT_YUV422P;
-    r->planarFrame->width = r->info.width;
-    r->planarFrame->height = r->info.height;
-    if (av_frame_get_buffer(r->planarFrame, 0) < 0) {
-        *error = "out of memory";
-        return false;
-    }
     r->progress.copied = 0;
     progressStart(&r->progress, progressModeFor(job->quiet, job->progress, isatty(2)), r->total,
                   av_q2d(r->a.rate));
@@ -643,7 +639,6 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     encodePoolClose(r->pool);
     avcodec_free_context(&r->encoder);
     av_frame_free(&r->decoded);
-    av_frame_free(&r->planarFrame);
     av_frame_free(&r->encoded);
     fieldConvertFree(&r->toEncoder);
     fieldConvertFree(&r->toPlanar);

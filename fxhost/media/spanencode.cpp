@@ -17,11 +17,8 @@ namespace {
 
 struct Worker {
     AVCodecContext* encoder = nullptr;
-    FieldConvert convert;
-    AVFrame* picture = nullptr;  // the rendered frame, yuv422p
-    AVFrame* scratch = nullptr;  // the encoder's layout
+    AVFrame* scratch = nullptr;  // the frame in the encoder's layout
     std::vector<AVPacket*> packets;
-    int64_t pts = 0;
     bool busy = false, done = false, ok = true;
     std::string error;
     std::thread thread;
@@ -34,16 +31,17 @@ struct EncodePool {
     std::condition_variable wake, finished;
     std::vector<Worker> workers;
     FieldOrder order = FIELD_ORDER_TOP_FIRST;
+    int width = 0, height = 0;
+    FieldConvert convert;      // the caller's: rendered frames to the encoders' layout
     int64_t put = 0, out = 0;  // frames put, frames handed out
     bool stop = false;
 };
 
 namespace {
 
-void encodeOne(EncodePool* pool, Worker* w)
+void encodeOne(Worker* w)
 {
-    w->ok = encoderSendPicture(w->encoder, &w->convert, w->scratch, w->picture, w->pts, pool->order,
-                               &w->error);
+    w->ok = encoderSend(w->encoder, w->scratch, &w->error);
     while (w->ok) {
         AVPacket* packet = av_packet_alloc();
         const int r = packet ? avcodec_receive_packet(w->encoder, packet) : AVERROR(ENOMEM);
@@ -67,7 +65,7 @@ void work(EncodePool* pool, Worker* w)
         if (pool->stop)
             return;
         hold.unlock();
-        encodeOne(pool, w);
+        encodeOne(w);
         hold.lock();
         w->done = true;
         pool->finished.notify_all();
@@ -100,17 +98,17 @@ bool handOut(EncodePool* pool, EncodedSink* sink, std::string* error)
     return ok;
 }
 
-// What each encoder holds at most: the rendered picture, its copy in the
-// encoder's layout (up to 16 bits a sample), and the encoder's packet buffer,
-// made for the largest packet it could write (ProRes's for 16 bytes a pixel,
-// zeroed when the encoder opens its first frame).
+// What each encoder holds at most: the frame in the encoder's layout (up to 16
+// bits a sample) and the encoder's packet buffer, made for the largest packet it
+// could write (ProRes's for 16 bytes a pixel, zeroed as the encoder takes its
+// first frame).
 int64_t bytesPerEncoder(AVCodecID codec, int width, int height)
 {
     const int64_t pixels = (int64_t)width * height;
     const int64_t packet = codec == AV_CODEC_ID_PRORES
                                ? (int64_t)FFALIGN(width, 16) * FFALIGN(height, 16) * 16
                                : pixels * 2;
-    return pixels * 2 + pixels * 4 + packet;
+    return pixels * 4 + packet;
 }
 
 }  // namespace
@@ -146,27 +144,20 @@ EncodePool* encodePoolOpen(const AVCodec* codec, const EncoderLike* like, int co
     pool->workers.resize((size_t)count);
     EncoderLike one = *like;
     one.oneThread = true;
+    pool->width = width;
+    pool->height = height;
     for (Worker& w : pool->workers) {
         w.encoder = encoderOpenLike(codec, &one, error);
-        w.picture = av_frame_alloc();
         w.scratch = av_frame_alloc();
-        if (!w.encoder || !w.picture || !w.scratch) {
+        if (!w.encoder || !w.scratch) {
             if (w.encoder)
                 *error = "out of memory";
             encodePoolClose(pool);
             return nullptr;
         }
-        w.picture->format = AV_PIX_FMT_YUV422P;
-        w.picture->width = width;
-        w.picture->height = height;
         w.scratch->format = w.encoder->pix_fmt;
         w.scratch->width = w.encoder->width;
         w.scratch->height = w.encoder->height;
-        if (av_frame_get_buffer(w.picture, 0) < 0) {
-            *error = "out of memory";
-            encodePoolClose(pool);
-            return nullptr;
-        }
     }
     for (Worker& w : pool->workers)
         w.thread = std::thread(work, pool, &w);
@@ -179,12 +170,19 @@ bool encodePoolPut(EncodePool* pool, const uint8_t* planar, int64_t pts, Encoded
     if (pool->put - pool->out == (int64_t)pool->workers.size() && !handOut(pool, sink, error))
         return false;
     Worker* w = &pool->workers[(size_t)(pool->put % (int64_t)pool->workers.size())];
-    if (av_frame_make_writable(w->picture) < 0) {
+    // Converted here, straight from the rendered bytes: the encoders' threads
+    // hold no copy of them.
+    AVFrame* view = av_frame_alloc();
+    if (!view) {
         *error = "out of memory";
         return false;
     }
-    planarToFrame(planar, w->picture);
-    w->pts = pts;
+    planarView(const_cast<uint8_t*>(planar), pool->width, pool->height, view);
+    const bool ok =
+        encoderPrepare(w->encoder, &pool->convert, w->scratch, view, pts, pool->order, error);
+    av_frame_free(&view);
+    if (!ok)
+        return false;
     {
         std::lock_guard<std::mutex> hold(pool->lock);
         w->busy = true;
@@ -217,9 +215,8 @@ void encodePoolClose(EncodePool* pool)
             w.thread.join();
         freePackets(&w.packets);
         avcodec_free_context(&w.encoder);
-        av_frame_free(&w.picture);
         av_frame_free(&w.scratch);
-        fieldConvertFree(&w.convert);
     }
+    fieldConvertFree(&pool->convert);
     delete pool;
 }
