@@ -11,11 +11,8 @@
 #
 # usage: span_encoders.sh FXHOST WORKDIR   (SEED=N repeats a run's cases)
 set -euo pipefail
-fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
+fx=$(realpath "$1")
+rm -rf "$2" && mkdir -p "$2" && cd "$2"
 seed=${SEED:-$(date +%s)}
 RANDOM=$seed
 echo "seed $seed"
