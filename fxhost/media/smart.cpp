@@ -17,23 +17,33 @@ extern "C" {
 #include "fxhost/media/convert.h"
 #include "fxhost/media/encoder.h"
 #include "fxhost/media/spanencode.h"
+#include "fxhost/media/writeback.h"
 #include "fxhost/output.h"
 #include "fxhost/progress.h"
 #include "fxhost/renderplan.h"
 
 namespace {
 
+struct Output {
+    FILE* file;
+    Writeback* writeback;
+};
+
 // The muxer writes through the output file, which outputOpen made (a temporary
 // beside the final name, or a stream).
 int writeToFile(void* opaque, uint8_t* buf, int size)
 {
-    FILE* f = static_cast<FILE*>(opaque);
-    return fwrite(buf, 1, (size_t)size, f) == (size_t)size ? size : AVERROR(EIO);
+    Output* o = static_cast<Output*>(opaque);
+    if (fwrite(buf, 1, (size_t)size, o->file) != (size_t)size)
+        return AVERROR(EIO);
+    if (o->writeback->fd >= 0)
+        writebackAdvance(o->writeback, ftello(o->file));
+    return size;
 }
 
 int64_t seekInFile(void* opaque, int64_t offset, int whence)
 {
-    FILE* f = static_cast<FILE*>(opaque);
+    FILE* f = static_cast<Output*>(opaque)->file;
     if (whence == AVSEEK_SIZE) {
         const off_t here = ftello(f);
         if (here < 0 || fseeko(f, 0, SEEK_END) < 0)
@@ -56,6 +66,8 @@ struct Render {
     AVFormatContext* muxer = nullptr;
     AVIOContext* io = nullptr;
     OutputFile out;
+    Writeback writeback;
+    Output ioTarget{nullptr, &writeback};
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
     EncoderLike like;  // how it was set up
@@ -414,11 +426,14 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     // it costs.
     struct stat st;
     const bool regular = fstat(fileno(r->out.file), &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && r->out.ownsFile)
+    if (regular && r->out.ownsFile) {
         setvbuf(r->out.file, nullptr, _IONBF, 0);
+        writebackStart(&r->writeback, fileno(r->out.file));
+    }
     const int bufferSize = 1 << 18;
+    r->ioTarget.file = r->out.file;
     r->io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(bufferSize)), bufferSize, 1,
-                               r->out.file, nullptr, writeToFile, seekInFile);
+                               &r->ioTarget, nullptr, writeToFile, seekInFile);
     // A device or a FIFO is written straight through: the muxer must not seek back.
     if (!regular)
         r->io->seekable = 0;
@@ -619,6 +634,7 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     ok = ok && mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
          (!transition || mediaClipOpen(&r->b, job->clips[1], job->fieldOrder, error));
     ok = ok && run(r, engine, error);
+    writebackStop(&r->writeback);
     if (ok && outputCommit(&r->out, error)) {
         progressFinish(&r->progress, r->written);
     } else {
