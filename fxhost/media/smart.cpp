@@ -16,6 +16,7 @@ extern "C" {
 #include "fxhost/media/clip.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/encoder.h"
+#include "fxhost/media/framepool.h"
 #include "fxhost/media/spanencode.h"
 #include "fxhost/media/writeback.h"
 #include "fxhost/output.h"
@@ -73,6 +74,7 @@ struct Render {
     EncoderLike like;  // how it was set up
     // The span's frames on encoders of their own, on threads; frames put to it.
     EncodePool* pool = nullptr;
+    SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures
     int64_t spanPut = 0;
     AVRational frameTime{1, 25};  // the encoder's time base: one frame
     FieldConvert toEncoder, toPlanar;
@@ -335,10 +337,16 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     feed.limitB = r->copyB ? r->span : -1;
     SpanSource source{&feed, spanNext};
     SpanSink sink{r, spanPut};
+    // A's frame and B's are decoded in turn and let go once converted: one set of
+    // buffers serves both.
+    if (r->transition) {
+        r->frames = sharedFramesNew();
+        sharedFramesAttach(r->frames, r->a.decoder);
+        sharedFramesAttach(r->frames, r->b.decoder);
+    }
     // Frames that stand alone, between copied ones, are encoded on threads, each
     // with an encoder of its own.
-    const int encoders =
-        r->copyA ? encodePoolSize(r->encoder->codec, r->info.width, r->info.height) : 1;
+    const int encoders = r->copyA ? encodePoolSize(r->encoder) : 1;
     if (encoders > 1) {
         r->pool = encodePoolOpen(r->encoder->codec, &r->like, encoders, r->info.width,
                                  r->info.height, r->info.order, error);
@@ -667,6 +675,7 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     audioDemuxClose(&r->demuxB);
     mediaClipClose(&r->a);
     mediaClipClose(&r->b);
+    sharedFramesFree(r->frames);
     delete r;
     return ok;
 }

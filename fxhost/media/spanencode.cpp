@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavutil/cpu.h>
+#include <libavutil/imgutils.h>
 }
 
 #include "fxhost/media/avtext.h"
@@ -98,23 +99,23 @@ bool handOut(EncodePool* pool, EncodedSink* sink, std::string* error)
     return ok;
 }
 
-// What each encoder holds at most: the frame in the encoder's layout (up to 16
-// bits a sample) and the encoder's packet buffer, made for the largest packet it
-// could write (ProRes's for 16 bytes a pixel, zeroed as the encoder takes its
-// first frame).
-int64_t bytesPerEncoder(AVCodecID codec, int width, int height)
+// What each encoder holds at most: the frame in the encoder's layout and the
+// encoder's packet buffer, made for the largest packet it could write (ProRes's
+// for 16 bytes a pixel, zeroed as the encoder takes its first frame).
+int64_t bytesPerEncoder(AVCodecID codec, AVPixelFormat format, int width, int height)
 {
-    const int64_t pixels = (int64_t)width * height;
+    const int64_t frame = av_image_get_buffer_size(format, width, height, 64);
     const int64_t packet = codec == AV_CODEC_ID_PRORES
                                ? (int64_t)FFALIGN(width, 16) * FFALIGN(height, 16) * 16
-                               : pixels * 2;
-    return pixels * 4 + packet;
+                               : (int64_t)width * height * 2;
+    return std::max<int64_t>(frame, 0) + packet;
 }
 
 }  // namespace
 
-int encodePoolSize(const AVCodec* codec, int width, int height)
+int encodePoolSize(const AVCodecContext* encoder)
 {
+    const AVCodec* codec = encoder->codec;
     const AVCodecID standAlone[] = {AV_CODEC_ID_DVVIDEO, AV_CODEC_ID_PRORES, AV_CODEC_ID_DNXHD};
     bool stands = false;
     for (AVCodecID id : standAlone)
@@ -128,11 +129,12 @@ int encodePoolSize(const AVCodec* codec, int width, int height)
         if (n >= 1)
             return std::min(n, 16);
     }
-    // Some 64 MB for the encoders, which keeps a render of 1080i under 150 MB (and
-    // so gives ProRes at 1080i its one encoder), and no more encoders than cores
-    // or than the span's frames need to keep the render going.
-    const int64_t budget = 64LL << 20;
-    const int byMemory = (int)(budget / bytesPerEncoder(codec->id, width, height));
+    // Some 84 MB for the encoders, which gives 1080i ProRes two and keeps its
+    // render under 150 MB; no more encoders than cores, and four at most (the
+    // engine renders the frames no faster).
+    const int64_t budget = 84LL << 20;
+    const int byMemory = (int)(budget / bytesPerEncoder(codec->id, encoder->pix_fmt, encoder->width,
+                                                        encoder->height));
     return std::max(1, std::min({av_cpu_count(), byMemory, 4}));
 }
 

@@ -22,11 +22,11 @@ struct EncodedSink {
     bool (*frame)(void* state, std::vector<AVPacket*>* packets, std::string* error) = nullptr;
 };
 
-// How many encoders the span gets for pictures of this size with this codec: 1
-// where its frames do not stand alone (one encoder, in turn), else as many as
-// the machine's cores and the memory bound allow. FXHOST_ENCODERS overrides the
-// count (1: one encoder).
-int encodePoolSize(const AVCodec* codec, int width, int height);
+// How many encoders the span gets for frames like those of `encoder` (open):
+// 1 where its codec's frames do not stand alone (one encoder, in turn), else as
+// many as the machine's cores and the memory bound allow. FXHOST_ENCODERS
+// overrides the count (1: one encoder).
+int encodePoolSize(const AVCodecContext* encoder);
 // A pool of `count` encoders like `like`, taking yuv422p pictures of
 // width x height in the field order: null with a message.
 EncodePool* encodePoolOpen(const AVCodec* codec, const EncoderLike* like, int count, int width,
