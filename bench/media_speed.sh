@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# usage: bench/media_speed.sh [FXHOST [WORKDIR]]   (FXHOST default build/bin/fxhost)
+# usage: bench/media_speed.sh [--cores N] [FXHOST [WORKDIR]]   (FXHOST default build/bin/fxhost)
 #
 # A smart render between two media files against what it is weighed by: a pair
 # of DV PAL clips in AVI with PCM audio and a pair of 1080i ProRes 422 clips in
@@ -10,10 +10,24 @@
 # whole output to the clips' codec. Each command runs three times, taking turns;
 # the table gives the median wall time, the peak resident memory and the ratios.
 #
+# --cores N (or CORES=N) runs every command on the first N cores only (taskset),
+# as on a smaller machine: FFmpeg's re-encoding spreads over the cores it has,
+# and so do fxhost's encoders of the span.
+#
 # The clips go into WORKDIR (default: a temporary folder, removed at the end);
 # clips already there are used as they are.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cores=${CORES:-}
+if [ "${1:-}" = --cores ]; then
+  cores=$2
+  shift 2
+fi
+pin=()
+if [ -n "$cores" ]; then
+  [[ $cores =~ ^[1-9][0-9]*$ ]] || { echo "media_speed: --cores takes a count of cores" >&2; exit 1; }
+  pin=(taskset -c "0-$((cores - 1))")
+fi
 fx=${1:-$root/build/bin/fxhost}
 seconds=${SECONDS_LONG:-60}
 [ -x "$fx" ] || { echo "media_speed: no $fx (build first, or give the fxhost to run)" >&2; exit 1; }
@@ -44,7 +58,8 @@ declare -A walls peaks
 run() {
   local label=$1
   shift
-  /usr/bin/time -f '%e %M' -o time.txt "$@" >/dev/null 2>&1 || { echo "media_speed: $label failed" >&2; exit 1; }
+  /usr/bin/time -f '%e %M' -o time.txt "${pin[@]}" "$@" >/dev/null 2>&1 ||
+    { echo "media_speed: $label failed" >&2; exit 1; }
   read -r wall peak <time.txt
   walls[$label]+="$wall "
   peaks[$label]=$peak
@@ -75,7 +90,7 @@ bench() {  # name, extension, ffmpeg's encoder arguments for the whole output
 
 make_pair dv avi 720x576 bff "-c:v dvvideo -pix_fmt yuv420p -aspect 4:3" "-c:a pcm_s16le"
 make_pair prores mov 1920x1080 tff "-c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le -flags +ildct" "-c:a pcm_s24le"
-echo "Clips of $seconds s, a 1 s transition where A ends; median of 3 runs."
+echo "Clips of $seconds s, a 1 s transition where A ends; median of 3 runs${cores:+, on $cores cores}."
 echo
 echo "| clips | fxhost (peak memory) | renderer emulated | copy floor | FFmpeg xfade | fxhost / floor | xfade / fxhost |"
 echo "|---|---|---|---|---|---|---|"

@@ -84,3 +84,16 @@ void planarToFrame(const uint8_t* planar, AVFrame* frame)
     copyPlane(frame->data[1], frame->linesize[1], planar + (size_t)w * h, w / 2, w / 2, h);
     copyPlane(frame->data[2], frame->linesize[2], planar + (size_t)w * h * 3 / 2, w / 2, w / 2, h);
 }
+
+void planarView(uint8_t* planar, int width, int height, AVFrame* frame)
+{
+    frame->format = AV_PIX_FMT_YUV422P;
+    frame->width = width;
+    frame->height = height;
+    const size_t luma = (size_t)width * height;
+    frame->data[0] = planar;
+    frame->data[1] = planar + luma;
+    frame->data[2] = planar + luma * 3 / 2;
+    frame->linesize[0] = width;
+    frame->linesize[1] = frame->linesize[2] = width / 2;
+}

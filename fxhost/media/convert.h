@@ -24,3 +24,6 @@ void fieldConvertFree(FieldConvert* convert);
 // A yuv422p frame to and from the planar bytes of a YUV4MPEG2 frame.
 void frameToPlanar(const AVFrame* frame, uint8_t* planar);
 void planarToFrame(const uint8_t* planar, AVFrame* frame);
+// A yuv422p frame whose planes are those of planar bytes of width x height (no
+// copy, no buffer of its own): for a conversion into them or out of them.
+void planarView(uint8_t* planar, int width, int height, AVFrame* frame);

@@ -13,6 +13,40 @@ extern "C" {
 
 #include "fxhost/media/avtext.h"
 
+bool encoderPrepare(const AVCodecContext* e, FieldConvert* convert, AVFrame* f,
+                    const AVFrame* picture, int64_t pts, FieldOrder order, std::string* error)
+{
+    if (f->buf[0] && !av_frame_is_writable(f) && av_frame_make_writable(f) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    if (!fieldConvert(convert, picture, f, error))
+        return false;
+    f->pts = pts;
+    f->interlaced_frame = 1;
+    f->top_field_first = order == FIELD_ORDER_TOP_FIRST;
+    f->pict_type = AV_PICTURE_TYPE_NONE;
+    // A fixed quality scale (-q:v) is read from each frame.
+    if (e->flags & AV_CODEC_FLAG_QSCALE)
+        f->quality = e->global_quality;
+    f->sample_aspect_ratio = e->sample_aspect_ratio;
+    f->color_range = e->color_range;
+    f->color_primaries = e->color_primaries;
+    f->color_trc = e->color_trc;
+    f->colorspace = e->colorspace;
+    return true;
+}
+
+bool encoderSend(AVCodecContext* e, const AVFrame* f, std::string* error)
+{
+    const int r = avcodec_send_frame(e, f);
+    if (r < 0) {
+        *error = "cannot encode the video: " + avErrorText(r);
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // Two stream headers alike. A header stored in a bitmap header (AVI, and Matroska's
@@ -279,6 +313,8 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
         e->thread_type = FF_THREAD_SLICE;
         e->thread_count = 4;
     }
+    if (like->oneThread)
+        e->thread_count = 1;
     if (sameCodec) {
         e->profile = par->profile;
         e->level = par->level;

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "core/fieldPlan.h"
 #include "fxhost/cmdline/job.h"
+#include "fxhost/media/convert.h"
 
 struct EncoderLike {
     std::string name;                        // A's, for messages
@@ -26,6 +27,7 @@ struct EncoderLike {
     bool sameCodec = true;      // the output takes A's codec (else only its pictures' shape)
     bool globalHeader = false;  // the container wants the stream header out of band
     const std::vector<ParamSetting>* options = nullptr;  // the user's, set last
+    bool oneThread = false;  // one of several encoders on threads of their own
 };
 
 // Sets the user's encoder options (FFmpeg's names: "b", "g", "profile",
@@ -40,6 +42,14 @@ bool encoderOptionsCheck(const std::string& codec, const std::vector<ParamSettin
                          std::string* error);
 // An open encoder, or null with a message.
 AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, std::string* error);
+// A picture in any layout made ready for the encoder as frame `pts`: converted
+// field by field into `scratch` (the encoder's layout, made writable here),
+// flagged interlaced in the field order, with the encoder's colour description
+// and aspect. False with a message.
+bool encoderPrepare(const AVCodecContext* e, FieldConvert* convert, AVFrame* scratch,
+                    const AVFrame* picture, int64_t pts, FieldOrder order, std::string* error);
+// The prepared frame to the encoder. False with a message.
+bool encoderSend(AVCodecContext* e, const AVFrame* scratch, std::string* error);
 // Whether the encoder's stream header is A's, so that its packets and A's share one.
 bool encoderSameHeader(const AVCodecContext* e, const AVCodecParameters* par);
 // Why B's packets cannot stand among A's: empty when they can.

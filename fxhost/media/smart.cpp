@@ -16,23 +16,35 @@ extern "C" {
 #include "fxhost/media/clip.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/encoder.h"
+#include "fxhost/media/framepool.h"
+#include "fxhost/media/spanencode.h"
+#include "fxhost/media/writeback.h"
 #include "fxhost/media/y4m/output.h"
 #include "fxhost/render/progress.h"
 #include "fxhost/render/renderplan.h"
 
 namespace {
 
+struct Output {
+    FILE* file;
+    Writeback* writeback;
+};
+
 // The muxer writes through the output file, which outputOpen made (a temporary
 // beside the final name, or a stream).
 int writeToFile(void* opaque, uint8_t* buf, int size)
 {
-    FILE* f = static_cast<FILE*>(opaque);
-    return fwrite(buf, 1, (size_t)size, f) == (size_t)size ? size : AVERROR(EIO);
+    Output* o = static_cast<Output*>(opaque);
+    if (fwrite(buf, 1, (size_t)size, o->file) != (size_t)size)
+        return AVERROR(EIO);
+    if (o->writeback->fd >= 0)
+        writebackAdvance(o->writeback, ftello(o->file));
+    return size;
 }
 
 int64_t seekInFile(void* opaque, int64_t offset, int whence)
 {
-    FILE* f = static_cast<FILE*>(opaque);
+    FILE* f = static_cast<Output*>(opaque)->file;
     if (whence == AVSEEK_SIZE) {
         const off_t here = ftello(f);
         if (here < 0 || fseeko(f, 0, SEEK_END) < 0)
@@ -55,12 +67,18 @@ struct Render {
     AVFormatContext* muxer = nullptr;
     AVIOContext* io = nullptr;
     OutputFile out;
+    Writeback writeback;
+    Output ioTarget{nullptr, &writeback};
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
+    EncoderLike like;  // how it was set up
+    // The span's frames on encoders of their own, on threads; frames put to it.
+    EncodePool* pool = nullptr;
+    SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures
+    int64_t spanPut = 0;
     AVRational frameTime{1, 25};  // the encoder's time base: one frame
     FieldConvert toEncoder, toPlanar;
     AVFrame* decoded = nullptr;  // for the feeding thread
-    AVFrame* planarFrame = nullptr;
     AVFrame* encoded = nullptr;  // the main thread's
     // The audio: a track for each audio stream of A or B (the more of the two),
     // each A's stream then B's of the same place, silence where a clip has none.
@@ -132,24 +150,29 @@ bool writeAudio(Render* r, int64_t n, std::string* error)
     return true;
 }
 
+bool writeEncoded(Render* r, AVPacket* packet, std::string* error)
+{
+    // Pictures that stand alone are never reordered: each is decoded when shown,
+    // as the copied ones around it are.
+    if (r->copyA)
+        packet->dts = packet->pts;
+    av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
+    packet->stream_index = r->video->index;
+    const int e = av_interleaved_write_frame(r->muxer, packet);
+    if (e < 0)
+        *error = r->out.path + ": cannot write the video: " + avErrorText(e);
+    return e >= 0;
+}
+
 bool writeVideoPackets(Render* r, std::string* error)
 {
     AVPacket* packet = av_packet_alloc();
     int e;
-    while ((e = avcodec_receive_packet(r->encoder, packet)) == 0) {
-        // Pictures that stand alone are never reordered: each is decoded when shown,
-        // as the copied ones around it are.
-        if (r->copyA)
-            packet->dts = packet->pts;
-        av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
-        packet->stream_index = r->video->index;
-        e = av_interleaved_write_frame(r->muxer, packet);
-        if (e < 0) {
+    while ((e = avcodec_receive_packet(r->encoder, packet)) == 0)
+        if (!writeEncoded(r, packet, error)) {
             av_packet_free(&packet);
-            *error = r->out.path + ": cannot write the video: " + avErrorText(e);
             return false;
         }
-    }
     av_packet_free(&packet);
     if (e != AVERROR(EAGAIN) && e != AVERROR_EOF) {
         *error = "cannot encode the video: " + avErrorText(e);
@@ -162,31 +185,9 @@ bool writeVideoPackets(Render* r, std::string* error)
 // encoder's, encoded.
 bool encodeFrame(Render* r, const AVFrame* picture, std::string* error)
 {
-    AVFrame* f = r->encoded;
-    if (f->buf[0] && !av_frame_is_writable(f) && av_frame_make_writable(f) < 0) {
-        *error = "out of memory";
-        return false;
-    }
-    if (!fieldConvert(&r->toEncoder, picture, f, error))
-        return false;
-    f->pts = r->written;
-    f->interlaced_frame = 1;
-    f->top_field_first = r->info.order == FIELD_ORDER_TOP_FIRST;
-    f->pict_type = AV_PICTURE_TYPE_NONE;
-    // A fixed quality scale (-q:v) is read from each frame.
-    if (r->encoder->flags & AV_CODEC_FLAG_QSCALE)
-        f->quality = r->encoder->global_quality;
-    f->sample_aspect_ratio = r->encoder->sample_aspect_ratio;
-    f->color_range = r->encoder->color_range;
-    f->color_primaries = r->encoder->color_primaries;
-    f->color_trc = r->encoder->color_trc;
-    f->colorspace = r->encoder->colorspace;
-    const int e = avcodec_send_frame(r->encoder, f);
-    if (e < 0) {
-        *error = "cannot encode the video: " + avErrorText(e);
-        return false;
-    }
-    return writeVideoPackets(r, error);
+    return encoderPrepare(r->encoder, &r->toEncoder, r->encoded, picture, r->written, r->info.order,
+                          error) &&
+           encoderSend(r->encoder, r->encoded, error) && writeVideoPackets(r, error);
 }
 
 bool frameDone(Render* r, std::string* error)
@@ -263,14 +264,19 @@ bool spanPicture(Render* r, MediaClip* clip, int64_t limit, FieldConvert* conver
                  mediaFrameTime(clip, clip->framesDecoded) + ", inside the span";
     if (got <= 0)
         return false;
-    AVFrame* p = r->planarFrame;
-    const bool ok = fieldConvert(convert, r->decoded, p, error);
-    av_frame_unref(r->decoded);
-    if (!ok)
-        return false;
+    // Converted straight into the bytes the engine takes.
     planar->resize(y4mFrameBytes(&r->info));
-    frameToPlanar(p, planar->data());
-    return true;
+    AVFrame* view = av_frame_alloc();
+    bool ok = view != nullptr;
+    if (ok) {
+        planarView(planar->data(), r->info.width, r->info.height, view);
+        ok = fieldConvert(convert, r->decoded, view, error);
+    } else {
+        *error = "out of memory";
+    }
+    av_frame_free(&view);
+    av_frame_unref(r->decoded);
+    return ok;
 }
 
 bool spanNext(void* state, std::vector<uint8_t>* a, std::vector<uint8_t>* b, std::string* error)
@@ -281,10 +287,25 @@ bool spanNext(void* state, std::vector<uint8_t>* a, std::vector<uint8_t>* b, std
            (!b || spanPicture(r, &r->b, feed->limitB, &feed->convertB, b, error));
 }
 
+// A frame of the span encoded on the pool's threads: its packets, its audio.
+bool pooledFrame(void* state, std::vector<AVPacket*>* packets, std::string* error)
+{
+    Render* r = static_cast<Render*>(state);
+    for (AVPacket* p : *packets)
+        if (!writeEncoded(r, p, error))
+            return false;
+    ++r->progress.rendered;
+    return frameDone(r, error);
+}
+
 // A rendered frame: back to the encoder's layout, encoded, with its audio.
 bool spanPut(void* state, const uint8_t* frame, std::string* error)
 {
     Render* r = static_cast<Render*>(state);
+    if (r->pool) {
+        EncodedSink sink{r, pooledFrame};
+        return encodePoolPut(r->pool, frame, r->offset + r->spanPut++, &sink, error);
+    }
     AVFrame* p = av_frame_alloc();
     p->format = AV_PIX_FMT_YUV422P;
     p->width = r->info.width;
@@ -316,6 +337,22 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     feed.limitB = r->copyB ? r->span : -1;
     SpanSource source{&feed, spanNext};
     SpanSink sink{r, spanPut};
+    // A's frame and B's are decoded in turn and let go once converted: one set of
+    // buffers serves both.
+    if (r->transition) {
+        r->frames = sharedFramesNew();
+        sharedFramesAttach(r->frames, r->a.decoder);
+        sharedFramesAttach(r->frames, r->b.decoder);
+    }
+    // Frames that stand alone, between copied ones, are encoded on threads, each
+    // with an encoder of its own.
+    const int encoders = r->copyA ? encodePoolSize(r->encoder) : 1;
+    if (encoders > 1) {
+        r->pool = encodePoolOpen(r->encoder->codec, &r->like, encoders, r->info.width,
+                                 r->info.height, r->info.order, error);
+        if (!r->pool)
+            return false;
+    }
     bool ok = engine->open(engine, &job, error);
     r->progress.engine = engine->name;
     if (ok)
@@ -323,6 +360,13 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     engine->close(engine);
     fieldConvertFree(&feed.convertA);
     fieldConvertFree(&feed.convertB);
+    if (r->pool) {
+        EncodedSink pooled{r, pooledFrame};
+        ok = ok && encodePoolFinish(r->pool, &pooled, error);
+        encodePoolClose(r->pool);
+        r->pool = nullptr;
+        return ok;
+    }
     // Copied packets come next: every encoded one goes out first.
     const bool copyNext = r->transition ? r->copyB : r->copyA;
     if (ok && copyNext) {
@@ -385,12 +429,21 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     if (!outputOpen(&r->out, job->output, &rules, error))
         return false;
     avformat_alloc_output_context2(&r->muxer, format, nullptr, nullptr);
-    const int bufferSize = 1 << 16;
-    r->io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(bufferSize)), bufferSize, 1,
-                               r->out.file, nullptr, writeToFile, seekInFile);
-    // A device or a FIFO is written straight through: the muxer must not seek back.
+    // A file is written in large blocks, the muxer's buffer going to the file as it
+    // fills with no second buffer between them: a copied frame costs what copying
+    // it costs.
     struct stat st;
-    if (fstat(fileno(r->out.file), &st) != 0 || !S_ISREG(st.st_mode))
+    const bool regular = fstat(fileno(r->out.file), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && r->out.ownsFile) {
+        setvbuf(r->out.file, nullptr, _IONBF, 0);
+        writebackStart(&r->writeback, fileno(r->out.file));
+    }
+    const int bufferSize = 1 << 18;
+    r->ioTarget.file = r->out.file;
+    r->io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(bufferSize)), bufferSize, 1,
+                               &r->ioTarget, nullptr, writeToFile, seekInFile);
+    // A device or a FIFO is written straight through: the muxer must not seek back.
+    if (!regular)
         r->io->seekable = 0;
     r->muxer->pb = r->io;
     r->video = avformat_new_stream(r->muxer, nullptr);
@@ -405,6 +458,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     like.sameCodec = sameCodec;
     like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
     like.options = &job->encoderOptions;
+    r->like = like;
     r->encoder = encoderOpenLike(codec, &like, error);
     if (!r->encoder)
         return false;
@@ -574,14 +628,6 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
     if (!openOutput(r, engine, error))
         return false;
     r->decoded = av_frame_alloc();
-    r->planarFrame = av_frame_alloc();
-    r->planarFrame->format = AV_PIX_FMT_YUV422P;
-    r->planarFrame->width = r->info.width;
-    r->planarFrame->height = r->info.height;
-    if (av_frame_get_buffer(r->planarFrame, 0) < 0) {
-        *error = "out of memory";
-        return false;
-    }
     r->progress.copied = 0;
     progressStart(&r->progress, progressModeFor(job->quiet, job->progress, isatty(2)), r->total,
                   av_q2d(r->a.rate));
@@ -637,6 +683,7 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     ok = ok && mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
          (!transition || mediaClipOpen(&r->b, job->clips[1], job->fieldOrder, error));
     ok = ok && run(r, engine, error);
+    writebackStop(&r->writeback);
     if (ok && outputCommit(&r->out, error)) {
         progressFinish(&r->progress, r->written);
     } else {
@@ -654,9 +701,9 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     if (r->muxer)
         r->muxer->pb = nullptr;
     avformat_free_context(r->muxer);
+    encodePoolClose(r->pool);
     avcodec_free_context(&r->encoder);
     av_frame_free(&r->decoded);
-    av_frame_free(&r->planarFrame);
     av_frame_free(&r->encoded);
     fieldConvertFree(&r->toEncoder);
     fieldConvertFree(&r->toPlanar);
@@ -669,6 +716,7 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     audioDemuxClose(&r->demuxB);
     mediaClipClose(&r->a);
     mediaClipClose(&r->b);
+    sharedFramesFree(r->frames);
     delete r;
     return ok;
 }
