@@ -18,6 +18,11 @@
 # clips already there are used as they are.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+case ${1:-} in -h | --help)
+  sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'
+  exit 0
+  ;;
+esac
 cores=${CORES:-}
 if [ "${1:-}" = --cores ]; then
   cores=$2
@@ -58,6 +63,9 @@ declare -A walls peaks
 run() {
   local label=$1
   shift
+  # What the previous command wrote goes to the disk first, untimed, so that no
+  # command pays for another's writeback.
+  sync
   /usr/bin/time -f '%e %M' -o time.txt "${pin[@]}" "$@" >/dev/null 2>&1 ||
     { echo "media_speed: $label failed" >&2; exit 1; }
   read -r wall peak <time.txt
@@ -69,14 +77,23 @@ median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | sed -n 2p; }
 bench() {  # name, extension, ffmpeg's encoder arguments for the whole output
   local name=$1 ext=$2 encode=$3 a=t_$1.$2 b=s_$1.$2
   local offset=$((seconds - 1))
-  for _ in 1 2 3; do
-    run "$name fxhost" "$fx" render fly "$a" "$b" -o "fx.$ext" -y -q
-    run "$name fxhost (renderer emulated)" env FXHOST_QEMU=1 FXHOST_ENGINE=plugin "$fx" render fly "$a" "$b" -o "fx.$ext" -y -q
-    run "$name copy floor" sh -c "ffmpeg -v error -y -i $a -c copy -map 0 copy_a.$ext && ffmpeg -v error -y -i $b -c copy -map 0 copy_b.$ext"
-    # shellcheck disable=SC2086
-    run "$name ffmpeg xfade" ffmpeg -v error -y -i "$a" -i "$b" -filter_complex \
-      "[0:v][1:v]xfade=transition=wipeleft:duration=1:offset=$offset[v];[0:a][1:a]acrossfade=d=1[a]" \
-      -map '[v]' -map '[a]' $encode "xf.$ext"
+  # Each round starts at another command, so that none always follows FFmpeg's
+  # re-encode (whose output the disk is still taking in).
+  local round step
+  for round in 0 1 2; do
+    for step in 0 1 2 3; do
+      case $(((round + step) % 4)) in
+      0) run "$name fxhost" "$fx" render fly "$a" "$b" -o "fx.$ext" -y -q ;;
+      1) run "$name fxhost (renderer emulated)" env FXHOST_QEMU=1 FXHOST_ENGINE=plugin "$fx" render fly "$a" "$b" -o "fx.$ext" -y -q ;;
+      2) run "$name copy floor" sh -c "ffmpeg -v error -y -i $a -c copy -map 0 copy_a.$ext && ffmpeg -v error -y -i $b -c copy -map 0 copy_b.$ext" ;;
+      3)
+        # shellcheck disable=SC2086
+        run "$name ffmpeg xfade" ffmpeg -v error -y -i "$a" -i "$b" -filter_complex \
+          "[0:v][1:v]xfade=transition=wipeleft:duration=1:offset=$offset[v];[0:a][1:a]acrossfade=d=1[a]" \
+          -map '[v]' -map '[a]' $encode "xf.$ext"
+        ;;
+      esac
+    done
   done
   local fxw copy xf emu
   fxw=$(median "${walls[$name fxhost]}")
