@@ -94,8 +94,11 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
     }
     // A still, a sheet, or a render into YUV4MPEG2: the i386 program's own
     // commands, the media clips fed to it as YUV4MPEG2.
-    if (!job->videoCodec.empty())
-        return fail("-c:v is for a media output; " + job->output + " is YUV4MPEG2");
+    if (!job->videoCodec.empty() || !job->audioCodec.empty() || !job->audioBitRate.empty())
+        return fail(std::string(!job->videoCodec.empty()   ? "-c:v"
+                                : !job->audioCodec.empty() ? "-c:a"
+                                                           : "-b:a") +
+                    " is for a media output; " + job->output + " is YUV4MPEG2");
     std::vector<std::string> media;
     for (const std::string& clip : job->clips)
         if (!mediaIsY4m(clip))

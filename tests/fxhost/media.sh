@@ -406,6 +406,10 @@ expect_error "container without the audio codec" "mp4 cannot hold pcm_s16le audi
 "$fx" render fly "$a" "$b" -o aac.mp4 -c:v mpeg2video -c:a aac -b:a 192k -q -y || fail "-c:a aac -b:a"
 [ "$(ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 aac.mp4)" = aac ] &&
   [ -z "$(ffmpeg -v error -i aac.mp4 -f null - 2>&1)" ] || fail "-c:a aac: not clean AAC"
+status=0
+"$fx" render fly "$a" "$b" -o out.y4m -c:a aac 2>err.txt || status=$?
+[ "$status" = 1 ] && grep -qF -- "-c:a is for a media output; out.y4m is YUV4MPEG2" err.txt && [ ! -e out.y4m ] ||
+  { cat err.txt; fail "-c:a into YUV4MPEG2: exit status $status"; }
 echo "ok: -c:a"
 expect_error "progressive" "prog.mkv is progressive; fxhost renders interlaced video field by field: give --field-order tff" \
   "$fx" render film prog.mkv -o out.mkv
