@@ -55,7 +55,15 @@ bool openDecoder(MediaClip* clip, std::string* error)
     return true;
 }
 
-// The container opened and its streams read; only the video is demuxed.
+// Only the video is demuxed: the audio has readers of its own.
+void demuxVideoOnly(MediaClip* clip)
+{
+    for (unsigned i = 0; i < clip->format->nb_streams; ++i)
+        clip->format->streams[i]->discard =
+            (int)i == clip->video ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
+// The container opened and its streams read.
 bool openReader(MediaClip* clip, std::string* error)
 {
     int r = avformat_open_input(&clip->format, clip->path.c_str(), nullptr, nullptr);
@@ -68,9 +76,6 @@ bool openReader(MediaClip* clip, std::string* error)
         *error = clip->path + ": cannot read its streams: " + avErrorText(r);
         return false;
     }
-    for (unsigned i = 0; i < clip->format->nb_streams; ++i)
-        clip->format->streams[i]->discard =
-            (int)i == clip->video || clip->video < 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     return true;
 }
 
@@ -93,29 +98,24 @@ bool rewind(MediaClip* clip, std::string* error)
         return false;
     }
     av_packet_unref(clip->pending);
-    if (av_seek_frame(clip->format, clip->video, INT64_MIN, AVSEEK_FLAG_BACKWARD) >= 0 ||
-        avformat_seek_file(clip->format, -1, INT64_MIN, 0, 0, 0) >= 0) {
-        for (;;) {
-            if (av_read_frame(clip->format, clip->pending) < 0)
-                break;
-            if (clip->pending->stream_index != clip->video) {
-                av_packet_unref(clip->pending);
-                continue;
-            }
-            if (samePacket(clip, clip->pending))
-                return true;
-            av_packet_unref(clip->pending);
-            break;
-        }
+    std::string ignored;
+    if ((av_seek_frame(clip->format, clip->video, INT64_MIN, AVSEEK_FLAG_BACKWARD) >= 0 ||
+         avformat_seek_file(clip->format, -1, INT64_MIN, 0, 0, 0) >= 0) &&
+        mediaReadPacket(clip, clip->pending, &ignored) > 0) {
+        clip->packetsRead = 0;
+        if (samePacket(clip, clip->pending))
+            return true;
+        av_packet_unref(clip->pending);
     }
-    const int video = clip->video;
+    clip->packetsRead = 0;
     avformat_close_input(&clip->format);
     if (!openReader(clip, error))
         return false;
-    if ((int)clip->format->nb_streams <= video) {
+    if ((int)clip->format->nb_streams <= clip->video) {
         *error = clip->name + ": cannot go back to its start: its streams changed";
         return false;
     }
+    demuxVideoOnly(clip);
     return true;
 }
 
@@ -213,12 +213,10 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
         *error = path + " has no video stream";
         return false;
     }
-    for (unsigned i = 0; i < clip->format->nb_streams; ++i) {
-        AVStream* s = clip->format->streams[i];
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+    for (unsigned i = 0; i < clip->format->nb_streams; ++i)
+        if (clip->format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
             clip->hasAudio = true;
-        s->discard = (int)i == clip->video ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
+    demuxVideoOnly(clip);
     AVStream* st = clip->format->streams[clip->video];
     const AVCodecParameters* par = st->codecpar;
     if (par->width <= 0 || par->height <= 0 || par->height % 2) {

@@ -75,13 +75,9 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
     int64_t bitRate;
     if ((!job->videoCodec.empty() &&
          !encoderOptionsCheck(job->videoCodec, &job->encoderOptions, &error)) ||
-        (!job->audioCodec.empty() && !audioEncoderNamed(job->audioCodec, &error))) {
+        (!job->audioCodec.empty() && !audioEncoderNamed(job->audioCodec, &error)) ||
+        !audioBitRateParse(job->audioBitRate, &bitRate, &error)) {
         fprintf(stderr, "fxhost: %s\n", error.c_str());
-        return kUsageError;
-    }
-    if (!job->audioBitRate.empty() && !audioBitRateParse(job->audioBitRate, &bitRate)) {
-        fprintf(stderr, "fxhost: -b:a takes a bit rate (192k, 1.5M), not '%s'\n",
-                job->audioBitRate.c_str());
         return kUsageError;
     }
     if (line->command == CMD_RENDER && mediaOutput(job->output)) {

@@ -512,10 +512,8 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     int64_t audioBitRate = 0;
     if (!job->audioCodec.empty() && !(audioCodec = audioEncoderNamed(job->audioCodec, error)))
         return false;
-    if (!job->audioBitRate.empty() && !audioBitRateParse(job->audioBitRate, &audioBitRate)) {
-        *error = "-b:a takes a bit rate (192k, 1.5M), not '" + job->audioBitRate + "'";
+    if (!audioBitRateParse(job->audioBitRate, &audioBitRate, error))
         return false;
-    }
     const AVCodecID audioId = audioCodec           ? audioCodec->id
                               : references.empty() ? AV_CODEC_ID_NONE
                                                    : references[0]->codecpar->codec_id;
