@@ -506,27 +506,13 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
         for (size_t k = ofA; k < ofB.size(); ++k)
             references.push_back(ofB[k]);
     }
-    // -c:a: every stream in that codec. A's own codec, which the container cannot
-    // hold, is refused before anything is written, naming what would do.
+    // -c:a: every stream in that codec.
     const AVCodec* audioCodec = nullptr;
     int64_t audioBitRate = 0;
     if (!job->audioCodec.empty() && !(audioCodec = audioEncoderNamed(job->audioCodec, error)))
         return false;
     if (!audioBitRateParse(job->audioBitRate, &audioBitRate, error))
         return false;
-    const AVCodecID audioId = audioCodec           ? audioCodec->id
-                              : references.empty() ? AV_CODEC_ID_NONE
-                                                   : references[0]->codecpar->codec_id;
-    if (audioId != AV_CODEC_ID_NONE &&
-        avformat_query_codec(format, audioId, FF_COMPLIANCE_NORMAL) == 0) {
-        const AVCodec* fits = avcodec_find_encoder(format->audio_codec);
-        *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(audioId) +
-                 " audio" +
-                 (fits && avformat_query_codec(format, fits->id, FF_COMPLIANCE_NORMAL) == 1
-                      ? std::string("; give -c:a ") + fits->name
-                      : std::string("; give -c:a with a codec it holds"));
-        return false;
-    }
     // Where the container does not say it holds such a stream of B's codec, the
     // stream is made like A's first (its codec, rate and layout), with B's metadata.
     std::vector<const AVStream*> audioLike(references.begin(), references.end());
@@ -542,6 +528,20 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
                 r->b.name.c_str(), k + 1, r->a.name.c_str(),
                 avcodec_get_name(references[0]->codecpar->codec_id), format->name,
                 avcodec_get_name(own));
+    }
+    // A codec the container says it cannot hold is refused before anything is
+    // written, naming one it holds.
+    for (const AVStream* like : audioLike) {
+        const AVCodecID id = audioCodec ? audioCodec->id : like->codecpar->codec_id;
+        if (avformat_query_codec(format, id, FF_COMPLIANCE_NORMAL) != 0)
+            continue;
+        const AVCodec* fits = avcodec_find_encoder(format->audio_codec);
+        *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(id) +
+                 " audio" +
+                 (fits && avformat_query_codec(format, fits->id, FF_COMPLIANCE_NORMAL) == 1
+                      ? std::string("; give -c:a ") + fits->name
+                      : std::string("; give -c:a with a codec it holds"));
+        return false;
     }
     if (!references.empty()) {
         if (!audioDemuxOpen(&r->demuxA, r->a.path, error) ||

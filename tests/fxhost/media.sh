@@ -397,6 +397,10 @@ expect_error "container without the codec" "mp4 cannot hold dvvideo video; give 
   "$fx" render fly "$a" "$b" -o out.mp4
 expect_error "container without the audio codec" "mp4 cannot hold pcm_s16le audio; give -c:a aac" \
   "$fx" render fly "$a" "$b" -o out.mp4 -c:v mpeg2video
+# B's audio alone (A has none) is held to the same rule.
+ffmpeg -v error -y -i "$a" -map 0:v -c copy mute.avi
+expect_error "container without B's audio codec" "mp4 cannot hold pcm_s16le audio; give -c:a aac" \
+  "$fx" render fly mute.avi "$b" -o out.mp4 -c:v mpeg2video
 # -c:a: another audio codec for every stream; FLAC keeps the PCM path's samples.
 "$fx" render fly a_ffv1.mkv b_ffv1.mkv -o flac.mkv -c:a flac --duration 10f -q -y || fail "-c:a flac"
 "$fx" render fly a_ffv1.mkv b_ffv1.mkv -o pcm.mkv --duration 10f -q -y || fail "-c:a flac: the PCM render"
