@@ -1,0 +1,31 @@
+# The media tests' shared helpers: clips made with FFmpeg and what FFmpeg reads back.
+# Sourced by the media test scripts after they have set fx (fxhost) and entered their folder.
+# shellcheck shell=bash
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# make_clip OUT SOURCE SIZE RATE FIELD VIDEO-ARGS AUDIO-ARGS [SECONDS]
+make_clip() {
+  local out=$1 src=$2 size=$3 rate=$4 field=$5 video=$6 audio=$7 seconds=${8:-2}
+  local tone=440
+  [ "$src" = smptebars ] && tone=660
+  # shellcheck disable=SC2086
+  ffmpeg -v error -y -f lavfi -i "$src=size=$size:rate=$rate" \
+    -f lavfi -i "sine=frequency=$tone:sample_rate=48000,aeval=val(0)|-val(0):c=stereo" \
+    -t "$seconds" -vf "setfield=$field" $video $audio -metadata:s:a:0 language=fra "$out"
+}
+# The video packets' hashes, one a line.
+packet_hashes() { ffmpeg -v error -i "$1" -map 0:v:0 -c copy -f framemd5 - | grep -v '^#' | awk -F, '{ print $6 }'; }
+# The decoded pictures' hashes.
+picture_hashes() { ffmpeg -v error -i "$1" -map 0:v:0 -f framemd5 - | grep -v '^#' | awk -F, '{ print $6 }'; }
+video_facts() {
+  ffprobe -v error -select_streams v:0 -show_entries \
+    stream=codec_name,codec_tag_string,profile,width,height,pix_fmt,field_order,color_range,color_space,color_transfer,color_primaries,r_frame_rate:stream_tags=timecode \
+    -of compact "$1"
+  ffprobe -v error -show_entries format_tags=timecode -of compact "$1"
+}
+audio_facts() {
+  ffprobe -v error -select_streams a:0 -show_entries \
+    stream=codec_name,sample_rate,channels,sample_fmt,bits_per_raw_sample:stream_tags=language -of compact "$1"
+}
+frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | sed -n 1p; }
+left_behind() { ls -a | grep -E '\.part' || true; }
