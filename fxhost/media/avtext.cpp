@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/error.h>
+#include <libavutil/pixdesc.h>
 }
 
 std::string avErrorText(int code)
@@ -15,4 +16,10 @@ std::string rateText(AVRational rate)
 {
     return rate.den == 1 ? std::to_string(rate.num)
                          : std::to_string(rate.num) + "/" + std::to_string(rate.den);
+}
+
+std::string pixFmtText(int format)
+{
+    const char* name = av_get_pix_fmt_name((AVPixelFormat)format);
+    return name ? name : "unknown";
 }

@@ -1,12 +1,21 @@
 #include "fxhost/media/clip.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <math.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include "fxhost/media/avtext.h"
+#include "fxhost/render/timeline.h"
 
 namespace {
 
@@ -63,15 +72,92 @@ void demuxVideoOnly(MediaClip* clip)
             (int)i == clip->video ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 }
 
+// The file's bytes for FFmpeg: a read interrupted or that would block is tried
+// again (a bounded number of times, a short sleep between), and one that fails
+// is kept to be told from the file's end.
+const int kReadRetries = 50, kRetrySleepUs = 20000;
+
+int readClip(void* opaque, uint8_t* buf, int size)
+{
+    MediaClip* clip = static_cast<MediaClip*>(opaque);
+    for (int tries = 0;;) {
+        const ssize_t n = read(clip->fd, buf, (size_t)size);
+        if (n > 0)
+            return (int)n;
+        if (n == 0)
+            return AVERROR_EOF;
+        if (errno == EINTR)
+            continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && ++tries <= kReadRetries) {
+            usleep(kRetrySleepUs);
+            continue;
+        }
+        clip->readErrno = errno;
+        return AVERROR(errno);
+    }
+}
+
+int64_t seekClip(void* opaque, int64_t offset, int whence)
+{
+    const MediaClip* clip = static_cast<const MediaClip*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st;
+        return fstat(clip->fd, &st) == 0 ? (int64_t)st.st_size : AVERROR(errno);
+    }
+    const off_t at = lseek(clip->fd, (off_t)offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : (int64_t)at;
+}
+
+void closeReader(MediaClip* clip)
+{
+    avformat_close_input(&clip->format);
+    if (clip->io)
+        av_freep(&clip->io->buffer);
+    avio_context_free(&clip->io);
+    if (clip->fd >= 0)
+        close(clip->fd);
+    clip->fd = -1;
+}
+
+// A read that failed, as the message that names the file and the cause.
+bool readFailed(const MediaClip* clip, std::string* error)
+{
+    if (!clip->readErrno)
+        return false;
+    *error = clip->name + ": read failed: " + strerror(clip->readErrno);
+    return true;
+}
+
 // The container opened and its streams read.
 bool openReader(MediaClip* clip, std::string* error)
 {
+    clip->readErrno = 0;
+    clip->fd = open(clip->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (clip->fd < 0) {
+        *error = clip->path + ": cannot open: " + strerror(errno);
+        return false;
+    }
+    const int bufferSize = 1 << 15;
+    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
+    clip->io = buffer ? avio_alloc_context(buffer, bufferSize, 0, clip, readClip, nullptr, seekClip)
+                      : nullptr;
+    clip->format = clip->io ? avformat_alloc_context() : nullptr;
+    if (!clip->format) {
+        if (!clip->io)
+            av_free(buffer);
+        *error = "out of memory";
+        return false;
+    }
+    clip->format->pb = clip->io;
     int r = avformat_open_input(&clip->format, clip->path.c_str(), nullptr, nullptr);
     if (r < 0) {
-        *error = clip->path + ": cannot open: " + avErrorText(r);
+        if (!readFailed(clip, error))
+            *error = clip->path + ": cannot open: " + avErrorText(r);
         return false;
     }
     r = avformat_find_stream_info(clip->format, nullptr);
+    if (readFailed(clip, error))
+        return false;
     if (r < 0) {
         *error = clip->path + ": cannot read its streams: " + avErrorText(r);
         return false;
@@ -108,7 +194,9 @@ bool rewind(MediaClip* clip, std::string* error)
         av_packet_unref(clip->pending);
     }
     clip->packetsRead = 0;
-    avformat_close_input(&clip->format);
+    if (readFailed(clip, error))
+        return false;
+    closeReader(clip);
     if (!openReader(clip, error))
         return false;
     if ((int)clip->format->nb_streams <= clip->video) {
@@ -119,54 +207,157 @@ bool rewind(MediaClip* clip, std::string* error)
     return true;
 }
 
+// Whether a packet's pictures all stand alone, by their own types: MPEG-1 and -2
+// by each picture header's coding type (a frame, or both its fields), other
+// codecs by what libavcodec's parser finds (H.264: the slice type).
+struct PictureTypes {
+    AVCodecParserContext* parser = nullptr;
+    AVCodecContext* parsed = nullptr;
+};
+
+bool mpegAllIntra(const uint8_t* data, int size)
+{
+    bool any = false;
+    for (int i = 0; i + 5 < size; ++i)
+        if (!data[i] && !data[i + 1] && data[i + 2] == 1 && data[i + 3] == 0) {
+            any = true;
+            if (((data[i + 5] >> 3) & 7) != AV_PICTURE_TYPE_I)
+                return false;
+        }
+    return any;
+}
+
+bool picturesIntra(PictureTypes* types, const AVCodecParameters* par, const AVPacket* packet)
+{
+    if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO || par->codec_id == AV_CODEC_ID_MPEG1VIDEO)
+        return mpegAllIntra(packet->data, packet->size);
+    if (!types->parser) {
+        types->parser = av_parser_init(par->codec_id);
+        types->parsed = types->parser ? avcodec_alloc_context3(nullptr) : nullptr;
+        if (!types->parsed || avcodec_parameters_to_context(types->parsed, par) < 0)
+            return true;  // no parser: the key flags say
+        types->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+    }
+    if (!types->parsed)
+        return true;
+    uint8_t* out = nullptr;
+    int outSize = 0;
+    av_parser_parse2(types->parser, types->parsed, &out, &outSize, packet->data, packet->size,
+                     packet->pts, packet->dts, packet->pos);
+    return types->parser->pict_type == AV_PICTURE_TYPE_I;
+}
+
+void pictureTypesFree(PictureTypes* types)
+{
+    av_parser_close(types->parser);
+    avcodec_free_context(&types->parsed);
+}
+
+// The frames the container states: its stream's duration where it gives one
+// (after an edit list), else its frame count; -1 where it states neither.
+int64_t statedFrames(const MediaClip* clip)
+{
+    const AVStream* st = clip->format->streams[clip->video];
+    if (clip->format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM &&
+        st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        return llround((double)st->duration * av_q2d(st->time_base) * av_q2d(clip->rate));
+    return st->nb_frames > 0 ? st->nb_frames : -1;
+}
+
 // The length and the rhythm: every packet is read once (the streams but the video
-// skipped), to count the frames where the container does not say, to see whether
-// every picture stands alone, and whether the frames come at one rate.
-bool surveyPackets(MediaClip* clip, bool count, bool checkKeys, std::string* error)
+// skipped), to count the frames the demuxer gives for display, to see whether
+// every picture stands alone and whether the frames come at one rate, and whether
+// the file ends inside a frame or before the frames its container states.
+bool surveyPackets(MediaClip* clip, std::string* error)
 {
     AVStream* st = clip->format->streams[clip->video];
     AVPacket* packet = av_packet_alloc();
-    int64_t frames = 0, first = AV_NOPTS_VALUE;
-    bool allKeys = true, steady = true;
-    const double frameTicks = av_q2d(av_inv_q(clip->rate)) / av_q2d(st->time_base);
+    if (!packet) {
+        *error = "out of memory";
+        return false;
+    }
+    const bool judgeKeys = !clip->intraOnly;
+    PictureTypes types;
+    int64_t frames = 0;
+    bool standAlone = true, timed = true, partial = false;
+    std::vector<int64_t> times;
     std::string readError;
     int r;
     while ((r = mediaReadPacket(clip, packet, &readError)) > 0) {
-        if (frames == 0 && !clip->firstPacketSize) {
+        if (clip->packetsRead == 1 && !clip->firstPacketSize) {
             clip->firstPacketSize = packet->size;
             clip->firstPacketDts = packet->dts;
             clip->firstPacketPos = packet->pos;
         }
-        if (!(packet->flags & AV_PKT_FLAG_KEY))
-            allKeys = false;
-        if (packet->pts != AV_NOPTS_VALUE && allKeys) {
-            if (first == AV_NOPTS_VALUE)
-                first = packet->pts;
-            // Intra-only video comes in display order: the n-th packet's time is n frames.
-            if (fabs((double)(packet->pts - first) / frameTicks - (double)frames) > 0.5)
-                steady = false;
+        // A packet the demuxer gives only for decoding (before an edit list's start)
+        // is no frame of the clip.
+        if (!(packet->flags & AV_PKT_FLAG_DISCARD)) {
+            partial = (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+            if (judgeKeys && standAlone)
+                standAlone = (packet->flags & AV_PKT_FLAG_KEY) &&
+                             picturesIntra(&types, st->codecpar, packet);
+            const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            timed = timed && t != AV_NOPTS_VALUE;
+            if (timed)
+                times.push_back(t);
+            ++frames;
         }
-        ++frames;
         av_packet_unref(packet);
-        if (!count && !checkKeys)
-            break;
     }
     av_packet_free(&packet);
+    pictureTypesFree(&types);
     if (r < 0) {
         *error = readError;
         return false;
     }
-    if (count)
-        clip->frames = frames;
-    if (checkKeys)
-        clip->intraOnly = allKeys;
-    if (clip->intraOnly && !steady) {
-        *error = clip->name +
-                 " has a variable frame rate; fxhost takes clips of one rate: ffmpeg -i " +
-                 clip->path + " -vf fps=" + rateText(clip->rate) + " ... converts it";
+    if (judgeKeys)
+        clip->intraOnly = standAlone && frames > 0;
+    // A short read at the file's end leaves the last frame partial: it is no frame.
+    if (partial)
+        --frames;
+    clip->frames = frames;
+    const int64_t stated = statedFrames(clip);
+    // The frames in display order, each one frame's time after the one before.
+    const double frameTicks = av_q2d(av_inv_q(clip->rate)) / av_q2d(st->time_base);
+    std::sort(times.begin(), times.end());
+    for (size_t i = 1; timed && i < times.size() && clip->unsteadyAt < 0; ++i) {
+        const double gap = (double)(times[i] - times[i - 1]) / frameTicks;
+        if (gap < 0.5 || gap > 1.5) {
+            clip->unsteadyAt = (int64_t)i;
+            clip->unsteadyGap = (double)(times[i] - times[i - 1]) * av_q2d(st->time_base);
+        }
+    }
+    if (clip->unsteadyAt < 0 && (partial || (stated > 0 && frames < stated))) {
+        *error = clip->name + " is cut short: it ends at " + mediaFrameTime(clip, frames) +
+                 (stated > frames ? ", " + frameCountText(stated - frames) + " before its stated end"
+                                  : ", inside that frame");
         return false;
     }
     return rewind(clip, error);
+}
+
+// Where the frames leave the rate, with the FFmpeg command that gives a clip of
+// one rate: in the clip's codec, its fields marked (and, in a long-GOP codec,
+// coded as fields), at a quality scale where its pictures stand alone.
+std::string unsteadyText(const MediaClip* clip)
+{
+    const AVCodecParameters* par = clip->format->streams[clip->video]->codecpar;
+    const AVCodec* encoder = avcodec_find_encoder(par->codec_id);
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
+    const bool intra = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
+    const size_t dot = clip->path.find_last_of("./");
+    const std::string ext =
+        dot != std::string::npos && clip->path[dot] == '.' ? clip->path.substr(dot) : ".mkv";
+    char gap[64];
+    snprintf(gap, sizeof gap, "%.3g s after the one before, not %.3g s", clip->unsteadyGap,
+             av_q2d(av_inv_q(clip->rate)));
+    return clip->name + " has a variable frame rate: its frame at " +
+           mediaFrameTime(clip, clip->unsteadyAt) + " comes " + gap +
+           "; fxhost takes clips of one rate: ffmpeg -i " + clip->path + " -vf fps=" +
+           rateText(clip->rate) +
+           ",setfield=" + (clip->order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff") +
+           (encoder ? std::string(" -c:v ") + encoder->name : std::string()) +
+           (intra ? " -q:v 2" : " -flags +ildct+ilme") + " -c:a copy OUT" + ext + " makes it one";
 }
 
 }  // namespace
@@ -224,6 +415,11 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
                  "x" + std::to_string(par->height) + ")";
         return false;
     }
+    if (!av_pix_fmt_desc_get((AVPixelFormat)par->format)) {
+        *error = path + ": FFmpeg cannot tell its video's pixel format (" +
+                 avcodec_get_name(par->codec_id) + "): its first frames are damaged or missing";
+        return false;
+    }
     clip->rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
     if (clip->rate.num <= 0 || clip->rate.den <= 0) {
         *error = path + " states no frame rate";
@@ -235,23 +431,20 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
     packetCheckInit(&clip->check, par, clip->rate);
     const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
     clip->intraOnly = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
-    const bool count = st->nb_frames <= 0;
-    if (!count)
-        clip->frames = st->nb_frames;
-    if (!surveyPackets(clip, count, !clip->intraOnly, error))
+    if (!surveyPackets(clip, error))
         return false;
     if (clip->frames <= 0) {
         *error = path + " has no video frames";
         return false;
     }
-    // The field order: the stream's, else the first frame's, else the option's
+    // The field order: the option's, else the stream's, else the first frame's
     // (the stream read anew: going back to the start may have opened the file again).
     const AVFieldOrder stated = clip->format->streams[clip->video]->codecpar->field_order;
     bool known = false;
     clip->order = orderOf(stated, &known);
     if (fieldOrder == "tff" || fieldOrder == "bff") {
         clip->order = fieldOrder == "tff" ? FIELD_ORDER_TOP_FIRST : FIELD_ORDER_BOTTOM_FIRST;
-        return true;
+        known = true;
     }
     if (!known && stated != AV_FIELD_PROGRESSIVE) {
         AVFrame* frame = av_frame_alloc();
@@ -264,7 +457,7 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
         avcodec_flush_buffers(clip->decoder);
         clip->decoderFlushed = false;
         clip->framesDecoded = 0;
-        if (got < 0 || !surveyPackets(clip, false, false, error))
+        if (got < 0 || !rewind(clip, error))
             return false;
     }
     if (!known) {
@@ -272,6 +465,11 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
                  (stated == AV_FIELD_PROGRESSIVE ? " is progressive" : " states no field order") +
                  "; fxhost renders interlaced video field by field: give --field-order tff (or "
                  "bff) to take its frames as interlaced";
+        return false;
+    }
+    // Frames at another rate than the stream's would drift from their sound.
+    if (clip->unsteadyAt >= 0) {
+        *error = unsteadyText(clip);
         return false;
     }
     return true;
@@ -282,7 +480,7 @@ void mediaClipClose(MediaClip* clip)
     av_packet_free(&clip->pending);
     packetCheckFree(&clip->check);
     avcodec_free_context(&clip->decoder);
-    avformat_close_input(&clip->format);
+    closeReader(clip);
 }
 
 int mediaReadPacket(MediaClip* clip, AVPacket* packet, std::string* error)
@@ -294,11 +492,23 @@ int mediaReadPacket(MediaClip* clip, AVPacket* packet, std::string* error)
     }
     for (;;) {
         const int r = av_read_frame(clip->format, packet);
+        // A read that failed is no end of the clip.
+        if (readFailed(clip, error)) {
+            av_packet_unref(packet);
+            return -1;
+        }
         if (r == AVERROR_EOF)
             return 0;
         if (r < 0) {
             *error = clip->name + ": read failed: " + avErrorText(r);
             return -1;
+        }
+        // Copied pictures are those shown: one only for decoding (before an edit
+        // list's start) has no place among them.
+        if (packet->stream_index == clip->video && clip->intraOnly &&
+            (packet->flags & AV_PKT_FLAG_DISCARD)) {
+            av_packet_unref(packet);
+            continue;
         }
         if (packet->stream_index == clip->video) {
             ++clip->packetsRead;

@@ -19,10 +19,16 @@ extern "C" {
 struct MediaClip {
     std::string path, name;             // name: for messages
     AVFormatContext* format = nullptr;  // the video reader's
+    // The file under it, read through FFmpeg's I/O by reads of our own: a read that
+    // fails is told from the file's end (readErrno), and one that would block is
+    // tried again.
+    int fd = -1;
+    AVIOContext* io = nullptr;
+    int readErrno = 0;
     int video = -1;                     // its stream
     AVRational rate{0, 1};              // frames per second
     FieldOrder order = FIELD_ORDER_TOP_FIRST;
-    int64_t frames = 0;
+    int64_t frames = 0;  // those the demuxer gives for display
     // Every packet a whole picture of its own: copied packets then stand alone.
     bool intraOnly = false;
     bool hasAudio = false;
@@ -41,11 +47,20 @@ struct MediaClip {
     AVCodecContext* decoder = nullptr;
     int64_t packetsRead = 0, framesDecoded = 0;
     bool decoderFlushed = false;
+    // Where the frames' timestamps leave the rate (-1: nowhere): the frame, and
+    // the time from the one before it, in seconds.
+    int64_t unsteadyAt = -1;
+    double unsteadyGap = 0;
 };
 
-// Opens a clip and learns its facts: refuses a file FFmpeg cannot open, one
-// without video, a variable frame rate, and video whose field order is not
-// stated (or progressive) unless `fieldOrder` ("tff", "bff") gives it.
+// Opens a clip and learns its facts: refuses a file FFmpeg cannot open or read,
+// one without video or whose pixel format FFmpeg cannot tell, one cut short (its
+// last frame partial, or fewer frames than its container states), a variable
+// frame rate (the packets' own timestamps), and video whose field order is not
+// stated (or progressive) unless `fieldOrder` ("tff", "bff") gives it. Every
+// packet is read once: the frames are counted as the demuxer gives them (after
+// an edit list), and long-GOP video is told from intra-only by its pictures'
+// own types, not by key flags alone.
 bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& fieldOrder,
                    std::string* error);
 void mediaClipClose(MediaClip* clip);

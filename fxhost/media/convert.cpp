@@ -7,6 +7,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "fxhost/media/avtext.h"
+
 namespace {
 
 void copyPlane(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width,
@@ -40,8 +42,7 @@ bool fieldConvert(FieldConvert* convert, const AVFrame* src, AVFrame* dst, std::
         dst->height / 2, (AVPixelFormat)dst->format, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT,
         nullptr, nullptr, nullptr);
     if (!convert->sws) {
-        *error = std::string("cannot convert ") + av_get_pix_fmt_name((AVPixelFormat)src->format) +
-                 " to " + av_get_pix_fmt_name((AVPixelFormat)dst->format);
+        *error = "cannot convert " + pixFmtText(src->format) + " to " + pixFmtText(dst->format);
         return false;
     }
     for (int field = 0; field < 2; ++field) {

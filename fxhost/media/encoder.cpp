@@ -166,8 +166,7 @@ std::string encoderDiffers(const AVCodecParameters* a, const AVCodecParameters* 
         return std::string("its codec is ") + avcodec_get_name(b->codec_id) + ", A's " +
                avcodec_get_name(a->codec_id);
     if (a->format != b->format)
-        return std::string("its pixels are ") + av_get_pix_fmt_name((AVPixelFormat)b->format) +
-               ", A's " + av_get_pix_fmt_name((AVPixelFormat)a->format);
+        return "its pixels are " + pixFmtText(b->format) + ", A's " + pixFmtText(a->format);
     if (a->profile != b->profile)
         return "its profile differs from A's";
     // A constant rate is part of the format (IMX, DNxHD); a measured one is not.
@@ -225,7 +224,7 @@ bool encoderOptionsSet(AVCodecContext* e, const std::vector<ParamSetting>* optio
             std::string list;
             for (const AVPixelFormat* p = e->codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p) {
                 takes = takes || *p == f;
-                list += std::string(list.empty() ? "" : ", ") + av_get_pix_fmt_name(*p);
+                list += (list.empty() ? "" : ", ") + pixFmtText(*p);
             }
             if (!takes) {
                 *error = std::string(e->codec->name) + " does not take -pix_fmt " + o.value +

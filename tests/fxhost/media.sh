@@ -231,17 +231,6 @@ echo "ok: audio that starts before or after its video kept in step"
 
 # Bad input and awkward outputs: each refused with its message, and no output
 # or temporary left behind.
-expect_error() {  # what, message wanted, command...
-  local what=$1 wanted=$2
-  shift 2
-  rm -f out.avi out.mp4 out.mkv out.mov out.mxf
-  if "$@" >/dev/null 2>err.txt; then fail "$what: succeeded"; fi
-  grep -qF -- "$wanted" err.txt || { cat err.txt >&2; fail "$what: no '$wanted'"; }
-  [ ! -e out.avi ] && [ ! -e out.mp4 ] && [ ! -e out.mkv ] && [ ! -e out.mov ] && [ ! -e out.mxf ] ||
-    fail "$what: output left behind"
-  [ -z "$(left_behind)" ] || fail "$what: left behind: $(left_behind)"
-  echo "ok: $what"
-}
 a=a_dvpal.avi b=b_dvpal.avi
 head -c 100000 /dev/urandom >garbage.mov
 ffmpeg -v error -f lavfi -i sine=sample_rate=48000 -t 1 -y tone.wav

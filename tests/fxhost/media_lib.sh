@@ -29,3 +29,19 @@ audio_facts() {
 }
 frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | sed -n 1p; }
 left_behind() { ls -a | grep -E '\.part' || true; }
+# Bad input and awkward outputs: each refused with its message, and no output
+# or temporary left behind.
+# The exit status is left in refused_status.
+expect_error() {  # what, message wanted, command...
+  local what=$1 wanted=$2
+  shift 2
+  rm -f out.avi out.mp4 out.mkv out.mov out.mxf
+  refused_status=0
+  "$@" >/dev/null 2>err.txt || refused_status=$?
+  [ "$refused_status" != 0 ] || fail "$what: succeeded"
+  grep -qF -- "$wanted" err.txt || { cat err.txt >&2; fail "$what: no '$wanted'"; }
+  [ ! -e out.avi ] && [ ! -e out.mp4 ] && [ ! -e out.mkv ] && [ ! -e out.mov ] && [ ! -e out.mxf ] ||
+    fail "$what: output left behind"
+  [ -z "$(left_behind)" ] || fail "$what: left behind: $(left_behind)"
+  echo "ok: $what"
+}
