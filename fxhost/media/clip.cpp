@@ -253,15 +253,35 @@ void pictureTypesFree(PictureTypes* types)
     avcodec_free_context(&types->parsed);
 }
 
-// The frames the container states: its stream's duration where it gives one
-// (after an edit list), else its frame count; -1 where it states neither.
-int64_t statedFrames(const MediaClip* clip)
+// The frames the demuxer's index holds for display (a MOV's after its edit list),
+// counted before the packets are read.
+int64_t indexedFrames(AVStream* st)
 {
+    const int entries = avformat_index_get_entries_count(st);
+    int64_t shown = 0;
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* e = avformat_index_get_entry(st, i);
+        if (e && !(e->flags & AVINDEX_DISCARD_FRAME))
+            ++shown;
+    }
+    return shown;
+}
+
+// The frames the clip ought to give: the index's where it holds as many as were
+// read (an index built as the file is read holds fewer), else the most that the
+// container's header states (its frame count, or its stream's duration); -1 where
+// neither says.
+int64_t statedFrames(const MediaClip* clip, int64_t indexed, int64_t read)
+{
+    if (indexed >= read && indexed > 0)
+        return indexed;
     const AVStream* st = clip->format->streams[clip->video];
+    int64_t stated = st->nb_frames > 0 ? st->nb_frames : -1;
     if (clip->format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM &&
         st->duration != AV_NOPTS_VALUE && st->duration > 0)
-        return llround((double)st->duration * av_q2d(st->time_base) * av_q2d(clip->rate));
-    return st->nb_frames > 0 ? st->nb_frames : -1;
+        stated = std::max(stated, (int64_t)llround((double)st->duration * av_q2d(st->time_base) *
+                                                   av_q2d(clip->rate)));
+    return stated;
 }
 
 // The length and the rhythm: every packet is read once (the streams but the video
@@ -277,6 +297,7 @@ bool surveyPackets(MediaClip* clip, std::string* error)
         return false;
     }
     const bool judgeKeys = !clip->intraOnly;
+    const int64_t indexed = indexedFrames(st);
     PictureTypes types;
     int64_t frames = 0;
     bool standAlone = true, timed = true, partial = false;
@@ -312,11 +333,11 @@ bool surveyPackets(MediaClip* clip, std::string* error)
     }
     if (judgeKeys)
         clip->intraOnly = standAlone && frames > 0;
+    const int64_t stated = statedFrames(clip, indexed, frames);
     // A short read at the file's end leaves the last frame partial: it is no frame.
     if (partial)
         --frames;
     clip->frames = frames;
-    const int64_t stated = statedFrames(clip);
     // The frames in display order, each one frame's time after the one before.
     const double frameTicks = av_q2d(av_inv_q(clip->rate)) / av_q2d(st->time_base);
     std::sort(times.begin(), times.end());

@@ -8,6 +8,11 @@
 #                        memory and as a stream
 #   packet_damage_fuzz   the damage checks of copied video packets (DV, ProRes,
 #                        DNxHD, MPEG-2, MJPEG, FFV1), from packets FFmpeg encodes
+#   media_open_fuzz      what fxhost does with a media clip before rendering (opening,
+#                        probing, frame count, rate, intra-only, field order, packets'
+#                        damage, a few frames decoded), from small clips in each
+#                        container and codec, damaged as files are: bytes flipped,
+#                        cut short, ranges zeroed, ranges and clips spliced
 # A crash leaves its input in build-fuzz/ and fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -24,6 +29,10 @@ clang++ "${flags[@]}" "$root/tests/fuzz/greyPictureFuzz.cpp" "$root/matte/greyPi
 # shellcheck disable=SC2046
 clang++ "${flags[@]}" "$root/tests/fuzz/packetDamageFuzz.cpp" "$root/fxhost/media/damage.cpp" \
   $(pkg-config --cflags --libs libavcodec libavutil) -lpthread -o "$out/packet_damage_fuzz"
+# shellcheck disable=SC2046
+clang++ "${flags[@]}" "$root/tests/fuzz/mediaOpenFuzz.cpp" "$root/fxhost/media/clip.cpp" \
+  "$root/fxhost/media/damage.cpp" "$root/fxhost/media/avtext.cpp" "$root/fxhost/render/timeline.cpp" \
+  $(pkg-config --cflags --libs libavformat libavcodec libavutil) -lpthread -o "$out/media_open_fuzz"
 
 printf '\0YUV4MPEG2 W720 H576 F25:1 It A16:15 C422 XCOLORRANGE=LIMITED' >"$out/corpus/header"
 printf '\1YUV4MPEG2 W1920 H1080 F50:1 Ip C420jpeg' >"$out/corpus/hint"
@@ -102,7 +111,31 @@ packet_seed mpeg2 3 64x32 1 -c:v mpeg2video -pix_fmt yuv422p -flags +ildct+ilme
 packet_seed mjpeg 4 64x32 1 -c:v mjpeg -pix_fmt yuvj422p
 packet_seed ffv1 5 64x32 1 -c:v ffv1 -level 3 -slices 4 -pix_fmt yuv422p
 
+# Clips: a second or less of each container and codec fxhost takes, small, with
+# sound where the container holds it, behind the fuzzer's first byte (the
+# extension's index; its top bit gives --field-order tff).
+mkdir -p "$out/clips"
+clip_seed() {  # name, first byte, size, frames, ffmpeg's arguments...
+  local name=$1 first=$2 size=$3 frames=$4
+  shift 4
+  ffmpeg -v error -y -f lavfi -i "testsrc2=size=$size:rate=25" -f lavfi -i sine=sample_rate=48000 \
+    -frames:v "$frames" -t 0.2 -vf setfield=tff "$@" "$out/clips/$name.tmp"
+  { printf "\\$(printf %o "$first")"; cat "$out/clips/$name.tmp"; } >"$out/clips/$name"
+  rm "$out/clips/$name.tmp"
+}
+clip_seed mjpeg.mov 0 64x32 5 -c:v mjpeg -pix_fmt yuvj422p -c:a pcm_s16le -f mov
+clip_seed prores.mov 0 64x32 3 -c:v prores_ks -flags +ildct -an -f mov
+clip_seed mpeg2.mov 0 64x32 6 -c:v mpeg2video -bf 0 -g 3 -an -f mov
+clip_seed imx.mxf 1 720x608 2 -c:v mpeg2video -pix_fmt yuv422p -g 1 -b:v 30M -minrate 30M -maxrate 30M \
+  -bufsize 1200000 -flags +ildct+ilme -c:a pcm_s16le -f mxf
+clip_seed dv.avi 2 720x576 1 -c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le -f avi
+clip_seed ffv1.mkv 3 64x32 4 -c:v ffv1 -level 3 -g 1 -slices 4 -pix_fmt yuv422p -c:a pcm_s16le -f matroska
+clip_seed h264.mp4 4 64x32 6 -c:v libx264 -preset ultrafast -g 3 -flags +ildct+ilme -c:a aac -f mp4
+clip_seed dv.dv 5 720x576 1 -c:v dvvideo -pix_fmt yuv420p -an -f dv
+clip_seed mpeg2.ts 6 64x32 6 -c:v mpeg2video -c:a mp2 -f mpegts
+
 cd "$out"
 ./fxhost_parsers_fuzz -max_total_time="$seconds" -max_len=512 corpus
 ./grey_picture_fuzz -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2560 pictures
 ./packet_damage_fuzz -max_total_time="$seconds" -max_len=160000 -rss_limit_mb=2560 packets
+./media_open_fuzz -max_total_time="$seconds" -max_len=400000 -rss_limit_mb=2560 -timeout=20 clips
