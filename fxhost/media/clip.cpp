@@ -211,6 +211,7 @@ bool rewind(MediaClip* clip, std::string* error)
 // by each picture header's coding type (a frame, or both its fields), other
 // codecs by what libavcodec's parser finds (H.264: the slice type).
 struct PictureTypes {
+    bool tried = false;  // the parser looked for
     AVCodecParserContext* parser = nullptr;
     AVCodecContext* parsed = nullptr;
 };
@@ -218,12 +219,18 @@ struct PictureTypes {
 bool mpegAllIntra(const uint8_t* data, int size)
 {
     bool any = false;
-    for (int i = 0; i + 5 < size; ++i)
-        if (!data[i] && !data[i + 1] && data[i + 2] == 1 && data[i + 3] == 0) {
-            any = true;
-            if (((data[i + 5] >> 3) & 7) != AV_PICTURE_TYPE_I)
-                return false;
-        }
+    // Each picture header: 00 00 01 00, ten bits of temporal reference, the type.
+    for (int i = 2; i + 3 < size;) {
+        const uint8_t* one = static_cast<const uint8_t*>(memchr(data + i, 1, size - i - 3));
+        if (!one)
+            break;
+        i = (int)(one - data) + 1;
+        if (one[-1] || one[-2] || one[1])
+            continue;
+        any = true;
+        if (((one[3] >> 3) & 7) != AV_PICTURE_TYPE_I)
+            return false;
+    }
     return any;
 }
 
@@ -231,15 +238,17 @@ bool picturesIntra(PictureTypes* types, const AVCodecParameters* par, const AVPa
 {
     if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO || par->codec_id == AV_CODEC_ID_MPEG1VIDEO)
         return mpegAllIntra(packet->data, packet->size);
-    if (!types->parser) {
+    if (!types->tried) {
+        types->tried = true;
         types->parser = av_parser_init(par->codec_id);
         types->parsed = types->parser ? avcodec_alloc_context3(nullptr) : nullptr;
-        if (!types->parsed || avcodec_parameters_to_context(types->parsed, par) < 0)
-            return true;  // no parser: the key flags say
-        types->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+        if (types->parsed && avcodec_parameters_to_context(types->parsed, par) < 0)
+            avcodec_free_context(&types->parsed);
+        if (types->parsed)
+            types->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
     }
     if (!types->parsed)
-        return true;
+        return true;  // no parser: the key flags say
     uint8_t* out = nullptr;
     int outSize = 0;
     av_parser_parse2(types->parser, types->parsed, &out, &outSize, packet->data, packet->size,
@@ -349,9 +358,10 @@ bool surveyPackets(MediaClip* clip, std::string* error)
         }
     }
     if (clip->unsteadyAt < 0 && (partial || (stated > 0 && frames < stated))) {
-        *error = clip->name + " is cut short: it ends at " + mediaFrameTime(clip, frames) +
-                 (stated > frames ? ", " + frameCountText(stated - frames) + " before its stated end"
-                                  : ", inside that frame");
+        *error =
+            clip->name + " is cut short: it ends at " + mediaFrameTime(clip, frames) +
+            (stated > frames ? ", " + frameCountText(stated - frames) + " before its stated end"
+                             : ", inside that frame");
         return false;
     }
     return rewind(clip, error);
@@ -374,8 +384,8 @@ std::string unsteadyText(const MediaClip* clip)
              av_q2d(av_inv_q(clip->rate)));
     return clip->name + " has a variable frame rate: its frame at " +
            mediaFrameTime(clip, clip->unsteadyAt) + " comes " + gap +
-           "; fxhost takes clips of one rate: ffmpeg -i " + clip->path + " -vf fps=" +
-           rateText(clip->rate) +
+           "; fxhost takes clips of one rate: ffmpeg -i " + clip->path +
+           " -vf fps=" + rateText(clip->rate) +
            ",setfield=" + (clip->order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff") +
            (encoder ? std::string(" -c:v ") + encoder->name : std::string()) +
            (intra ? " -q:v 2" : " -flags +ildct+ilme") + " -c:a copy OUT" + ext + " makes it one";

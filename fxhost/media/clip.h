@@ -19,14 +19,14 @@ extern "C" {
 struct MediaClip {
     std::string path, name;             // name: for messages
     AVFormatContext* format = nullptr;  // the video reader's
+    int video = -1;                     // its stream
+    AVRational rate{0, 1};              // frames per second
     // The file under it, read through FFmpeg's I/O by reads of our own: a read that
     // fails is told from the file's end (readErrno), and one that would block is
     // tried again.
     int fd = -1;
     AVIOContext* io = nullptr;
     int readErrno = 0;
-    int video = -1;                     // its stream
-    AVRational rate{0, 1};              // frames per second
     FieldOrder order = FIELD_ORDER_TOP_FIRST;
     int64_t frames = 0;  // those the demuxer gives for display
     // Every packet a whole picture of its own: copied packets then stand alone.
