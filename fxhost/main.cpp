@@ -113,7 +113,8 @@ int commandOverClips(int command, const Job* job)
     if (!openPlugin(job, &p, &error))
         return fail(error);
     const bool transition = p.operatorClass == 0;
-    if (!job->videoCodec.empty() || !job->audioFade.empty() || !job->fieldOrder.empty()) {
+    if (!job->videoCodec.empty() || job->audioFade != AUDIO_FADE_UNSET ||
+        job->fieldOrder != FIELD_ORDER_PROGRESSIVE) {
         pluginClose(&p);
         return fail("-c:v, --audio-fade and --field-order are for media files: YUV4MPEG2 clips "
                     "state their field order and carry no audio");

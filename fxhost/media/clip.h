@@ -45,8 +45,8 @@ struct MediaClip {
 
 // Opens a clip and learns its facts: refuses a file FFmpeg cannot open, one
 // without video, a variable frame rate, and video whose field order is not
-// stated (or progressive) unless `fieldOrder` ("tff", "bff") gives it.
-bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& fieldOrder,
+// stated (or progressive) unless `fieldOrder` (top or bottom first) gives it.
+bool mediaClipOpen(MediaClip* clip, const std::string& path, FieldOrder fieldOrder,
                    std::string* error);
 void mediaClipClose(MediaClip* clip);
 // Whether a clip is YUV4MPEG2: what fxhost's own reader takes (a pipe or a file

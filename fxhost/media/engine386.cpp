@@ -67,8 +67,8 @@ bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
         args.push_back("/dev/fd/" + std::to_string(b[0]));
     args.insert(args.end(),
                 {"-o", "-", "-q", "--offset", "0f", "--duration", frameTime(job->frames)});
-    if (!j->engine.empty())
-        args.insert(args.end(), {"--engine", j->engine});
+    if (j->engine != ENGINE_UNSET)
+        args.insert(args.end(), {"--engine", kEngineChoices.words[j->engine]});
     if (!j->pluginDir.empty())
         args.insert(args.end(), {"--plugins", j->pluginDir});
     for (const ParamSetting& s : j->settings)

@@ -508,10 +508,8 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     }
     // -c:a: every stream in that codec.
     const AVCodec* audioCodec = nullptr;
-    int64_t audioBitRate = 0;
+    const int64_t audioBitRate = job->audioBitRate;
     if (!job->audioCodec.empty() && !(audioCodec = audioEncoderNamed(job->audioCodec, error)))
-        return false;
-    if (!audioBitRateParse(job->audioBitRate, &audioBitRate, error))
         return false;
     // Where the container does not say it holds such a stream of B's codec, the
     // stream is made like A's first (its codec, rate and layout), with B's metadata.
@@ -672,13 +670,8 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     Render* r = new Render;
     r->job = job;
     r->transition = transition;
-    r->equalPower = job->audioFade == "equal-power";
-    bool ok = true;
-    if (!job->audioFade.empty() && job->audioFade != "linear" && !r->equalPower) {
-        *error = "--audio-fade takes linear or equal-power, not '" + job->audioFade + "'";
-        ok = false;
-    }
-    ok = ok && mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
+    r->equalPower = job->audioFade == AUDIO_FADE_EQUAL_POWER;
+    bool ok = mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
          (!transition || mediaClipOpen(&r->b, job->clips[1], job->fieldOrder, error));
     ok = ok && run(r, engine, error);
     writebackStop(&r->writeback);

@@ -82,7 +82,7 @@ void feedClip(Feed* feed)
 }  // namespace
 
 int y4mFeedRun(const I386Program* program, int argc, char** argv,
-               const std::vector<std::string>& mediaClips, const std::string& fieldOrder)
+               const std::vector<std::string>& mediaClips, FieldOrder fieldOrder)
 {
     std::vector<Feed*> feeds;
     std::vector<std::string> args(argv + 1, argv + argc);
