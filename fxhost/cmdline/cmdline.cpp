@@ -1,10 +1,10 @@
 #include "fxhost/cmdline/cmdline.h"
 
-#include <stdio.h>
-#include <stdlib.h>
 #include <ctype.h>
 #include <errno.h>
 #include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -97,8 +97,8 @@ enum OptionKind { OPTION_VALUE, OPTION_LIST, OPTION_SWITCH };
 // from the text, or failing with a message that names the option and the value.
 struct OptionDest {
     OptionKind kind;
-    bool (*set)(const OptionDecl* decl, const std::string& name, const std::string& value,
-                Job* job, std::string* error);
+    bool (*set)(const OptionDecl* decl, const std::string& name, const std::string& value, Job* job,
+                std::string* error);
 };
 
 // The parsers, one for each type of field: true with the field set, or false with
@@ -225,10 +225,8 @@ bool refused(const std::string& name, const std::string& v, const std::string& t
     return false;
 }
 
-template <typename T>
-struct Field;
-template <typename T>
-struct Field<T Job::*> {
+template <typename T> struct Field;
+template <typename T> struct Field<T Job::*> {
     using Type = T;
 };
 
@@ -241,11 +239,10 @@ bool setField(const OptionDecl*, const std::string& name, const std::string& v, 
 }
 
 // A field's option: a bool is a switch, a list adds to itself, any other takes a value.
-template <auto member>
-constexpr OptionDest into()
+template <auto member> constexpr OptionDest into()
 {
     using T = typename Field<decltype(member)>::Type;
-    const OptionKind kind = std::is_same<T, bool>::value                       ? OPTION_SWITCH
+    const OptionKind kind = std::is_same<T, bool>::value                        ? OPTION_SWITCH
                             : std::is_same<T, std::vector<ParamSetting>>::value ? OPTION_LIST
                                                                                 : OPTION_VALUE;
     return {kind, &setField<member>};
@@ -279,8 +276,7 @@ bool setOverwrite(const OptionDecl*, const std::string&, const std::string&, Job
     job->overwrite = rule;
     return true;
 }
-template <Overwrite rule>
-constexpr OptionDest overwriteRule()
+template <Overwrite rule> constexpr OptionDest overwriteRule()
 {
     return {OPTION_SWITCH, &setOverwrite<rule>};
 }
@@ -381,8 +377,7 @@ const OptionDecl kOptions[] = {
      "this help, or a command's (fxhost render --help)"},
     // Not for users (no help): the media front hands an engine its clips as
     // descriptors, under the names the user gave them.
-    {"--input-fd", nullptr, "FD=NAME", {OPTION_LIST, setInputFd}, kTimed | FOR(CMD_SHEET),
-     nullptr},
+    {"--input-fd", nullptr, "FD=NAME", {OPTION_LIST, setInputFd}, kTimed | FOR(CMD_SHEET), nullptr},
 };
 
 const char kTimes[] =

@@ -35,7 +35,10 @@ const char* const kFieldOrderWords[] = {"", "tff", "bff"};
 
 }  // namespace
 
-#define CHOICES(words) {words, (int)(sizeof words / sizeof *words)}
+#define CHOICES(words)                                                                             \
+    {                                                                                              \
+        words, (int)(sizeof words / sizeof *words)                                                 \
+    }
 const Choices kEngineChoices = CHOICES(kEngineWords);
 const Choices kAudioFadeChoices = CHOICES(kAudioFadeWords);
 const Choices kFieldOrderChoices = CHOICES(kFieldOrderWords);

@@ -62,9 +62,10 @@ bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
         if (fd >= 0)
             y4mWidenPipe(fd);
     const Job* j = job->job;
-    std::vector<std::string> args = {"render", j->plugin, "/dev/fd/" + std::to_string(a[0])};
+    // The clips under their own names, read from the pipes.
+    std::vector<std::string> args = {"--input-fd", std::to_string(a[0]) + "=" + j->clips[0]};
     if (job->transition)
-        args.push_back("/dev/fd/" + std::to_string(b[0]));
+        args.insert(args.end(), {"--input-fd", std::to_string(b[0]) + "=" + j->clips[1]});
     args.insert(args.end(),
                 {"-o", "-", "-q", "--offset", "0f", "--duration", frameTime(job->frames)});
     if (j->engine != ENGINE_UNSET)
@@ -78,6 +79,9 @@ bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
                     {"--clip", std::to_string(j->clip.x) + "," + std::to_string(j->clip.y) + "," +
                                    std::to_string(j->clip.width) + "," +
                                    std::to_string(j->clip.height)});
+    args.insert(args.end(), {"--", "render", j->plugin, j->clips[0]});
+    if (job->transition)
+        args.push_back(j->clips[1]);
     std::vector<int> keep = {a[0]};
     if (job->transition)
         keep.push_back(b[0]);
@@ -175,6 +179,12 @@ bool i386Render(RenderEngine* engine, SpanSource* source, SpanSink* sink, std::s
         // The renderer's own message is on standard error already when it failed.
         if (error->empty() && waited && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             *error = "the renderer: " + readError;
+        return false;
+    }
+    if (waited && WIFSIGNALED(status)) {
+        // Ended by a signal of its own: its fault handler said nothing (a renderer
+        // killed from outside, or qemu's own fault).
+        *error = e->job.job->plugin + ": the plug-in crashed (" + strsignal(WTERMSIG(status)) + ")";
         return false;
     }
     if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -672,7 +672,7 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     r->transition = transition;
     r->equalPower = job->audioFade == AUDIO_FADE_EQUAL_POWER;
     bool ok = mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
-         (!transition || mediaClipOpen(&r->b, job->clips[1], job->fieldOrder, error));
+              (!transition || mediaClipOpen(&r->b, job->clips[1], job->fieldOrder, error));
     ok = ok && run(r, engine, error);
     writebackStop(&r->writeback);
     if (ok && outputCommit(&r->out, error)) {

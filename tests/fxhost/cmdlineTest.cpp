@@ -82,7 +82,8 @@ TEST(CommandLine, EachOptionSetsItsTypedField)
         {render({"-b:a", "256000"}), [](const Job* j) { EXPECT_EQ(j->audioBitRate, 256000); }},
         {{"sheet", "fly", "-o", "s.png", "--count", "64"},
          [](const Job* j) { EXPECT_EQ(j->tiles, 64); }},
-        {{"sheet", "fly", "-o", "s.png", "--count=1"}, [](const Job* j) { EXPECT_EQ(j->tiles, 1); }},
+        {{"sheet", "fly", "-o", "s.png", "--count=1"},
+         [](const Job* j) { EXPECT_EQ(j->tiles, 1); }},
         {{"sheet", "fly", "-o", "s.png"}, [](const Job* j) { EXPECT_EQ(j->tiles, 8); }},
         {render({"--clip", "8,16,320,240"}),
          [](const Job* j) {
