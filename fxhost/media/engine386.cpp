@@ -48,7 +48,10 @@ std::string frameTime(int64_t frames) { return std::to_string(frames) + "f"; }
 
 bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
 {
-    I386Engine* e = static_cast<I386Engine*>(engine->state);
+    // The state lives from open to close: a job that fails before it opens the
+    // engine leaves nothing to free.
+    I386Engine* e = new I386Engine;
+    engine->state = e;
     e->job = *job;
     if (!i386ProgramFind(&e->program, error))
         return false;
@@ -197,6 +200,8 @@ bool i386Render(RenderEngine* engine, SpanSource* source, SpanSink* sink, std::s
 void i386Close(RenderEngine* engine)
 {
     I386Engine* e = static_cast<I386Engine*>(engine->state);
+    if (!e)
+        return;
     closeFd(&e->inA);
     closeFd(&e->inB);
     closeFd(&e->out);
@@ -215,7 +220,7 @@ void i386Close(RenderEngine* engine)
 bool engineI386(RenderEngine* engine, std::string* /*error*/)
 {
     engine->name = "i386";
-    engine->state = new I386Engine;
+    engine->state = nullptr;
     engine->open = i386Open;
     engine->render = i386Render;
     engine->close = i386Close;

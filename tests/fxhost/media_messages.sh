@@ -2,7 +2,7 @@
 # What fxhost says and the status it ends with: malformed values as usage errors
 # from the front and from the engine programs alike, a plug-in that crashes named
 # with its signal and nothing left behind, the engine naming the user's clips, and
-# an engine whose front was killed saying nothing.
+# an engine whose front was killed saying nothing, and no memory lost.
 #
 # usage: media_messages.sh FXHOST WORKDIR CRASHING-PLUGIN
 set -euo pipefail
@@ -67,6 +67,15 @@ expect 1 "fxhost: short.mkv has 10 frames, too few for a transition of 20 frames
 expect 1 "fxhost: short.mkv has 10 frames, too few for a transition of 20 frames" \
   "$fx" frame fly a.mkv short.mkv --duration 20f --at 0 -o out.png
 grep -q /dev/fd err.txt && fail "a pipe named: $(cat err.txt)"
+
+# The front frees what it made for the engine on a job that fails before the
+# engine starts, and on one that renders.
+for args in "short.mkv a.mkv --duration 20f" "a.mkv a.mkv --duration 5f"; do
+  # shellcheck disable=SC2086
+  valgrind -q --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=9 \
+    "$fx" render fly $args -o out.mkv -q -y 2>err.txt || [ $? = 1 ] || fail "a leak: $(cat err.txt)"
+  rm -f out.mkv
+done
 
 # The front killed while its engine renders: the engine says nothing, and leaves
 # nothing of an output of its own. Standard error goes through a pipe that stays open while either writes.
