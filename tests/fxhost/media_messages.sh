@@ -30,7 +30,7 @@ expect() {
   [ "$status" = "$want" ] || fail "$*: exit $status, not $want: $(cat err.txt)"
   grep -qF -- "$message" err.txt || fail "$*: no '$message' in: $(cat err.txt)"
   [ -z "$(left_behind)" ] || fail "$*: left $(left_behind)"
-  [ ! -e out.mkv ] && [ ! -e out.y4m ] || fail "$*: an output was written"
+  ! compgen -G 'out.*' >/dev/null || fail "$*: an output was written: $(echo out.*)"
 }
 
 # Malformed values: usage errors, from the front and from each engine program.
@@ -67,6 +67,39 @@ expect 1 "fxhost: short.mkv has 10 frames, too few for a transition of 20 frames
 expect 1 "fxhost: short.mkv has 10 frames, too few for a transition of 20 frames" \
   "$fx" frame fly a.mkv short.mkv --duration 20f --at 0 -o out.png
 grep -q /dev/fd err.txt && fail "a pipe named: $(cat err.txt)"
+
+# A B fxhost refuses beside A: every difference said at once, in one command
+# whose clip fxhost then takes.
+make_clip dv.avi testsrc 720x576 25 bff "-c:v dvvideo -pix_fmt yuv420p -aspect 4:3" "-c:a pcm_s16le" 1
+make_clip imx.mxf testsrc 720x608 25 tff "-c:v mpeg2video -pix_fmt yuv422p -g 1 -b:v 50M \
+  -minrate 50M -maxrate 50M -bufsize 2000000 -flags +ildct+ilme -intra_vlc 1 -qmin 1" "-c:a pcm_s16le" 1
+make_clip rate.mov smptebars 720x576 30000/1001 bff "-c:v ffv1 -pix_fmt yuv422p" "-c:a pcm_s16le" 1
+make_clip size.mov smptebars 640x480 25 tff "-c:v ffv1 -pix_fmt yuv422p" "-c:a pcm_s16le" 1
+make_clip both.mp4 smptebars 640x480 30000/1001 tff "-c:v libx264 -pix_fmt yuv420p" "-c:a aac" 1
+make_clip prog.mkv smptebars 720x576 25 prog "-c:v ffv1 -pix_fmt yuv422p" "-c:a pcm_s16le" 1
+advice=(
+  "dv.avi|rate.mov|runs at 30000/1001 frames/s (dv.avi: 25)"
+  "dv.avi|size.mov|is 640x480 (dv.avi: 720x576), has the other field order than dv.avi"
+  "dv.avi|both.mp4|is progressive, runs at 30000/1001 frames/s (dv.avi: 25), is 640x480"
+  "dv.avi|prog.mkv|is progressive; convert B"
+  "imx.mxf|size.mov|is 640x480 (imx.mxf: 720x608)"
+  "imx.mxf|prog.mkv|is progressive, is 720x576 (imx.mxf: 720x608)"
+)
+for row in "${advice[@]}"; do
+  IFS='|' read -r a b differs <<<"$row"
+  out=out.${a##*.}
+  expect 1 "$b $differs" "$fx" render fly "$a" "$b" -o "$out" --duration 5f -q
+  command=$(sed -n 's/.* convert B: \(ffmpeg .*\)/\1/p' err.txt | sed 's/ (or give .*//')
+  converted=${command##* }
+  eval "$command -v error -y" || fail "$a, $b: the suggested command failed: $command"
+  "$fx" render fly "$a" "$converted" -o "$out" --duration 5f -q 2>err.txt ||
+    fail "$a, $b: after '$command': $(cat err.txt)"
+  rm -f "$out" "$converted"
+done
+# The other way the message offers for a progressive B.
+"$fx" render fly dv.avi prog.mkv -o out.avi --duration 5f -q --field-order bff ||
+  fail "a progressive B with --field-order bff"
+rm -f out.avi
 
 # The front frees what it made for the engine on a job that fails before the
 # engine starts, and on one that renders.
