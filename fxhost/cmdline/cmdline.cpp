@@ -168,38 +168,29 @@ bool parseBitRate(const std::string& v, int64_t* rate, std::string* takes)
     return true;
 }
 
-bool parseChoice(const Choices* choices, const std::string& v, int* value, std::string* takes)
+template <typename Enum>
+bool parseChoice(const Choices* choices, const std::string& v, Enum* value, std::string* takes)
 {
-    *value = choiceOf(choices, v);
+    const int named = choiceOf(choices, v);
     *takes = "is " + choicesText(choices);
-    return *value >= 0;
+    if (named >= 0)
+        *value = (Enum)named;
+    return named >= 0;
 }
 
 bool parseValue(const std::string& v, EngineChoice* engine, std::string* takes)
 {
-    int value;
-    const bool ok = parseChoice(&kEngineChoices, v, &value, takes);
-    if (ok)
-        *engine = (EngineChoice)value;
-    return ok;
+    return parseChoice(&kEngineChoices, v, engine, takes);
 }
 
 bool parseValue(const std::string& v, AudioFade* fade, std::string* takes)
 {
-    int value;
-    const bool ok = parseChoice(&kAudioFadeChoices, v, &value, takes);
-    if (ok)
-        *fade = (AudioFade)value;
-    return ok;
+    return parseChoice(&kAudioFadeChoices, v, fade, takes);
 }
 
 bool parseValue(const std::string& v, FieldOrder* order, std::string* takes)
 {
-    int value;
-    const bool ok = parseChoice(&kFieldOrderChoices, v, &value, takes);
-    if (ok)
-        *order = (FieldOrder)value;
-    return ok;
+    return parseChoice(&kFieldOrderChoices, v, order, takes);
 }
 
 bool parseValue(const std::string& v, int64_t* bitRate, std::string* takes)

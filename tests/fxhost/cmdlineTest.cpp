@@ -30,6 +30,14 @@ Parsed parse(std::vector<std::string> words)
     return p;
 }
 
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& w : words)
+        line += " " + w;
+    return line;
+}
+
 const std::vector<std::string> kRender = {"render", "fly", "a.mov", "b.mov", "-o", "out.mov"};
 
 std::vector<std::string> render(std::vector<std::string> options)
@@ -139,10 +147,7 @@ TEST(CommandLine, EachOptionSetsItsTypedField)
     };
     for (const Good& row : rows) {
         Parsed p = parse(row.words);
-        std::string words;
-        for (const std::string& w : row.words)
-            words += " " + w;
-        SCOPED_TRACE(words);
+        SCOPED_TRACE(joined(row.words));
         ASSERT_EQ(p.status, 0) << p.line.error;
         row.check(&p.line.job);
     }
@@ -191,10 +196,7 @@ TEST(CommandLine, MalformedValuesAreUsageErrorsNamingOptionAndValue)
     };
     for (const Bad& row : rows) {
         Parsed p = parse(row.words);
-        std::string words;
-        for (const std::string& w : row.words)
-            words += " " + w;
-        SCOPED_TRACE(words);
+        SCOPED_TRACE(joined(row.words));
         EXPECT_EQ(p.status, kUsageError);
         EXPECT_EQ(p.line.error.compare(0, strlen(row.message), row.message), 0) << p.line.error;
     }
