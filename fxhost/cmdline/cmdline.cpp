@@ -87,8 +87,6 @@ const unsigned kWriters =
     FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME) | FOR(CMD_DEMO) | FOR(CMD_PACK_WIPE);
 const unsigned kTimed = FOR(CMD_RENDER) | FOR(CMD_FRAME);
 
-struct OptionDecl;
-
 // How an option is given: with a value, with a value that adds to a list each
 // time, or alone.
 enum OptionKind { OPTION_VALUE, OPTION_LIST, OPTION_SWITCH };
@@ -97,8 +95,7 @@ enum OptionKind { OPTION_VALUE, OPTION_LIST, OPTION_SWITCH };
 // from the text, or failing with a message that names the option and the value.
 struct OptionDest {
     OptionKind kind;
-    bool (*set)(const OptionDecl* decl, const std::string& name, const std::string& value, Job* job,
-                std::string* error);
+    bool (*set)(const std::string& name, const std::string& value, Job* job, std::string* error);
 };
 
 // The parsers, one for each type of field: true with the field set, or false with
@@ -131,21 +128,6 @@ bool parseValue(const std::string& v, ClipRect* rect, std::string* takes)
     *takes = "takes X,Y,WIDTH,HEIGHT in pixels of the frame";
     std::string error;
     return parseClipRect(v, rect, &error);
-}
-
-// A whole number of the option's range.
-template <int32_t Low, int32_t High>
-bool parseCount(const std::string& v, int32_t* count, std::string* takes, const char* unit)
-{
-    char* end;
-    errno = 0;
-    const long n = strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end || errno || n < Low || n > High) {
-        *takes = "takes " + std::to_string(Low) + " to " + std::to_string(High) + " " + unit;
-        return false;
-    }
-    *count = (int32_t)n;
-    return true;
 }
 
 // A bit rate in bits a second: a number, with k, M or G for thousands, millions,
@@ -198,9 +180,18 @@ bool parseValue(const std::string& v, int64_t* bitRate, std::string* takes)
     return parseBitRate(v, bitRate, takes);
 }
 
+// The tiles of a contact sheet.
 bool parseValue(const std::string& v, int32_t* tiles, std::string* takes)
 {
-    return parseCount<1, 64>(v, tiles, takes, "tiles");
+    char* end;
+    errno = 0;
+    const long n = strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end || errno || n < 1 || n > 64) {
+        *takes = "takes 1 to 64 tiles";
+        return false;
+    }
+    *tiles = (int32_t)n;
+    return true;
 }
 
 bool parseValue(const std::string&, bool* flag, std::string*)
@@ -222,8 +213,7 @@ template <typename T> struct Field<T Job::*> {
 };
 
 template <auto member>
-bool setField(const OptionDecl*, const std::string& name, const std::string& v, Job* job,
-              std::string* error)
+bool setField(const std::string& name, const std::string& v, Job* job, std::string* error)
 {
     std::string takes;
     return parseValue(v, &(job->*member), &takes) || refused(name, v, takes, error);
@@ -240,8 +230,7 @@ template <auto member> constexpr OptionDest into()
 }
 
 // An option of the video encoder, named as the option less '-' and ':v'.
-bool setEncoderOption(const OptionDecl*, const std::string& name, const std::string& v, Job* job,
-                      std::string* error)
+bool setEncoderOption(const std::string& name, const std::string& v, Job* job, std::string* error)
 {
     std::string option = name.substr(1);
     if (option.size() > 2 && option.compare(option.size() - 2, 2, ":v") == 0)
@@ -257,8 +246,7 @@ bool setEncoderOption(const OptionDecl*, const std::string& name, const std::str
 constexpr OptionDest encoderOption() { return {OPTION_LIST, setEncoderOption}; }
 
 template <Overwrite rule>
-bool setOverwrite(const OptionDecl*, const std::string&, const std::string&, Job* job,
-                  std::string* error)
+bool setOverwrite(const std::string&, const std::string&, Job* job, std::string* error)
 {
     if (job->overwrite != OVERWRITE_ASK && job->overwrite != rule) {
         *error = "give -y or -n, not both";
@@ -273,8 +261,7 @@ template <Overwrite rule> constexpr OptionDest overwriteRule()
 }
 
 // --input-fd FD=NAME: the clip NAME is read from descriptor FD.
-bool setInputFd(const OptionDecl*, const std::string& name, const std::string& v, Job* job,
-                std::string* error)
+bool setInputFd(const std::string& name, const std::string& v, Job* job, std::string* error)
 {
     char* end;
     errno = 0;
@@ -587,7 +574,7 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
             if (given[j].decl == decl)
                 return usageError(o, given[i].name + " given twice ('" + given[j].value +
                                          "' and '" + given[i].value + "')");
-        if (!decl->dest.set(decl, given[i].name, given[i].value, &o->job, &error))
+        if (!decl->dest.set(given[i].name, given[i].value, &o->job, &error))
             return usageError(o, error);
     }
     if ((kWriters & FOR(o->command)) && o->command != CMD_DEMO && o->command != CMD_PACK_WIPE &&
