@@ -1,7 +1,9 @@
 // fxhost: loads fieldfx plug-ins and runs them over YUV4MPEG2 clips.
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "fxhost/cmdline/cmdline.h"
 #include "fxhost/cmdline/job.h"
 #include "fxhost/cmdline/suggest.h"
+#include "fxhost/media/y4m/y4m.h"
 #include "fxhost/packwipe/packwipe.h"
 #include "fxhost/plugin/plugin.h"
 #include "fxhost/plugin/renderer.h"
@@ -41,9 +44,51 @@ std::string defaultPluginDir()
     return dir && *dir ? dir : FXHOST_PLUGIN_DIR;
 }
 
+// The media front that started this program as its renderer ($FXHOST_PARENT), or
+// 0 when a user or a script ran it.
+pid_t gParent = 0;
+
+// A renderer the front started ends with it (SIGTERM, which removes what it has
+// not finished) and says nothing once the front is gone or going: the front
+// closing the pipes as it ends is no failure of the clips to tell of. The front
+// starts it from its main thread, whose end the kernel takes for the front's.
+void followParent()
+{
+    const char* parent = getenv("FXHOST_PARENT");
+    if (!parent)
+        return;
+    gParent = (pid_t)atol(parent);
+    unsetenv("FXHOST_PARENT");
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != gParent)
+        raise(SIGTERM);
+}
+
+bool parentGone()
+{
+    if (gParent <= 0)
+        return false;
+    if (getppid() != gParent)
+        return true;
+    // Ending, with its files closed but not yet gone: PF_EXITING in its flags,
+    // the ninth field of its stat line.
+    FILE* f = fopen(("/proc/" + std::to_string(gParent) + "/stat").c_str(), "r");
+    if (!f)
+        return true;
+    char line[1024];
+    const bool read = fgets(line, sizeof line, f) != nullptr;
+    fclose(f);
+    const char* after = read ? strrchr(line, ')') : nullptr;
+    unsigned long flags = 0;
+    if (!after || sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %lu", &flags) != 1)
+        return false;
+    return (flags & 0x4) != 0;  // PF_EXITING
+}
+
 int fail(const std::string& message)
 {
-    fprintf(stderr, "fxhost: %s\n", message.c_str());
+    if (!parentGone())
+        fprintf(stderr, "fxhost: %s\n", message.c_str());
     return 1;
 }
 
@@ -55,6 +100,7 @@ bool openPlugin(const Job* job, Plugin* plugin, std::string* error)
     for (const ParamSetting& setting : job->settings)
         if (!pluginSet(plugin, &setting, error))
             return false;
+    outputCatchCrashes(job->plugin + ": the plug-in crashed");
     return true;
 }
 
@@ -113,7 +159,8 @@ int commandOverClips(int command, const Job* job)
     if (!openPlugin(job, &p, &error))
         return fail(error);
     const bool transition = p.operatorClass == 0;
-    if (!job->videoCodec.empty() || !job->audioFade.empty() || !job->fieldOrder.empty()) {
+    if (!job->videoCodec.empty() || job->audioFade != AUDIO_FADE_UNSET ||
+        job->fieldOrder != FIELD_ORDER_PROGRESSIVE) {
         pluginClose(&p);
         return fail("-c:v, --audio-fade and --field-order are for media files: YUV4MPEG2 clips "
                     "state their field order and carry no audio");
@@ -159,6 +206,8 @@ int run(int argc, char** argv)
     if (const int status = parseCommandLine(argc, argv, &line))
         return status;
     const Job* job = &line.job;
+    for (const InputFd& input : job->inputFds)
+        y4mReadFromFd(input.name, input.fd);
     if (job->help) {
         fputs((line.command >= 0 ? commandHelp(line.command) : generalHelp(false)).c_str(), stdout);
         return 0;
@@ -191,6 +240,7 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     outputCatchSignals();
+    followParent();
     rendererStart();
     try {
         return run(argc, argv);

@@ -1,10 +1,14 @@
 #include "fxhost/cmdline/cmdline.h"
 
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fxhost/cmdline/suggest.h"
@@ -82,85 +86,190 @@ const unsigned kAllCommands = (1u << CMD_COUNT) - 1;
 const unsigned kWriters =
     FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME) | FOR(CMD_DEMO) | FOR(CMD_PACK_WIPE);
 const unsigned kTimed = FOR(CMD_RENDER) | FOR(CMD_FRAME);
-const int32_t kMaxTiles = 64;
 
-// What an option's value is, each parsed one way (setValue) into its field of
-// the job.
-enum OptionType {
-    OPTION_TEXT,       // a path or a name, as given
-    OPTION_SETTING,    // NAME=VALUE, added to the list each time it is given
-    OPTION_ENCODER,    // an option of the video encoder, named as the option less '-' and ':v'
-    OPTION_TIME,       // a time (in frames once a clip's rate is known)
-    OPTION_RECT,       // X,Y,W,H in pixels
-    OPTION_TILES,      // a whole number from 1 to kMaxTiles
-    OPTION_SWITCH,     // no value: sets its flag
-    OPTION_OVERWRITE,  // no value: sets the overwrite rule
-};
+// How an option is given: with a value, with a value that adds to a list each
+// time, or alone.
+enum OptionKind { OPTION_VALUE, OPTION_LIST, OPTION_SWITCH };
 
-// The type and the destination: the one field of the type's kind that is set.
+// The destination in the job and the one parser of its type: setting the field
+// from the text, or failing with a message that names the option and the value.
 struct OptionDest {
-    OptionType type;
-    std::string Job::*text;
-    std::vector<ParamSetting> Job::*settings;
-    TimeOption Job::*time;
-    ClipRect Job::*rect;
-    int32_t Job::*number;
-    bool Job::*flag;
-    Overwrite rule;
+    OptionKind kind;
+    bool (*set)(const std::string& name, const std::string& value, Job* job, std::string* error);
 };
 
-constexpr OptionDest optionDest(OptionType type)
+// The parsers, one for each type of field: true with the field set, or false with
+// what the option takes ("takes a time: ...").
+bool parseValue(const std::string& v, std::string* text, std::string*)
 {
-    OptionDest d{type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, OVERWRITE_ASK};
-    return d;
+    *text = v;
+    return true;
 }
-constexpr OptionDest into(std::string Job::*field)
+
+bool parseValue(const std::string& v, std::vector<ParamSetting>* settings, std::string* takes)
 {
-    OptionDest d = optionDest(OPTION_TEXT);
-    d.text = field;
-    return d;
+    const size_t eq = v.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        *takes = "takes NAME=VALUE";
+        return false;
+    }
+    settings->push_back({v.substr(0, eq), v.substr(eq + 1)});
+    return true;
 }
-constexpr OptionDest into(std::vector<ParamSetting> Job::*field)
+
+bool parseValue(const std::string& v, TimeOption* time, std::string* takes)
 {
-    OptionDest d = optionDest(OPTION_SETTING);
-    d.settings = field;
-    return d;
+    *takes = std::string("takes a time: ") + kTimeForms;
+    return timeOptionParse(v, time);
 }
-constexpr OptionDest encoderOption()
+
+bool parseValue(const std::string& v, ClipRect* rect, std::string* takes)
 {
-    OptionDest d = optionDest(OPTION_ENCODER);
-    d.settings = &Job::encoderOptions;
-    return d;
+    *takes = "takes X,Y,WIDTH,HEIGHT in pixels of the frame";
+    std::string error;
+    return parseClipRect(v, rect, &error);
 }
-constexpr OptionDest into(TimeOption Job::*field)
+
+// A bit rate in bits a second: a number, with k, M or G for thousands, millions,
+// billions ("192k", "1.5M").
+bool parseBitRate(const std::string& v, int64_t* rate, std::string* takes)
 {
-    OptionDest d = optionDest(OPTION_TIME);
-    d.time = field;
-    return d;
+    char* end;
+    errno = 0;
+    double n = strtod(v.c_str(), &end);
+    const char* unit = strchr("kKMG", *end);
+    if (*end && unit) {
+        n *= *unit == 'G' ? 1e9 : *unit == 'M' ? 1e6 : 1e3;
+        ++end;
+    }
+    if (v.empty() || isspace((unsigned char)v[0]) || *end || errno || !(n >= 1 && n < 1e15)) {
+        *takes = "takes a bit rate (192k, 1.5M)";
+        return false;
+    }
+    *rate = (int64_t)(n + 0.5);
+    return true;
 }
-constexpr OptionDest into(ClipRect Job::*field)
+
+template <typename Enum>
+bool parseChoice(const Choices* choices, const std::string& v, Enum* value, std::string* takes)
 {
-    OptionDest d = optionDest(OPTION_RECT);
-    d.rect = field;
-    return d;
+    const int named = choiceOf(choices, v);
+    *takes = "is " + choicesText(choices);
+    if (named >= 0)
+        *value = (Enum)named;
+    return named >= 0;
 }
-constexpr OptionDest tilesInto(int32_t Job::*field)
+
+bool parseValue(const std::string& v, EngineChoice* engine, std::string* takes)
 {
-    OptionDest d = optionDest(OPTION_TILES);
-    d.number = field;
-    return d;
+    return parseChoice(&kEngineChoices, v, engine, takes);
 }
-constexpr OptionDest into(bool Job::*field)
+
+bool parseValue(const std::string& v, AudioFade* fade, std::string* takes)
 {
-    OptionDest d = optionDest(OPTION_SWITCH);
-    d.flag = field;
-    return d;
+    return parseChoice(&kAudioFadeChoices, v, fade, takes);
 }
-constexpr OptionDest overwriteRule(Overwrite rule)
+
+bool parseValue(const std::string& v, FieldOrder* order, std::string* takes)
 {
-    OptionDest d = optionDest(OPTION_OVERWRITE);
-    d.rule = rule;
-    return d;
+    return parseChoice(&kFieldOrderChoices, v, order, takes);
+}
+
+bool parseValue(const std::string& v, int64_t* bitRate, std::string* takes)
+{
+    return parseBitRate(v, bitRate, takes);
+}
+
+// The tiles of a contact sheet.
+bool parseValue(const std::string& v, int32_t* tiles, std::string* takes)
+{
+    char* end;
+    errno = 0;
+    const long n = strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end || errno || n < 1 || n > 64) {
+        *takes = "takes 1 to 64 tiles";
+        return false;
+    }
+    *tiles = (int32_t)n;
+    return true;
+}
+
+bool parseValue(const std::string&, bool* flag, std::string*)
+{
+    *flag = true;
+    return true;
+}
+
+bool refused(const std::string& name, const std::string& v, const std::string& takes,
+             std::string* error)
+{
+    *error = name + " " + takes + ", not '" + v + "'";
+    return false;
+}
+
+template <typename T> struct Field;
+template <typename T> struct Field<T Job::*> {
+    using Type = T;
+};
+
+template <auto member>
+bool setField(const std::string& name, const std::string& v, Job* job, std::string* error)
+{
+    std::string takes;
+    return parseValue(v, &(job->*member), &takes) || refused(name, v, takes, error);
+}
+
+// A field's option: a bool is a switch, a list adds to itself, any other takes a value.
+template <auto member> constexpr OptionDest into()
+{
+    using T = typename Field<decltype(member)>::Type;
+    const OptionKind kind = std::is_same<T, bool>::value                        ? OPTION_SWITCH
+                            : std::is_same<T, std::vector<ParamSetting>>::value ? OPTION_LIST
+                                                                                : OPTION_VALUE;
+    return {kind, &setField<member>};
+}
+
+// An option of the video encoder, named as the option less '-' and ':v'.
+bool setEncoderOption(const std::string& name, const std::string& v, Job* job, std::string* error)
+{
+    std::string option = name.substr(1);
+    if (option.size() > 2 && option.compare(option.size() - 2, 2, ":v") == 0)
+        option.resize(option.size() - 2);
+    for (const ParamSetting& given : job->encoderOptions)
+        if (given.name == option) {
+            *error = name + " given twice ('" + given.value + "' and '" + v + "')";
+            return false;
+        }
+    job->encoderOptions.push_back({option, v});
+    return true;
+}
+constexpr OptionDest encoderOption() { return {OPTION_LIST, setEncoderOption}; }
+
+template <Overwrite rule>
+bool setOverwrite(const std::string&, const std::string&, Job* job, std::string* error)
+{
+    if (job->overwrite != OVERWRITE_ASK && job->overwrite != rule) {
+        *error = "give -y or -n, not both";
+        return false;
+    }
+    job->overwrite = rule;
+    return true;
+}
+template <Overwrite rule> constexpr OptionDest overwriteRule()
+{
+    return {OPTION_SWITCH, &setOverwrite<rule>};
+}
+
+// --input-fd FD=NAME: the clip NAME is read from descriptor FD.
+bool setInputFd(const std::string& name, const std::string& v, Job* job, std::string* error)
+{
+    char* end;
+    errno = 0;
+    const long fd = strtol(v.c_str(), &end, 10);
+    if (end == v.c_str() || *end != '=' || end[1] == 0 || errno || fd < 0 || fd > INT32_MAX)
+        return refused(name, v, "takes FD=NAME", error);
+    job->inputFds.push_back({end + 1, (int)fd});
+    return true;
 }
 
 // An option, declared once: its names, its value's name in the help (null for a
@@ -169,47 +278,47 @@ struct OptionDecl {
     const char* longName;   // "--duration"
     const char* shortName;  // "-o", or null
     const char* value;
-    OptionDest dest;
+    OptionDest dest;  // the field it sets, and how
     unsigned commands;
     const char* help;
 };
 
 const OptionDecl kOptions[] = {
-    {"--plugins", nullptr, "DIR", into(&Job::pluginDir), kAllCommands,
+    {"--plugins", nullptr, "DIR", into<&Job::pluginDir>(), kAllCommands,
      "where plug-ins are found (default: $FXHOST_PLUGIN_DIR, which an installed fxhost "
      "sets to its lib32/fieldfx, else the build's plugins folder)"},
-    {"--output", "-o", "PATH", into(&Job::output), kWriters,
+    {"--output", "-o", "PATH", into<&Job::output>(), kWriters,
      "the output: a file, or '-' for standard output (for demo and pack-wipe, a folder)"},
-    {"--set", nullptr, "NAME=VALUE", into(&Job::settings),
+    {"--set", nullptr, "NAME=VALUE", into<&Job::settings>(),
      FOR(CMD_RENDER) | FOR(CMD_SHEET) | FOR(CMD_FRAME),
      "a parameter, e.g. --set direction=reverse, --set wear=60 (see fxhost info PLUGIN)"},
-    {"--duration", nullptr, "TIME", into(&Job::duration), kTimed,
+    {"--duration", nullptr, "TIME", into<&Job::duration>(), kTimed,
      "how long the transition or effect lasts; default 1 second for a transition, the "
      "rest of the clip for an effect"},
-    {"--offset", nullptr, "TIME", into(&Job::offset), kTimed,
+    {"--offset", nullptr, "TIME", into<&Job::offset>(), kTimed,
      "where it starts in A; default: a transition ends where A ends, an effect starts "
      "at A's first frame"},
-    {"--at", nullptr, "TIME", into(&Job::at), FOR(CMD_FRAME),
+    {"--at", nullptr, "TIME", into<&Job::at>(), FOR(CMD_FRAME),
      "the time of the frame in the output"},
-    {"--clip", nullptr, "X,Y,W,H", into(&Job::clip), kTimed,
+    {"--clip", nullptr, "X,Y,W,H", into<&Job::clip>(), kTimed,
      "render only this rectangle of the frame, in pixels"},
-    {"--count", nullptr, "N", tilesInto(&Job::tiles), FOR(CMD_SHEET),
+    {"--count", nullptr, "N", into<&Job::tiles>(), FOR(CMD_SHEET),
      "tiles on a contact sheet, 1 to 64 (default 8)"},
-    {"--overwrite", "-y", nullptr, overwriteRule(OVERWRITE_YES), kWriters,
+    {"--overwrite", "-y", nullptr, overwriteRule<OVERWRITE_YES>(), kWriters,
      "overwrite an existing output without asking"},
-    {"--no-overwrite", "-n", nullptr, overwriteRule(OVERWRITE_NO), kWriters,
+    {"--no-overwrite", "-n", nullptr, overwriteRule<OVERWRITE_NO>(), kWriters,
      "never overwrite an existing output"},
-    {"--quiet", "-q", nullptr, into(&Job::quiet), FOR(CMD_RENDER),
+    {"--quiet", "-q", nullptr, into<&Job::quiet>(), FOR(CMD_RENDER),
      "no progress and no summary on standard error"},
-    {"--progress", nullptr, nullptr, into(&Job::progress), FOR(CMD_RENDER),
+    {"--progress", nullptr, nullptr, into<&Job::progress>(), FOR(CMD_RENDER),
      "a progress line per second even when standard error is not a terminal (on a "
      "terminal the line is always shown, live)"},
-    {"--ident", nullptr, "TEXT", into(&Job::ident), FOR(CMD_PACK_WIPE),
+    {"--ident", nullptr, "TEXT", into<&Job::ident>(), FOR(CMD_PACK_WIPE),
      "the new plug-in's identification text (default \"$Id: NAME packed from PICTURE $\")"},
-    {"--description", nullptr, "TEXT", into(&Job::description), FOR(CMD_PACK_WIPE),
+    {"--description", nullptr, "TEXT", into<&Job::description>(), FOR(CMD_PACK_WIPE),
      "what the new plug-in looks like, for fxhost info (default: says it is packed from "
      "PICTURE)"},
-    {"--video-codec", "-c:v", "CODEC", into(&Job::videoCodec), FOR(CMD_RENDER),
+    {"--video-codec", "-c:v", "CODEC", into<&Job::videoCodec>(), FOR(CMD_RENDER),
      "a media output's video codec, by FFmpeg's encoder name (dvvideo, prores_ks, dnxhd, "
      "ffv1, libx264...); default A's, with its untouched frames copied"},
     // The encoder's options, in FFmpeg's form; the last stands for every other.
@@ -227,23 +336,26 @@ const OptionDecl kOptions[] = {
     {"-OPTION:v", nullptr, "VALUE", encoderOption(), FOR(CMD_RENDER),
      "any other option of the encoder (-crf:v 18, -preset:v fast, -flags:v +ildct; ffmpeg -h "
      "encoder=CODEC lists them). An option the encoder does not have is a usage error"},
-    {"--audio-codec", "-c:a", "CODEC", into(&Job::audioCodec), FOR(CMD_RENDER),
+    {"--audio-codec", "-c:a", "CODEC", into<&Job::audioCodec>(), FOR(CMD_RENDER),
      "a media output's audio codec, by FFmpeg's encoder name (pcm_s16le, pcm_s24le, aac, "
      "flac...); default A's, which the output's container must hold"},
-    {"-b:a", nullptr, "RATE", into(&Job::audioBitRate), FOR(CMD_RENDER),
+    {"-b:a", nullptr, "RATE", into<&Job::audioBitRate>(), FOR(CMD_RENDER),
      "the audio encoder's bit rate, where it has one (192k)"},
-    {"--audio-fade", nullptr, "CURVE", into(&Job::audioFade), FOR(CMD_RENDER),
+    {"--audio-fade", nullptr, "CURVE", into<&Job::audioFade>(), FOR(CMD_RENDER),
      "how a transition's audio crosses over: linear (default) or equal-power"},
-    {"--field-order", nullptr, "ORDER", into(&Job::fieldOrder), kTimed | FOR(CMD_SHEET),
+    {"--field-order", nullptr, "ORDER", into<&Job::fieldOrder>(), kTimed | FOR(CMD_SHEET),
      "take media clips that state no field order, or progressive ones, as interlaced: "
      "tff (top field first) or bff"},
-    {"--engine", nullptr, "NAME", into(&Job::engine), kAllCommands,
+    {"--engine", nullptr, "NAME", into<&Job::engine>(), kAllCommands,
      "what renders: plugin (the i386 plug-in, through qemu-i386 where the machine needs "
      "it), native (the same plug-in's picture code built for this machine; fieldfx's own "
      "plug-ins only, others still run as themselves) or auto (default, or $FXHOST_ENGINE: "
      "the plug-in where i386 runs natively, else native)"},
-    {"--help", "-h", nullptr, into(&Job::help), kAllCommands,
+    {"--help", "-h", nullptr, into<&Job::help>(), kAllCommands,
      "this help, or a command's (fxhost render --help)"},
+    // Not for users (no help): the media front hands an engine its clips as
+    // descriptors, under the names the user gave them.
+    {"--input-fd", nullptr, "FD=NAME", {OPTION_LIST, setInputFd}, kTimed | FOR(CMD_SHEET), nullptr},
 };
 
 const char kTimes[] =
@@ -290,7 +402,7 @@ std::string optionsHelp(unsigned commands)
 {
     std::string s;
     for (const OptionDecl& o : kOptions) {
-        if (!(o.commands & commands))
+        if (!(o.commands & commands) || !o.help)
             continue;
         const std::string names = "  " + optionNames(&o);
         const std::string indent(26, ' ');
@@ -332,8 +444,9 @@ std::string commandHelp(int command)
 
 namespace {
 
-int usageError(const CommandLine* o, const std::string& message)
+int usageError(CommandLine* o, const std::string& message)
 {
+    o->error = message;
     if (!o->silent)
         fprintf(stderr, "fxhost: %s (see fxhost %s--help)\n", message.c_str(),
                 o->command >= 0 ? (std::string(kCommands[o->command].name) + " ").c_str() : "");
@@ -353,68 +466,6 @@ const OptionDecl* findOption(const std::string& name)
     const bool encoder =
         name.size() > 3 && name[1] != '-' && name.compare(name.size() - 2, 2, ":v") == 0;
     return encoder ? generic : nullptr;
-}
-
-// Parses a value into its destination, before any file is read.
-bool setValue(const OptionDecl* decl, const std::string& name, const std::string& v, Job* job,
-              std::string* error)
-{
-    const OptionDest& d = decl->dest;
-    switch (d.type) {
-    case OPTION_TEXT:
-        job->*d.text = v;
-        return true;
-    case OPTION_SETTING: {
-        const size_t eq = v.find('=');
-        if (eq == std::string::npos || eq == 0) {
-            *error = name + " takes NAME=VALUE, not '" + v + "'";
-            return false;
-        }
-        (job->*d.settings).push_back({v.substr(0, eq), v.substr(eq + 1)});
-        return true;
-    }
-    case OPTION_ENCODER: {
-        std::string option = name.substr(1);
-        if (option.size() > 2 && option.compare(option.size() - 2, 2, ":v") == 0)
-            option.resize(option.size() - 2);
-        for (const ParamSetting& given : job->*d.settings)
-            if (given.name == option) {
-                *error = name + " given twice ('" + given.value + "' and '" + v + "')";
-                return false;
-            }
-        (job->*d.settings).push_back({option, v});
-        return true;
-    }
-    case OPTION_TIME:
-        if (!timeOptionParse(v, &(job->*d.time))) {
-            *error = name + " takes a time: " + kTimeForms + ", not '" + v + "'";
-            return false;
-        }
-        return true;
-    case OPTION_RECT:
-        return parseClipRect(v, &(job->*d.rect), error);
-    case OPTION_TILES: {
-        char* end;
-        const long count = strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end || count < 1 || count > kMaxTiles) {
-            *error = name + " takes 1 to " + std::to_string(kMaxTiles) + " tiles, not '" + v + "'";
-            return false;
-        }
-        job->*d.number = (int32_t)count;
-        return true;
-    }
-    case OPTION_SWITCH:
-        job->*d.flag = true;
-        return true;
-    case OPTION_OVERWRITE:
-        if (job->overwrite != OVERWRITE_ASK && job->overwrite != d.rule) {
-            *error = "give -y or -n, not both";
-            return false;
-        }
-        job->overwrite = d.rule;
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -462,7 +513,7 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
             error = name + " takes no value";
             break;
         }
-        if (decl->dest.flag == &Job::help)
+        if (!strcmp(decl->longName, "--help"))
             o->job.help = true;
         given.push_back(g);
     }
@@ -519,24 +570,20 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
         if (!(decl->commands & FOR(o->command)))
             return usageError(o, std::string(c.name) + " does not take " + given[i].name);
         // Each option once, but a list's, which each adds to.
-        const bool list = decl->dest.type == OPTION_SETTING || decl->dest.type == OPTION_ENCODER;
-        for (size_t j = 0; j < i && decl->value && !list; ++j)
+        for (size_t j = 0; j < i && decl->dest.kind == OPTION_VALUE; ++j)
             if (given[j].decl == decl)
                 return usageError(o, given[i].name + " given twice ('" + given[j].value +
                                          "' and '" + given[i].value + "')");
-        if (!setValue(decl, given[i].name, given[i].value, &o->job, &error))
+        if (!decl->dest.set(given[i].name, given[i].value, &o->job, &error))
             return usageError(o, error);
     }
-    const std::string& engine = o->job.engine;
-    if (!engine.empty() && engine != "plugin" && engine != "native" && engine != "auto")
-        return usageError(o, "--engine is plugin, native or auto, not '" + engine + "'");
     if ((kWriters & FOR(o->command)) && o->command != CMD_DEMO && o->command != CMD_PACK_WIPE &&
         o->job.output.empty())
         return usageError(o, std::string(c.name) + " needs an output: -o " +
                                  (o->command == CMD_RENDER ? "OUT (or -o - for standard output)"
                                                            : "PICTURE.png"));
     for (const Given& g : given)
-        if (g.decl->dest.type == OPTION_ENCODER && o->job.videoCodec.empty())
+        if (g.decl->dest.set == setEncoderOption && o->job.videoCodec.empty())
             return usageError(o, g.name +
                                      " is an option of the encoder that -c:v CODEC chooses; "
                                      "without -c:v the output takes A's codec and its parameters");
@@ -548,7 +595,7 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
         for (const Given& g : given)
             if (g.decl->value && g.value.empty())
                 return usageError(o, g.name + " needs a value (" + g.decl->value + "), not ''" +
-                                         (g.decl->dest.text == &Job::output
+                                         (!strcmp(g.decl->longName, "--output")
                                               ? "; leave -o out for the current folder"
                                               : ""));
         if (o->job.output == "-")

@@ -22,7 +22,8 @@ struct CommandLine {
     int command = -1;
     std::string commandWord;  // as written, for an unknown command
     Job job;
-    bool silent = false;  // a usage error without its message
+    bool silent = false;  // a usage error without its message on standard error
+    std::string error;    // the usage error's message
 };
 
 // The exit status of a usage error.

@@ -26,3 +26,40 @@ OutputRules jobOutputRules(const Job* job)
     rules.last = job->lastOutput;
     return rules;
 }
+
+namespace {
+
+const char* const kEngineWords[] = {"", "plugin", "native", "auto"};
+const char* const kAudioFadeWords[] = {"", "linear", "equal-power"};
+const char* const kFieldOrderWords[] = {"", "tff", "bff"};
+
+}  // namespace
+
+#define CHOICES(words)                                                                             \
+    {                                                                                              \
+        words, (int)(sizeof words / sizeof *words)                                                 \
+    }
+const Choices kEngineChoices = CHOICES(kEngineWords);
+const Choices kAudioFadeChoices = CHOICES(kAudioFadeWords);
+const Choices kFieldOrderChoices = CHOICES(kFieldOrderWords);
+#undef CHOICES
+
+int choiceOf(const Choices* choices, const std::string& word)
+{
+    for (int i = 0; i < choices->count; ++i)
+        if (*choices->words[i] && word == choices->words[i])
+            return i;
+    return -1;
+}
+
+std::string choicesText(const Choices* choices)
+{
+    std::vector<const char*> named;
+    for (int i = 0; i < choices->count; ++i)
+        if (*choices->words[i])
+            named.push_back(choices->words[i]);
+    std::string text;
+    for (size_t i = 0; i < named.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == named.size() ? " or " : ", ") + named[i];
+    return text;
+}

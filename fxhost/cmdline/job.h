@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fieldPlan.h"
 #include "fxhost/media/y4m/output.h"
 #include "fxhost/render/cliprect.h"
 #include "fxhost/render/timeline.h"
@@ -21,6 +22,34 @@
 // --set NAME=VALUE, split at the first '='.
 struct ParamSetting {
     std::string name, value;
+};
+
+// The words an enumerated option takes, indexed by its value; an empty word is a
+// value that is not given by name.
+struct Choices {
+    const char* const* words;
+    int count;
+};
+// The value a word names, or -1.
+int choiceOf(const Choices* choices, const std::string& word);
+// "plugin, native or auto".
+std::string choicesText(const Choices* choices);
+
+// What renders: the plug-in, the native engine, or auto (unset: $FXHOST_ENGINE,
+// else auto).
+enum EngineChoice { ENGINE_UNSET, ENGINE_PLUGIN, ENGINE_NATIVE, ENGINE_AUTO };
+extern const Choices kEngineChoices;
+// How a transition's audio crosses over (unset: linear).
+enum AudioFade { AUDIO_FADE_UNSET, AUDIO_FADE_LINEAR, AUDIO_FADE_EQUAL_POWER };
+extern const Choices kAudioFadeChoices;
+// --field-order's words for FieldOrder's values ("tff", "bff").
+extern const Choices kFieldOrderChoices;
+
+// A clip read from an inherited descriptor: the name it goes by (in the job's
+// clips, and in every message) and the descriptor.
+struct InputFd {
+    std::string name;
+    int fd = -1;
 };
 
 struct Job {
@@ -35,17 +64,20 @@ struct Job {
     Overwrite overwrite = OVERWRITE_ASK;
     bool quiet = false, progress = false, help = false;
     // Media outputs: the video encoder (empty: A's codec, copying what is not
-    // rendered) and the audio crossfade's curve (empty: linear).
-    std::string videoCodec, audioFade;
-    // The audio encoder (empty: A's codec) and its bit rate ("192k"; empty: the
-    // encoder's default).
-    std::string audioCodec, audioBitRate;
+    // rendered) and the audio encoder (empty: A's codec) with its bit rate in bits
+    // a second (0: the encoder's default).
+    std::string videoCodec, audioCodec;
+    int64_t audioBitRate = 0;
+    AudioFade audioFade = AUDIO_FADE_UNSET;  // a transition's audio crossfade
     // Options of the -c:v encoder, by their FFmpeg names ("b", "g", "x264-params").
     std::vector<ParamSetting> encoderOptions;
-    // A media clip's field order where it states none: "tff" or "bff".
-    std::string fieldOrder;
-    // What renders: "plugin", "native" or "auto" (empty: $FXHOST_ENGINE, else auto).
-    std::string engine;
+    // A media clip's field order where it states none: top or bottom first
+    // (FIELD_ORDER_PROGRESSIVE: not given, the clip's own).
+    FieldOrder fieldOrder = FIELD_ORDER_PROGRESSIVE;
+    EngineChoice engine = ENGINE_UNSET;
+    // Clips the program reads from a descriptor it was given, under the user's
+    // names (--input-fd, which the media front passes to the engine).
+    std::vector<InputFd> inputFds;
     // pack-wipe: the picture and the new plug-in's name, ident and description.
     std::string picture, packName, ident, description;
     // Not an option: the demo's renders are not its last output (see OutputRules).

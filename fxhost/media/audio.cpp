@@ -333,24 +333,6 @@ const AVCodec* audioEncoderNamed(const std::string& name, std::string* error)
     return codec;
 }
 
-bool audioBitRateParse(const std::string& text, int64_t* rate, std::string* error)
-{
-    *rate = 0;
-    if (text.empty())
-        return true;
-    AVCodecContext* c = avcodec_alloc_context3(nullptr);
-    const int logLevel = av_log_get_level();
-    av_log_set_level(AV_LOG_QUIET);
-    const bool ok = c && av_opt_set(c, "b", text.c_str(), 0) >= 0 && c->bit_rate > 0;
-    av_log_set_level(logLevel);
-    if (ok)
-        *rate = c->bit_rate;
-    else
-        *error = "-b:a takes a bit rate (192k, 1.5M), not '" + text + "'";
-    avcodec_free_context(&c);
-    return ok;
-}
-
 namespace {
 
 // Of the formats an encoder takes, the one that keeps a depth of `bytes` a sample:

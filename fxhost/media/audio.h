@@ -87,9 +87,6 @@ bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* referen
                   std::string* error);
 // The audio encoder a name names, or null with a message.
 const AVCodec* audioEncoderNamed(const std::string& name, std::string* error);
-// -b:a's bit rate in FFmpeg's form ("192k", "1.5M"; empty: 0, the encoder's
-// default): false with a message where it is none.
-bool audioBitRateParse(const std::string& text, int64_t* rate, std::string* error);
 // Encodes planes[channel][0..count) and writes the packets.
 bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
                    const std::vector<std::vector<double>>* planes, int count, std::string* error);

@@ -43,24 +43,24 @@ bool jobPlugins(const CommandLine* line, std::vector<std::string>* files)
 
 int engineChoose(const CommandLine* line)
 {
-    std::string engine = line->job.engine;
-    if (engine.empty()) {
+    int engine = line->job.engine;
+    if (engine == ENGINE_UNSET) {
         const char* set = getenv("FXHOST_ENGINE");
-        engine = set && *set ? set : "auto";
-        if (engine != "plugin" && engine != "native" && engine != "auto") {
-            fprintf(stderr, "fxhost: FXHOST_ENGINE is plugin, native or auto, not '%s'\n",
-                    engine.c_str());
+        engine = set && *set ? choiceOf(&kEngineChoices, set) : ENGINE_AUTO;
+        if (engine < 0) {
+            fprintf(stderr, "fxhost: FXHOST_ENGINE is %s, not '%s'\n",
+                    choicesText(&kEngineChoices).c_str(), set);
             return kUsageError;
         }
     }
     i386ProgramUseNative(false);
-    if (engine == "plugin")
+    if (engine == ENGINE_PLUGIN)
         return 0;
     // Finding the program also names an installed tree's plug-ins folder.
     I386Program program;
     std::string error;
     const bool runs = i386ProgramFind(&program, &error);
-    if (engine == "auto" && runs && !program.emulated)
+    if (engine == ENGINE_AUTO && runs && !program.emulated)
         return 0;
     std::vector<std::string> files;
     if (jobPlugins(line, &files)) {
@@ -69,7 +69,7 @@ int engineChoose(const CommandLine* line)
             const bool read = nativeIdentify(file, &match, &error);
             if (read && (match.index >= 0 || match.packed))
                 continue;
-            if (read && engine == "native")
+            if (read && engine == ENGINE_NATIVE)
                 fprintf(stderr,
                         "fxhost: %s is not one of fieldfx's own plug-ins, which the native "
                         "engine renders: it runs as the plug-in it is\n",

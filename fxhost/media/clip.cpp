@@ -409,7 +409,7 @@ bool mediaIsY4m(const std::string& path)
     return n == (ssize_t)sizeof magic && !memcmp(magic, "YUV4MPEG2 ", sizeof magic);
 }
 
-bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& fieldOrder,
+bool mediaClipOpen(MediaClip* clip, const std::string& path, FieldOrder fieldOrder,
                    std::string* error)
 {
     clip->path = path;
@@ -473,8 +473,8 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
     const AVFieldOrder stated = clip->format->streams[clip->video]->codecpar->field_order;
     bool known = false;
     clip->order = orderOf(stated, &known);
-    if (fieldOrder == "tff" || fieldOrder == "bff") {
-        clip->order = fieldOrder == "tff" ? FIELD_ORDER_TOP_FIRST : FIELD_ORDER_BOTTOM_FIRST;
+    if (fieldOrder != FIELD_ORDER_PROGRESSIVE) {
+        clip->order = fieldOrder;
         known = true;
     }
     if (!known && stated != AV_FIELD_PROGRESSIVE) {

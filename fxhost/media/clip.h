@@ -57,11 +57,11 @@ struct MediaClip {
 // one without video or whose pixel format FFmpeg cannot tell, one cut short (its
 // last frame partial, or fewer frames than its container states), a variable
 // frame rate (the packets' own timestamps), and video whose field order is not
-// stated (or progressive) unless `fieldOrder` ("tff", "bff") gives it. Every
+// stated (or progressive) unless `fieldOrder` (top or bottom first) gives it. Every
 // packet is read once: the frames are counted as the demuxer gives them (after
 // an edit list), and long-GOP video is told from intra-only by its pictures'
 // own types, not by key flags alone.
-bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& fieldOrder,
+bool mediaClipOpen(MediaClip* clip, const std::string& path, FieldOrder fieldOrder,
                    std::string* error);
 void mediaClipClose(MediaClip* clip);
 // Whether a clip is YUV4MPEG2: what fxhost's own reader takes (a pipe or a file

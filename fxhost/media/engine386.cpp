@@ -48,7 +48,10 @@ std::string frameTime(int64_t frames) { return std::to_string(frames) + "f"; }
 
 bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
 {
-    I386Engine* e = static_cast<I386Engine*>(engine->state);
+    // The state lives from open to close: a job that fails before it opens the
+    // engine leaves nothing to free.
+    I386Engine* e = new I386Engine;
+    engine->state = e;
     e->job = *job;
     if (!i386ProgramFind(&e->program, error))
         return false;
@@ -62,13 +65,14 @@ bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
         if (fd >= 0)
             y4mWidenPipe(fd);
     const Job* j = job->job;
-    std::vector<std::string> args = {"render", j->plugin, "/dev/fd/" + std::to_string(a[0])};
+    // The clips under their own names, read from the pipes.
+    std::vector<std::string> args = {"--input-fd", std::to_string(a[0]) + "=" + j->clips[0]};
     if (job->transition)
-        args.push_back("/dev/fd/" + std::to_string(b[0]));
+        args.insert(args.end(), {"--input-fd", std::to_string(b[0]) + "=" + j->clips[1]});
     args.insert(args.end(),
                 {"-o", "-", "-q", "--offset", "0f", "--duration", frameTime(job->frames)});
-    if (!j->engine.empty())
-        args.insert(args.end(), {"--engine", j->engine});
+    if (j->engine != ENGINE_UNSET)
+        args.insert(args.end(), {"--engine", kEngineChoices.words[j->engine]});
     if (!j->pluginDir.empty())
         args.insert(args.end(), {"--plugins", j->pluginDir});
     for (const ParamSetting& s : j->settings)
@@ -78,6 +82,9 @@ bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
                     {"--clip", std::to_string(j->clip.x) + "," + std::to_string(j->clip.y) + "," +
                                    std::to_string(j->clip.width) + "," +
                                    std::to_string(j->clip.height)});
+    args.insert(args.end(), {"--", "render", j->plugin, j->clips[0]});
+    if (job->transition)
+        args.push_back(j->clips[1]);
     std::vector<int> keep = {a[0]};
     if (job->transition)
         keep.push_back(b[0]);
@@ -177,6 +184,12 @@ bool i386Render(RenderEngine* engine, SpanSource* source, SpanSink* sink, std::s
             *error = "the renderer: " + readError;
         return false;
     }
+    if (waited && WIFSIGNALED(status)) {
+        // Ended by a signal of its own: its fault handler said nothing (a renderer
+        // killed from outside, or qemu's own fault).
+        *error = e->job.job->plugin + ": the plug-in crashed (" + strsignal(WTERMSIG(status)) + ")";
+        return false;
+    }
     if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error->clear();
         return false;
@@ -187,6 +200,8 @@ bool i386Render(RenderEngine* engine, SpanSource* source, SpanSink* sink, std::s
 void i386Close(RenderEngine* engine)
 {
     I386Engine* e = static_cast<I386Engine*>(engine->state);
+    if (!e)
+        return;
     closeFd(&e->inA);
     closeFd(&e->inB);
     closeFd(&e->out);
@@ -205,7 +220,7 @@ void i386Close(RenderEngine* engine)
 bool engineI386(RenderEngine* engine, std::string* /*error*/)
 {
     engine->name = "i386";
-    engine->state = new I386Engine;
+    engine->state = nullptr;
     engine->open = i386Open;
     engine->render = i386Render;
     engine->close = i386Close;

@@ -50,7 +50,7 @@ bool mediaJob(const CommandLine* line)
     const Job* job = &line->job;
     if (line->command != CMD_RENDER && line->command != CMD_FRAME && line->command != CMD_SHEET)
         return false;
-    if (!job->videoCodec.empty() || !job->audioCodec.empty() || !job->audioBitRate.empty())
+    if (!job->videoCodec.empty() || !job->audioCodec.empty() || job->audioBitRate > 0)
         return true;
     if (line->command == CMD_RENDER && mediaOutput(job->output))
         return true;
@@ -72,11 +72,9 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
     const Job* job = &line->job;
     std::string error;
     // -c:v, -c:a and their options are checked before anything is read.
-    int64_t bitRate;
     if ((!job->videoCodec.empty() &&
          !encoderOptionsCheck(job->videoCodec, &job->encoderOptions, &error)) ||
-        (!job->audioCodec.empty() && !audioEncoderNamed(job->audioCodec, &error)) ||
-        !audioBitRateParse(job->audioBitRate, &bitRate, &error)) {
+        (!job->audioCodec.empty() && !audioEncoderNamed(job->audioCodec, &error))) {
         fprintf(stderr, "fxhost: %s\n", error.c_str());
         return kUsageError;
     }
@@ -90,7 +88,7 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
     }
     // A still, a sheet, or a render into YUV4MPEG2: the i386 program's own
     // commands, the media clips fed to it as YUV4MPEG2.
-    if (!job->videoCodec.empty() || !job->audioCodec.empty() || !job->audioBitRate.empty())
+    if (!job->videoCodec.empty() || !job->audioCodec.empty() || job->audioBitRate > 0)
         return fail(std::string(!job->videoCodec.empty()   ? "-c:v"
                                 : !job->audioCodec.empty() ? "-c:a"
                                                            : "-b:a") +

@@ -181,8 +181,17 @@ pid_t i386Spawn(const I386Program* program, const std::vector<std::string>& args
         posix_spawn_file_actions_adddup2(&actions, out, 1);
     for (int fd : keep)
         posix_spawn_file_actions_adddup2(&actions, fd, fd);
+    // The child learns who started it, to end with this program (see main.cpp).
+    std::vector<std::string> env = {"FXHOST_PARENT=" + std::to_string(getpid())};
+    for (char** e = environ; *e; ++e)
+        if (strncmp(*e, "FXHOST_PARENT=", 14) != 0)
+            env.push_back(*e);
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     pid_t pid;
-    const int failed = posix_spawnp(&pid, words[0], &actions, nullptr, words.data(), environ);
+    const int failed = posix_spawnp(&pid, words[0], &actions, nullptr, words.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed) {
         *error = std::string("cannot run ") + words[0] + ": " + strerror(failed);

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "fxhost/media/advice.h"
 #include "fxhost/media/audio.h"
 #include "fxhost/media/avtext.h"
 #include "fxhost/media/clip.h"
@@ -508,10 +509,8 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     }
     // -c:a: every stream in that codec.
     const AVCodec* audioCodec = nullptr;
-    int64_t audioBitRate = 0;
+    const int64_t audioBitRate = job->audioBitRate;
     if (!job->audioCodec.empty() && !(audioCodec = audioEncoderNamed(job->audioCodec, error)))
-        return false;
-    if (!audioBitRateParse(job->audioBitRate, &audioBitRate, error))
         return false;
     // Where the container does not say it holds such a stream of B's codec, the
     // stream is made like A's first (its codec, rate and layout), with B's metadata.
@@ -585,31 +584,6 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
     if (par->color_range != AVCOL_RANGE_UNSPECIFIED)
         r->info.tags =
             par->color_range == AVCOL_RANGE_JPEG ? "XCOLORRANGE=FULL" : "XCOLORRANGE=LIMITED";
-    if (r->transition) {
-        const AVCodecParameters* pb = r->b.format->streams[r->b.video]->codecpar;
-        if (av_cmp_q(r->a.rate, r->b.rate)) {
-            *error = r->b.name + " runs at " + rateText(r->b.rate) + " frames/s and " + r->a.name +
-                     " at " + rateText(r->a.rate) + "; convert B: ffmpeg -i " + r->b.path +
-                     " -vf fps=" + rateText(r->a.rate) + " OUT";
-            return false;
-        }
-        if (pb->width != par->width || pb->height != par->height) {
-            *error = r->b.name + " is " + std::to_string(pb->width) + "x" +
-                     std::to_string(pb->height) + " and " + r->a.name + " " +
-                     std::to_string(par->width) + "x" + std::to_string(par->height) +
-                     "; convert B: ffmpeg -i " + r->b.path +
-                     " -vf scale=" + std::to_string(par->width) + ":" +
-                     std::to_string(par->height) + ":interl=1 OUT";
-            return false;
-        }
-        if (r->b.order != r->a.order) {
-            *error = r->b.name + " has the other field order than " + r->a.name +
-                     "; move its fields: ffmpeg -i " + r->b.path +
-                     " -vf fieldorder=" + (r->a.order == FIELD_ORDER_TOP_FIRST ? "tff" : "bff") +
-                     " OUT";
-            return false;
-        }
-    }
     RenderPlan plan;
     if (!planRender(job, &r->info, r->transition, r->a.frames, r->transition ? r->b.frames : -1,
                     r->a.name, r->transition ? r->b.name : "", &plan, error))
@@ -672,14 +646,9 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     Render* r = new Render;
     r->job = job;
     r->transition = transition;
-    r->equalPower = job->audioFade == "equal-power";
-    bool ok = true;
-    if (!job->audioFade.empty() && job->audioFade != "linear" && !r->equalPower) {
-        *error = "--audio-fade takes linear or equal-power, not '" + job->audioFade + "'";
-        ok = false;
-    }
-    ok = ok && mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
-         (!transition || mediaClipOpen(&r->b, job->clips[1], job->fieldOrder, error));
+    r->equalPower = job->audioFade == AUDIO_FADE_EQUAL_POWER;
+    bool ok = mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
+              (!transition || adviceOpenB(&r->b, &r->a, job->clips[1], job->fieldOrder, error));
     ok = ok && run(r, engine, error);
     writebackStop(&r->writeback);
     if (ok && outputCommit(&r->out, error)) {

@@ -82,10 +82,10 @@ void feedClip(Feed* feed)
 }  // namespace
 
 int y4mFeedRun(const I386Program* program, int argc, char** argv,
-               const std::vector<std::string>& mediaClips, const std::string& fieldOrder)
+               const std::vector<std::string>& mediaClips, FieldOrder fieldOrder)
 {
     std::vector<Feed*> feeds;
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc), inputs;
     std::vector<int> keep;
     std::string error;
     bool ok = true;
@@ -105,13 +105,10 @@ int y4mFeedRun(const I386Program* program, int argc, char** argv,
         }
         feed->fd = p[1];
         keep.push_back(p[0]);
-        // The clip's word (not an option's value) names the pipe instead.
-        for (size_t i = 0; i < args.size(); ++i)
-            if (args[i] == path && (i == 0 || (args[i - 1] != "-o" && args[i - 1] != "--output"))) {
-                args[i] = "/dev/fd/" + std::to_string(p[0]);
-                break;
-            }
+        // The program reads the clip from the pipe, and names it as the user did.
+        inputs.insert(inputs.end(), {"--input-fd", std::to_string(p[0]) + "=" + path});
     }
+    args.insert(args.begin(), inputs.begin(), inputs.end());
     pid_t child = -1;
     if (ok) {
         // --field-order was the front's to read.

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/fieldPlan.h"
 #include "fxhost/media/launch.h"
 
 // Runs the program with the front's arguments, the media clips among them
 // replaced by pipes; returns its exit status (or 1 after a message).
 int y4mFeedRun(const I386Program* program, int argc, char** argv,
-               const std::vector<std::string>& mediaClips, const std::string& fieldOrder);
+               const std::vector<std::string>& mediaClips, FieldOrder fieldOrder);

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "fxhost/media/y4m/y4m.h"
 
 namespace {
@@ -359,6 +361,56 @@ void outputCatchSignals()
         action.sa_handler = onSignal;
         sigfillset(&action.sa_mask);
         sigaction(sig, &action, nullptr);
+    }
+}
+
+namespace {
+
+const struct {
+    int sig;
+    const char* name;
+} kFaults[] = {{SIGSEGV, "Segmentation fault"},
+               {SIGBUS, "Bus error"},
+               {SIGILL, "Illegal instruction"},
+               {SIGFPE, "Floating point exception"},
+               {SIGABRT, "Aborted"}};
+char gCrashMessage[512];
+size_t gCrashLength;
+
+void onFault(int sig)
+{
+    outputRemoveTemporaries();
+    const char* name = "signal";
+    for (const auto& f : kFaults)
+        if (f.sig == sig)
+            name = f.name;
+    if (write(2, gCrashMessage, gCrashLength) >= 0 && write(2, name, strlen(name)) >= 0 &&
+        write(2, ")\n", 2) >= 0) {
+    }
+    _exit(1);
+}
+
+}  // namespace
+
+void outputCatchCrashes(const std::string& what)
+{
+    const std::string message = "fxhost: " + what + " (";
+    gCrashLength = std::min(message.size(), sizeof gCrashMessage);
+    memcpy(gCrashMessage, message.data(), gCrashLength);
+    // On a stack of its own, for a plug-in that overran its own.
+    static char stack[1 << 16];
+    stack_t alternate;
+    memset(&alternate, 0, sizeof alternate);
+    alternate.ss_sp = stack;
+    alternate.ss_size = sizeof stack;
+    sigaltstack(&alternate, nullptr);
+    for (const auto& f : kFaults) {
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = onFault;
+        action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+        sigfillset(&action.sa_mask);
+        sigaction(f.sig, &action, nullptr);
     }
 }
 

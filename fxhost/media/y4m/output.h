@@ -59,6 +59,10 @@ bool outputMayReplace(const std::string& what, Overwrite overwrite, bool stdinIs
 // background job) stays ignored. SIGXFSZ is ignored: a file grown past the size
 // limit (ulimit -f) is a write that fails with "File too large".
 void outputCatchSignals();
+// On a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT): removes the temporaries,
+// says "fxhost: WHAT (Segmentation fault)" and exits with 1. For the code of a
+// plug-in, whose faults are its own.
+void outputCatchCrashes(const std::string& what);
 // Removes the temporaries of outputs not yet committed: for an exit on an
 // unexpected failure.
 void outputRemoveTemporaries();

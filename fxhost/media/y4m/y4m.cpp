@@ -10,6 +10,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <vector>
+
 // Clips over 2 GiB need 64-bit file offsets, which i386 code gets from the build.
 static_assert(sizeof(off_t) == 8, "fxhost needs 64-bit file offsets (_FILE_OFFSET_BITS=64)");
 
@@ -296,15 +298,34 @@ void y4mWidenPipe(int fd)
     fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // refused beyond the system's limit: kept as it is
 }
 
+namespace {
+
+struct NamedFd {
+    std::string name;
+    int fd;
+};
+std::vector<NamedFd> gNamedFds;
+
+}  // namespace
+
+void y4mReadFromFd(const std::string& name, int fd) { gNamedFds.push_back({name, fd}); }
+
 bool y4mOpen(Y4mReader* reader, const std::string& path, std::string* error)
 {
     reader->name = path == "-" ? "standard input" : path;
     reader->frameIndex = 0;
     reader->readErrno = 0;
     reader->aheadAt = reader->aheadEnd = 0;
+    std::vector<NamedFd>::iterator named = gNamedFds.begin();
+    while (named != gNamedFds.end() && named->name != path)
+        ++named;
     if (path == "-") {
         reader->fd = 0;
         reader->ownsFd = false;
+    } else if (named != gNamedFds.end()) {
+        reader->fd = named->fd;
+        reader->ownsFd = true;
+        gNamedFds.erase(named);
     } else {
         reader->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         reader->ownsFd = true;

@@ -52,6 +52,10 @@ struct Y4mReader {
 // standard output get it; nothing changes where it is refused.
 void y4mWidenPipe(int fd);
 
+// A clip the program reads from an inherited descriptor under the name the user
+// gave it: y4mOpen of that name reads the first such descriptor not read yet.
+void y4mReadFromFd(const std::string& name, int fd);
+
 // Opens a clip ("-" is standard input) and reads its header. On failure returns
 // false with a message naming the file and, where it helps, an FFmpeg command
 // that converts the clip.
