@@ -28,4 +28,7 @@ audio_facts() {
     stream=codec_name,sample_rate,channels,sample_fmt,bits_per_raw_sample:stream_tags=language -of compact "$1"
 }
 frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | sed -n 1p; }
+# Whether process PID holds its output open yet: an unnamed file in the folder,
+# or a temporary beside the output's name.
+output_open() { ls -l "/proc/$1/fd" 2>/dev/null | grep -qE '/#[0-9]+ \(deleted\)$|\.part'; }
 left_behind() { ls -a | grep -E '\.part' || true; }
