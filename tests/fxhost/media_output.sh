@@ -26,7 +26,7 @@ make_clip imx.mxf testsrc2 720x608 25 tff \
   "-c:a pcm_s16le" 0.4
 ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -t 0.4 \
   -vf setfield=bff -c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le mono.avi
-inputs() { ls dv.avi ffv1.mkv dnxhd.mxf imx.mxf mono.avi; }
+inputs() { ls dv.avi ffv1.mkv dnxhd.mxf imx.mxf mono.avi short.avi 2>/dev/null; }
 
 # refused NAME STATUS MESSAGE OUTPUT COMMAND...: exits STATUS saying MESSAGE, and
 # neither OUTPUT nor anything else is left.
@@ -60,9 +60,30 @@ done
 codecs=$(ffprobe -v error -show_entries stream=codec_name -of default=nw=1:nk=1 held.ts | sort -u | tr '\n' ' ')
 [ "$codecs" = "mp2 mpeg2video " ] || fail "MPEG-2 and MP2 into TS: $codecs"
 rm held.ts
-# The muxer's own refusal, in its words (DV takes stereo only).
-refused "the muxer's refusal" 1 "out.dv: the dv muxer refused it: Can't initialize DV format! Make sure" \
-  out.dv "$fx" render film mono.avi -o out.dv
+# The muxer's own refusal, in its words: of a packet short of the DV frame's
+# size (copied as it is, with a warning), of mono audio in DV.
+python3 - <<'PYTHON'
+import struct
+data = bytearray(open("dv.avi", "rb").read())
+def fourth(after):  # frame 3's video chunk, or its entry in the index
+    at = data.find(after)
+    for _ in range(4):
+        at = data.find(b"00dc", at + 1)
+    return at
+chunk, entry = fourth(b"movi") + 4, fourth(b"idx1") + 12  # where each gives the size
+data[chunk:chunk + 4] = data[entry:entry + 4] = struct.pack("<I", 100000)
+open("short.avi", "wb").write(data)
+PYTHON
+refusals=(
+  "short.avi|out.mxf|out.mxf: the mxf muxer cannot write it: track 0: frame size does not match index unit size, 100000 != 144000"
+  "short.avi|out.dv|out.dv: the dv muxer cannot write it: Unexpected frame size, 100000 != 144000"
+  "mono.avi|out.dv|out.dv: the dv muxer cannot write it: Can't initialize DV format! Make sure that you supply"
+)
+for entry in "${refusals[@]}"; do
+  IFS='|' read -r clip out says <<<"$entry"
+  refused "$clip into ${out#out.}: the muxer's refusal" 1 "$says" "$out" \
+    "$fx" render film "$clip" -o "$out" --offset 5f --duration 2f
+done
 
 # A full disk and the size limit: the file and the cause, nothing left.
 if unshare -rm true 2>/dev/null; then
