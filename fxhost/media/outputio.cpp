@@ -139,7 +139,8 @@ void muxerOutputFailure(const MuxerOutput* m, std::string* error)
     if (m->writeErrno)
         *error = path + ": write failed: " + strerror(m->writeErrno);
     else if (!m->refusal.empty())
-        *error = path + ": the " + m->muxer->oformat->name + " muxer cannot write it: " + m->refusal;
+        *error =
+            path + ": the " + m->muxer->oformat->name + " muxer cannot write it: " + m->refusal;
 }
 
 void muxerOutputClose(MuxerOutput* m)
