@@ -253,18 +253,27 @@ bool linkUnnamed(int fd, const std::string& name)
                   AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Renames `from` to `to` only while `to` is free (EEXIST otherwise), on file
-// systems without renameat2's flags through a hard link.
+// Renames `from` to `to` only while `to` is free (EEXIST otherwise); on file
+// systems without renameat2's flags through a hard link, and on those without
+// either, where nothing can hold the name against another run, by a look first.
 bool renameNoReplace(const std::string& from, const std::string& to)
 {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    if (link(from.c_str(), to.c_str()) != 0)
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
         return false;
-    unlink(from.c_str());
-    return true;
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
 }
 
 // The finished file under its final name: over the file there only where -y or
