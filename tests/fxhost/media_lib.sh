@@ -1,7 +1,15 @@
 # The media tests' shared helpers: clips made with FFmpeg and what FFmpeg reads back.
-# Sourced by the media test scripts after they have set fx (fxhost) and entered their folder.
+# Sourced by the media test scripts, which set fx (fxhost) and enter their folder
+# (media_start does both).
 # shellcheck shell=bash
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# media_start FXHOST WORKDIR: fx, by its full path, and WORKDIR made anew and entered.
+media_start() {
+  fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  rm -rf "$2"
+  mkdir -p "$2"
+  cd "$2"
+}
 
 # make_clip OUT SOURCE SIZE RATE FIELD VIDEO-ARGS AUDIO-ARGS [SECONDS]
 make_clip() {

@@ -9,14 +9,9 @@
 # usage: media_output.sh FXHOST WORKDIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-
 # shellcheck source=media_lib.sh
 source "$here/media_lib.sh"
+media_start "$1" "$2"
 
 make_clip dv.avi testsrc2 720x576 25 bff "-c:v dvvideo -pix_fmt yuv420p -aspect 4:3" "-c:a pcm_s16le" 1
 make_clip ffv1.mkv testsrc2 720x576 25 tff "-c:v ffv1 -level 3 -g 1 -pix_fmt yuv422p" "-c:a pcm_s16le" 1
