@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "fxhost/media/avtext.h"
+#include "fxhost/media/container.h"
 
 bool encoderPrepare(const AVCodecContext* e, FieldConvert* convert, AVFrame* f,
                     const AVFrame* picture, int64_t pts, FieldOrder order, std::string* error)
@@ -193,7 +194,7 @@ std::string encoderChoices(const AVOutputFormat* format)
     std::string list;
     for (const char* n : names) {
         const AVCodec* c = avcodec_find_encoder_by_name(n);
-        if (c && avformat_query_codec(format, c->id, FF_COMPLIANCE_NORMAL) > 0)
+        if (c && containerHolds(format, c->id))
             list += std::string(list.empty() ? "" : ", ") + "-c:v " + n;
     }
     return list;

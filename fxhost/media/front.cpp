@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <new>
@@ -45,6 +46,17 @@ bool mediaOutput(const std::string& path)
     return format && strcmp(format->name, "yuv4mpegpipe") != 0;
 }
 
+// A media render's output whose name tells no container, where it would be a
+// file: YUV4MPEG2 goes into .y4m, and into pipes and devices of any name.
+bool namesNoContainer(const std::string& path)
+{
+    if (path == "-" || endsWith(path, ".y4m") || av_guess_format(nullptr, path.c_str(), nullptr) ||
+        path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0)
+        return false;
+    struct stat st;
+    return stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 bool mediaJob(const CommandLine* line)
 {
     const Job* job = &line->job;
@@ -78,6 +90,10 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
         fprintf(stderr, "fxhost: %s\n", error.c_str());
         return kUsageError;
     }
+    if (line->command == CMD_RENDER && namesNoContainer(job->output))
+        return fail(job->output +
+                    ": its name tells no container; give it an extension (.mov, .mkv, .avi, "
+                    ".mxf...), or .y4m for YUV4MPEG2");
     if (line->command == CMD_RENDER && mediaOutput(job->output)) {
         if (job->clips.empty() || job->clips.size() > 2)
             return fail("render takes one or two input clips");

@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -15,49 +14,17 @@ extern "C" {
 #include "fxhost/media/audio.h"
 #include "fxhost/media/avtext.h"
 #include "fxhost/media/clip.h"
+#include "fxhost/media/container.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/encoder.h"
 #include "fxhost/media/framepool.h"
+#include "fxhost/media/outputio.h"
 #include "fxhost/media/spanencode.h"
-#include "fxhost/media/writeback.h"
 #include "fxhost/media/y4m/output.h"
 #include "fxhost/render/progress.h"
 #include "fxhost/render/renderplan.h"
 
 namespace {
-
-struct Output {
-    FILE* file;
-    Writeback* writeback;
-};
-
-// The muxer writes through the output file, which outputOpen made (a temporary
-// beside the final name, or a stream).
-int writeToFile(void* opaque, uint8_t* buf, int size)
-{
-    Output* o = static_cast<Output*>(opaque);
-    if (fwrite(buf, 1, (size_t)size, o->file) != (size_t)size)
-        return AVERROR(EIO);
-    if (o->writeback->fd >= 0)
-        writebackAdvance(o->writeback, ftello(o->file));
-    return size;
-}
-
-int64_t seekInFile(void* opaque, int64_t offset, int whence)
-{
-    FILE* f = static_cast<Output*>(opaque)->file;
-    if (whence == AVSEEK_SIZE) {
-        const off_t here = ftello(f);
-        if (here < 0 || fseeko(f, 0, SEEK_END) < 0)
-            return -1;
-        const off_t size = ftello(f);
-        fseeko(f, here, SEEK_SET);
-        return size;
-    }
-    if (fseeko(f, offset, whence & ~AVSEEK_FORCE) < 0)
-        return AVERROR(errno);
-    return ftello(f);
-}
 
 struct Render {
     const Job* job = nullptr;
@@ -66,10 +33,8 @@ struct Render {
     int64_t offset = 0, span = 0, total = 0;
     bool copyA = false, copyB = false;  // outside the span, packets copied
     AVFormatContext* muxer = nullptr;
-    AVIOContext* io = nullptr;
     OutputFile out;
-    Writeback writeback;
-    Output ioTarget{nullptr, &writeback};
+    MuxerOutput output;  // the muxer's writes into out
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
     EncoderLike like;  // how it was set up
@@ -403,11 +368,10 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
             return false;
         }
     }
-    // 0: the container says it cannot; below 0 it does not know, and its muxer tells.
-    if (avformat_query_codec(format, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
+    if (!containerHolds(format, codec->id)) {
         const std::string others = encoderChoices(format);
         *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(codec->id) +
-                 " video" + (others.empty() ? "" : "; give " + others);
+                 " video; give " + (others.empty() ? "" : others + " or ") + "another container";
         return false;
     }
     const bool sameCodec = job->videoCodec.empty();
@@ -430,23 +394,8 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     if (!outputOpen(&r->out, job->output, &rules, error))
         return false;
     avformat_alloc_output_context2(&r->muxer, format, nullptr, nullptr);
-    // A file is written in large blocks, the muxer's buffer going to the file as it
-    // fills with no second buffer between them: a copied frame costs what copying
-    // it costs.
-    struct stat st;
-    const bool regular = fstat(fileno(r->out.file), &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && r->out.ownsFile) {
-        setvbuf(r->out.file, nullptr, _IONBF, 0);
-        writebackStart(&r->writeback, fileno(r->out.file));
-    }
-    const int bufferSize = 1 << 18;
-    r->ioTarget.file = r->out.file;
-    r->io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(bufferSize)), bufferSize, 1,
-                               &r->ioTarget, nullptr, writeToFile, seekInFile);
-    // A device or a FIFO is written straight through: the muxer must not seek back.
-    if (!regular)
-        r->io->seekable = 0;
-    r->muxer->pb = r->io;
+    if (!r->muxer || !muxerOutputOpen(&r->output, &r->out, r->muxer, error))
+        return false;
     r->video = avformat_new_stream(r->muxer, nullptr);
     EncoderLike like;
     like.name = r->a.name;
@@ -517,8 +466,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     std::vector<const AVStream*> audioLike(references.begin(), references.end());
     for (size_t k = ofA; !audioCodec && ofA && k < references.size(); ++k) {
         const AVCodecID own = references[k]->codecpar->codec_id;
-        if (own == references[0]->codecpar->codec_id ||
-            avformat_query_codec(format, own, FF_COMPLIANCE_NORMAL) == 1)
+        if (own == references[0]->codecpar->codec_id || containerHolds(format, own))
             continue;
         audioLike[k] = references[0];
         fprintf(stderr,
@@ -532,12 +480,12 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     // written, naming one it holds.
     for (const AVStream* like : audioLike) {
         const AVCodecID id = audioCodec ? audioCodec->id : like->codecpar->codec_id;
-        if (avformat_query_codec(format, id, FF_COMPLIANCE_NORMAL) != 0)
+        if (containerHolds(format, id))
             continue;
         const AVCodec* fits = avcodec_find_encoder(format->audio_codec);
         *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(id) +
                  " audio" +
-                 (fits && avformat_query_codec(format, fits->id, FF_COMPLIANCE_NORMAL) == 1
+                 (fits && containerHolds(format, fits->id)
                       ? std::string("; give -c:a ") + fits->name
                       : std::string("; give -c:a with a codec it holds"));
         return false;
@@ -626,16 +574,12 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
     for (Render::Track& t : r->tracks)
         if (!audioOutFinish(&t.out, r->muxer, error))
             return false;
-    int err = av_write_trailer(r->muxer);
-    if (err >= 0) {
-        avio_flush(r->io);
-        err = r->io->error;
-    }
+    const int err = av_write_trailer(r->muxer);
     if (err < 0) {
         *error = job->output + ": cannot finish it: " + avErrorText(err);
         return false;
     }
-    return true;
+    return muxerOutputFlush(&r->output, error);
 }
 
 }  // namespace
@@ -650,7 +594,9 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     bool ok = mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
               (!transition || adviceOpenB(&r->b, &r->a, job->clips[1], job->fieldOrder, error));
     ok = ok && run(r, engine, error);
-    writebackStop(&r->writeback);
+    if (!ok)
+        muxerOutputFailure(&r->output, error);
+    muxerOutputClose(&r->output);
     if (ok && outputCommit(&r->out, error)) {
         progressFinish(&r->progress, r->written);
     } else {
@@ -661,12 +607,6 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     }
     if (counts)
         *counts = r->progress;
-    if (r->io) {
-        av_freep(&r->io->buffer);
-        avio_context_free(&r->io);
-    }
-    if (r->muxer)
-        r->muxer->pb = nullptr;
     avformat_free_context(r->muxer);
     encodePoolClose(r->pool);
     avcodec_free_context(&r->encoder);

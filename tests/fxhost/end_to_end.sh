@@ -134,11 +134,13 @@ interrupt() {
   local pid=$! status=0
   exec 3>slow.fifo
   cat a.y4m >&3
+  # The output open: an unnamed file in the folder (or a temporary beside its name).
+  local open='/#[0-9]+ \(deleted\)$|\.part'
   for _ in $(seq 200); do
-    compgen -G 'signalled.y4m.part*' >/dev/null && break
+    ls -l "/proc/$pid/fd" 2>/dev/null | grep -qE "$open" && break
     sleep 0.1
   done
-  compgen -G 'signalled.y4m.part*' >/dev/null || echo "no temporary output appeared" >&2
+  ls -l "/proc/$pid/fd" 2>/dev/null | grep -qE "$open" || echo "no output file opened" >&2
   kill -s "$1" "$pid"
   wait "$pid" || status=$?
   exec 3>&-

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -799,6 +800,58 @@ TEST(Output, TheExitStatusTellsWhetherTheOutputWasReplaced)
         EXPECT_EQ(WEXITSTATUS(status), beforeCommit ? 128 + SIGTERM : 0);
         EXPECT_STREQ(content, beforeCommit ? "old" : "new");
         remove(name);
+    }
+}
+
+// A new name that another run takes while this output is written: kept under
+// -n and without -y (the output refused, nothing of it left), replaced under -y.
+// The output has no name in the folder until it takes its own.
+TEST(Output, ANameTakenMeanwhileIsReplacedOnlyUnderYes)
+{
+    struct Case {
+        Overwrite rule;
+        const char* says;  // null: replaced
+    };
+    const Case cases[] = {
+        {OVERWRITE_NO, "already exists; not overwritten (-n)"},
+        {OVERWRITE_ASK, "already exists; give -y to overwrite it"},
+        {OVERWRITE_YES, nullptr},
+    };
+    auto names = [](const char* dir) {
+        std::vector<std::string> found;
+        DIR* d = opendir(dir);
+        while (const dirent* e = d ? readdir(d) : nullptr)
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+                found.push_back(e->d_name);
+        if (d)
+            closedir(d);
+        return found;
+    };
+    for (const Case& c : cases) {
+        char dir[] = "/tmp/fxhost-test-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        const std::string name = std::string(dir) + "/out.y4m";
+        OutputRules rules;
+        rules.overwrite = c.rule;
+        OutputFile out;
+        std::string error;
+        ASSERT_TRUE(outputOpen(&out, name, &rules, &error)) << error;
+        ASSERT_GE(fputs("mine", out.file), 0);
+        EXPECT_TRUE(names(dir).empty()) << "a name in the folder while the output is written";
+        FILE* other = fopen(name.c_str(), "wb");
+        ASSERT_TRUE(other && fputs("other", other) >= 0 && fclose(other) == 0);
+        EXPECT_EQ(outputCommit(&out, &error), c.says == nullptr) << error;
+        if (c.says) {
+            EXPECT_NE(error.find(name + " " + c.says), std::string::npos) << error;
+        }
+        FILE* f = fopen(name.c_str(), "rb");
+        char content[8] = {};
+        ASSERT_TRUE(f && fread(content, 1, sizeof content - 1, f) > 0);
+        fclose(f);
+        EXPECT_STREQ(content, c.says ? "other" : "mine");
+        EXPECT_EQ(names(dir), std::vector<std::string>{"out.y4m"});
+        remove(name.c_str());
+        rmdir(dir);
     }
 }
 

@@ -443,7 +443,7 @@ echo "ok: encoder options refused as usage errors"
 # through qemu-i386, takes seconds): 128 + 15, and no output or temporary left.
 FXHOST_QEMU=1 FXHOST_ENGINE=plugin "$fx" render film a_prores.mov -o signalled.mov -q -y &
 pid=$!
-for _ in $(seq 100); do compgen -G 'signalled.mov.part*' >/dev/null && break; sleep 0.05; done
+for _ in $(seq 100); do output_open "$pid" && break; sleep 0.05; done
 sleep 0.5
 kill -TERM "$pid"
 status=0

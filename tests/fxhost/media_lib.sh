@@ -1,7 +1,15 @@
 # The media tests' shared helpers: clips made with FFmpeg and what FFmpeg reads back.
-# Sourced by the media test scripts after they have set fx (fxhost) and entered their folder.
+# Sourced by the media test scripts, which set fx (fxhost) and enter their folder
+# (media_start does both).
 # shellcheck shell=bash
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# media_start FXHOST WORKDIR: fx, by its full path, and WORKDIR made anew and entered.
+media_start() {
+  fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  rm -rf "$2"
+  mkdir -p "$2"
+  cd "$2"
+}
 
 # make_clip OUT SOURCE SIZE RATE FIELD VIDEO-ARGS AUDIO-ARGS [SECONDS]
 make_clip() {
@@ -28,6 +36,9 @@ audio_facts() {
     stream=codec_name,sample_rate,channels,sample_fmt,bits_per_raw_sample:stream_tags=language -of compact "$1"
 }
 frames_of() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$1" | sed -n 1p; }
+# Whether process PID holds its output open yet: an unnamed file in the folder,
+# or a temporary beside the output's name.
+output_open() { ls -l "/proc/$1/fd" 2>/dev/null | grep -qE '/#[0-9]+ \(deleted\)$|\.part'; }
 left_behind() { ls -a | grep -E '\.part' || true; }
 # Bad input and awkward outputs: each refused with its message, and no output
 # or temporary left behind.

@@ -25,6 +25,13 @@ volatile sig_atomic_t gRunDone;
 
 const int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
+// statx's flag of a mount's root, where the headers predate it.
+#ifdef STATX_ATTR_MOUNT_ROOT
+const uint64_t kMountRoot = STATX_ATTR_MOUNT_ROOT;
+#else
+const uint64_t kMountRoot = 0x2000;
+#endif
+
 void onSignal(int sig)
 {
     if (gRunDone)
@@ -152,44 +159,86 @@ bool openDirect(OutputFile* out, int fd, std::string* error)
     return true;
 }
 
-// Creates the temporary beside target and registers it for removal on signals.
-bool openTemporary(OutputFile* out, const std::string& target, const struct stat* existing,
-                   unsigned newMode, std::string* error)
+// Whether `target` is mounted on its own (a file bind-mounted over another),
+// apart from its folder: no finished file can then be renamed or linked over it.
+bool mountedApart(const std::string& target, const std::string& folder)
 {
-    std::string name = target + ".partXXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    int slot = 0;
-    while (slot < kMaxTemporaries && gTemporaryUsed[slot])
-        ++slot;
-    if (slot == kMaxTemporaries || buffer.size() > PATH_MAX) {
-        *error = out->path + ": cannot create: too many outputs or too long a name";
+    struct statx own, dir;
+    if (statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &own) != 0 ||
+        statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &dir) != 0)
+        return false;
+    if (own.stx_attributes_mask & kMountRoot)
+        return (own.stx_attributes & kMountRoot) != 0;
+    return own.stx_dev_major != dir.stx_dev_major || own.stx_dev_minor != dir.stx_dev_minor;
+}
+
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// An unnamed file in the folder, which vanishes with the process however it ends
+// until it is linked into place; -1 where the file system or the kernel cannot
+// make one, or no /proc links it.
+int openUnnamed(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 && access(descriptorPath(fd).c_str(), F_OK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Creates the file the output is written to: unnamed in the target's folder, or
+// where that cannot be, a temporary beside it registered for removal on signals.
+// A target mounted on its own is refused here, before anything is written.
+bool openTemporary(OutputFile* out, const std::string& target, const struct stat* existing,
+                   const OutputRules* rules, std::string* error)
+{
+    const std::string folder = directoryOf(target);
+    if (existing && mountedApart(target, folder)) {
+        *error = out->path +
+                 ": cannot replace: it is mounted on its own (a bind mount), where no finished "
+                 "file can take its place; give another name";
         return false;
     }
-    SignalGuard guard;
-    blockSignals(&guard);
-    const int fd = mkstemp(buffer.data());
-    if (fd >= 0) {
-        memcpy(gTemporary[slot], buffer.data(), buffer.size());
-        gTemporaryUsed[slot] = 1;
-    }
-    restoreSignals(&guard);
-    if (fd < 0) {
-        *error = out->path + ": cannot create: " + strerror(errno);
-        return false;
-    }
-    out->slot = slot;
-    out->tempPath = buffer.data();
     out->target = target;
-    // mkstemp makes the file private: give it the mode of the file it replaces, or
-    // the mode a newly created file gets (the rules' mode, if any, either way).
+    out->overwrite = rules->overwrite;
+    int fd = openUnnamed(folder);
+    out->unnamed = fd >= 0;
+    if (fd < 0) {
+        std::string name = target + ".partXXXXXX";
+        std::vector<char> buffer(name.begin(), name.end());
+        buffer.push_back('\0');
+        int slot = 0;
+        while (slot < kMaxTemporaries && gTemporaryUsed[slot])
+            ++slot;
+        if (slot == kMaxTemporaries || buffer.size() > PATH_MAX) {
+            *error = out->path + ": cannot create: too many outputs or too long a name";
+            return false;
+        }
+        SignalGuard guard;
+        blockSignals(&guard);
+        fd = mkstemp(buffer.data());
+        if (fd >= 0) {
+            memcpy(gTemporary[slot], buffer.data(), buffer.size());
+            gTemporaryUsed[slot] = 1;
+        }
+        restoreSignals(&guard);
+        if (fd < 0) {
+            *error = out->path + ": cannot create: " + strerror(errno);
+            return false;
+        }
+        out->slot = slot;
+        out->tempPath = buffer.data();
+    }
+    // The file is made private: give it the mode of the file it replaces, or the
+    // mode a newly created file gets (the rules' mode, if any, either way).
     mode_t mode;
-    if (existing && !newMode) {
+    if (existing && !rules->mode) {
         mode = existing->st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
         umask(mask);
-        mode = (newMode ? newMode : 0666) & ~mask;
+        mode = (rules->mode ? rules->mode : 0666) & ~mask;
     }
     fchmod(fd, mode);
     if (!openDirect(out, fd, error)) {
@@ -197,6 +246,73 @@ bool openTemporary(OutputFile* out, const std::string& target, const struct stat
         return false;
     }
     return true;
+}
+
+// Links the unnamed file `fd` at `name`, which must be free.
+bool linkUnnamed(int fd, const std::string& name)
+{
+    return linkat(AT_FDCWD, descriptorPath(fd).c_str(), AT_FDCWD, name.c_str(),
+                  AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Renames `from` to `to` only while `to` is free (EEXIST otherwise); on file
+// systems without renameat2's flags through a hard link, and on those without
+// either, where nothing can hold the name against another run, by a look first.
+bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return false;
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+// The finished file under its final name: over the file there only where -y or
+// the answer allowed it, otherwise only while the name is still free, so that
+// another run's output that took it meanwhile is kept. `fd` is the unnamed file's.
+bool putInPlace(OutputFile* out, int fd, std::string* error)
+{
+    bool ok;
+    if (!out->replace) {
+        ok = out->unnamed ? linkUnnamed(fd, out->target)
+                          : renameNoReplace(out->tempPath, out->target);
+        if (!ok && errno == EEXIST) {
+            *error = existsText(out->path, out->overwrite);
+            return false;
+        }
+    } else if (out->unnamed) {
+        // Linked beside the target, then renamed over it.
+        std::string beside;
+        ok = false;
+        for (unsigned n = 0; !ok && n < 100; ++n) {
+            beside = out->target + ".part" + std::to_string(getpid()) + "_" + std::to_string(n);
+            ok = linkUnnamed(fd, beside);
+            if (!ok && errno != EEXIST)
+                break;
+        }
+        if (ok && rename(beside.c_str(), out->target.c_str()) != 0) {
+            const int code = errno;
+            unlink(beside.c_str());
+            errno = code;
+            ok = false;
+        }
+    } else {
+        ok = rename(out->tempPath.c_str(), out->target.c_str()) == 0;
+    }
+    if (!ok)
+        *error = out->path + ": cannot replace: " + strerror(errno);
+    return ok;
 }
 
 void forgetTemporary(OutputFile* out)
@@ -212,17 +328,19 @@ void forgetTemporary(OutputFile* out)
 
 }  // namespace
 
+std::string existsText(const std::string& what, Overwrite overwrite)
+{
+    return what + " already exists; " +
+           (overwrite == OVERWRITE_NO ? "not overwritten (-n)" : "give -y to overwrite it");
+}
+
 bool outputMayReplace(const std::string& what, Overwrite overwrite, bool stdinIsInput,
                       std::string* error)
 {
     if (overwrite == OVERWRITE_YES)
         return true;
-    if (overwrite == OVERWRITE_NO) {
-        *error = what + " already exists; not overwritten (-n)";
-        return false;
-    }
-    if (stdinIsInput || !isatty(0)) {
-        *error = what + " already exists; give -y to overwrite it";
+    if (overwrite == OVERWRITE_NO || stdinIsInput || !isatty(0)) {
+        *error = existsText(what, overwrite);
         return false;
     }
     fprintf(stderr, "fxhost: %s already exists. Overwrite? [y/N] ", what.c_str());
@@ -276,7 +394,8 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
             *error = path + ": cannot write: " + strerror(errno);
             return false;
         }
-        return openTemporary(out, target, nullptr, rules->mode, error);
+        out->replace = rules->overwrite == OVERWRITE_YES;
+        return openTemporary(out, target, nullptr, rules, error);
     }
     if (S_ISDIR(st.st_mode)) {
         *error = path + ": is a folder";
@@ -294,7 +413,8 @@ bool outputOpen(OutputFile* out, const std::string& path, const OutputRules* rul
     }
     if (!outputMayReplace(path, rules->overwrite, stdinIsInput(rules), error))
         return false;
-    return openTemporary(out, target, &st, rules->mode, error);
+    out->replace = true;
+    return openTemporary(out, target, &st, rules, error);
 }
 
 bool outputWriteFailed(const OutputFile* out, std::string* error)
@@ -315,19 +435,23 @@ bool outputCommit(OutputFile* out, std::string* error)
     bool ok = fflush(out->file) == 0 && !ferror(out->file);
     if (!ok)
         outputWriteFailed(out, error);
+    // The unnamed file outlives its stream until it is linked.
+    const int unnamed = ok && out->unnamed ? dup(fileno(out->file)) : -1;
+    if (ok && out->unnamed && unnamed < 0)
+        ok = outputWriteFailed(out, error);
     if (out->ownsFile) {
         errno = 0;
         if (fclose(out->file) != 0 && ok)
             ok = outputWriteFailed(out, error);
     }
     out->file = nullptr;
-    // The file is replaced and the run's end noted with no signal in between.
+    // The file is put in place and the run's end noted with no signal in between.
     SignalGuard guard;
     blockSignals(&guard);
-    if (ok && !out->tempPath.empty() && rename(out->tempPath.c_str(), out->target.c_str()) != 0) {
-        *error = out->path + ": cannot replace: " + strerror(errno);
-        ok = false;
-    }
+    if (ok && !out->target.empty())
+        ok = putInPlace(out, unnamed, error);
+    if (unnamed >= 0)
+        close(unnamed);
     if (!ok && !out->tempPath.empty())
         unlink(out->tempPath.c_str());
     forgetTemporary(out);
@@ -335,6 +459,19 @@ bool outputCommit(OutputFile* out, std::string* error)
         gRunDone = 1;
     restoreSignals(&guard);
     return ok;
+}
+
+bool outputSeekable(const OutputFile* out)
+{
+    if (!out->file)
+        return false;
+    if (!out->target.empty())
+        return true;  // written from its first byte, by this run alone
+    const int fd = fileno(out->file);
+    struct stat st;
+    const int flags = fcntl(fd, F_GETFL);
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && !(flags & O_APPEND) &&
+           lseek(fd, 0, SEEK_CUR) == 0;
 }
 
 void outputAbandon(OutputFile* out)

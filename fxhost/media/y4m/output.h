@@ -1,7 +1,10 @@
 // Outputs that are never left half-written and never damage what they replace.
-// A regular file is written beside its final name and renamed into place once
-// everything succeeded; symbolic links are followed to the file they name and
-// kept. Character devices, FIFOs, sockets and standard output ("-",
+// A regular file is written as an unnamed file in its final folder (a temporary
+// beside its final name where the file system cannot make one), so that nothing
+// is left whatever ends the process, and linked into place once everything
+// succeeded: over an existing file only as the overwrite rule allowed, and
+// otherwise only while the name is still free. Symbolic links are followed to
+// the file they name and kept. Character devices, FIFOs, sockets and standard output ("-",
 // /dev/stdout) are written directly. An output that is also an input is refused
 // before anything is written, and an existing file is replaced only as the
 // overwrite rule says.
@@ -28,8 +31,11 @@ struct OutputRules {
 
 struct OutputFile {
     std::string path;      // as given, for messages
-    std::string tempPath;  // beside the file it replaces; empty when written directly
-    std::string target;    // the file the temporary replaces
+    std::string tempPath;  // a named temporary beside the target; empty otherwise
+    std::string target;    // the final name; empty when written directly
+    bool unnamed = false;  // an unnamed file in the target's folder, linked at the end
+    bool replace = false;  // the file at the final name may be replaced
+    Overwrite overwrite = OVERWRITE_ASK;  // the rule, for the message when it may not
     FILE* file = nullptr;
     bool ownsFile = false;
     bool last = false;  // as the rules said
@@ -45,9 +51,16 @@ bool outputWriteFailed(const OutputFile* out, std::string* error);
 // the replacement (which then does not happen) or after it; after the run's last
 // output it is ignored.
 bool outputCommit(OutputFile* out, std::string* error);
+// Whether the output's positions are the file's own, so that a writer may seek
+// back: a file this run makes, or one written directly that is regular, at its
+// start and not appended to. Otherwise (a pipe, standard output at an offset or
+// appending) it is written as a stream.
+bool outputSeekable(const OutputFile* out);
 // Closes the output and removes the temporary.
 void outputAbandon(OutputFile* out);
 
+// The refusal of an existing `what` under the rule.
+std::string existsText(const std::string& what, Overwrite overwrite);
 // Whether an existing `what` may be replaced under the rule: -y yes, -n no, and
 // otherwise a question on the terminal (never when standard input is a clip).
 bool outputMayReplace(const std::string& what, Overwrite overwrite, bool stdinIsInput,
