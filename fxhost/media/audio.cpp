@@ -1,6 +1,7 @@
 #include "fxhost/media/audio.h"
 
 #include <math.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -13,6 +14,10 @@ extern "C" {
 #include "fxhost/media/avtext.h"
 
 namespace {
+
+// A read that the system asks to try again: tried this many times, this far apart.
+const int kReadRetries = 50;
+const int kReadRetryMicroseconds = 20000;
 
 // Converted samples into the fifo; false with a message.
 bool pushConverted(AudioIn* in, const uint8_t** data, int count, std::string* error)
@@ -43,31 +48,94 @@ bool pushConverted(AudioIn* in, const uint8_t** data, int count, std::string* er
     return true;
 }
 
+// A frame's time in its own samples (AV_NOPTS_VALUE where it has none).
+int64_t frameSample(const AudioIn* in, const AVFrame* frame)
+{
+    const int64_t t = frame->best_effort_timestamp;
+    if (t == AV_NOPTS_VALUE)
+        return t;
+    return av_rescale_q_rnd(t, in->demux->format->streams[in->stream]->time_base,
+                            AVRational{1, frame->sample_rate}, AV_ROUND_NEAR_INF);
+}
+
 // The first frame's time against the video's start: silence to lead with, or
 // samples to trim, in the output's rate.
 void placeStart(AudioIn* in, const AVFrame* frame)
 {
     in->started = true;
     const int64_t t = frame->best_effort_timestamp;
-    if (t == AV_NOPTS_VALUE)
-        return;
-    const AVRational sample{1, in->rate};
-    const AudioDemux* d = in->demux;
-    const int64_t lead =
-        av_rescale_q_rnd(t, d->format->streams[in->stream]->time_base, sample, AV_ROUND_NEAR_INF) -
-        av_rescale_q_rnd(d->videoStart, d->videoBase, sample, AV_ROUND_NEAR_INF);
+    in->next = frameSample(in, frame);
+    if (in->next != AV_NOPTS_VALUE)
+        in->next += frame->nb_samples;
+    int64_t lead = in->delay;
+    if (t != AV_NOPTS_VALUE) {
+        const AVRational sample{1, in->rate};
+        const AudioDemux* d = in->demux;
+        lead += av_rescale_q_rnd(t, d->format->streams[in->stream]->time_base, sample,
+                                 AV_ROUND_NEAR_INF) -
+                av_rescale_q_rnd(d->videoStart, d->videoBase, sample, AV_ROUND_NEAR_INF);
+    }
     if (lead > 0)
         in->pad = lead;
     else
         in->skip = -lead;
 }
 
+// A later frame against where the audio so far ends: a gap in the timestamps is
+// filled with silence, and samples before the time already reached are dropped
+// (`*drop` of them), so that every sound stays at its time. Differences within
+// the timestamps' own precision are no gap.
+bool placeFrame(AudioIn* in, const AVFrame* frame, int* drop, std::string* error)
+{
+    *drop = 0;
+    const int64_t at = frameSample(in, frame);
+    if (at == AV_NOPTS_VALUE || in->next == AV_NOPTS_VALUE) {
+        if (in->next != AV_NOPTS_VALUE)
+            in->next += frame->nb_samples;
+        return true;
+    }
+    const AVRational own{1, frame->sample_rate};
+    const int64_t tick =
+        av_rescale_q_rnd(1, in->demux->format->streams[in->stream]->time_base, own, AV_ROUND_UP);
+    const int64_t tolerance = std::max<int64_t>(2 * tick, frame->sample_rate / 1000);
+    const int64_t gap = at - in->next;
+    if (gap > tolerance) {
+        const AVSampleFormat format = (AVSampleFormat)frame->format;
+        const int channels = frame->ch_layout.nb_channels;
+        for (int64_t left = gap; left > 0;) {
+            const int n = (int)std::min<int64_t>(left, 1 << 14);
+            uint8_t** silence = nullptr;
+            if (av_samples_alloc_array_and_samples(&silence, nullptr, channels, n, format, 0) < 0) {
+                *error = "out of memory";
+                return false;
+            }
+            av_samples_set_silence(silence, 0, n, channels, format);
+            const bool ok = pushConverted(in, const_cast<const uint8_t**>(silence), n, error);
+            av_freep(&silence[0]);
+            av_freep(&silence);
+            if (!ok)
+                return false;
+            left -= n;
+        }
+        in->next = at;
+    } else if (gap < -tolerance) {
+        *drop = (int)std::min<int64_t>(-gap, frame->nb_samples);
+        in->next += frame->nb_samples - *drop;
+        return true;
+    }
+    in->next += frame->nb_samples;
+    return true;
+}
+
 // The track's next packet: from its queue, else from the demuxer (the other
-// streams' packets queued on the way). Below 0 at the end.
+// streams' packets queued on the way). AVERROR_EOF at the end; another error
+// where the file cannot be read, which is never taken for its end. A read the
+// system asks to try again is tried again a few times, a moment apart.
 int nextPacket(AudioIn* in, AVPacket* packet)
 {
     AudioDemux* d = in->demux;
     std::deque<AVPacket*>* queue = &d->queues[(size_t)in->track];
+    int retries = 0;
     for (;;) {
         if (!queue->empty()) {
             AVPacket* p = queue->front();
@@ -77,10 +145,20 @@ int nextPacket(AudioIn* in, AVPacket* packet)
             return 0;
         }
         if (d->ended)
-            return AVERROR_EOF;
-        const int r = av_read_frame(d->format, packet);
+            return d->error;
+        int r = av_read_frame(d->format, packet);
+        if (r == AVERROR(EAGAIN) && retries < kReadRetries) {
+            ++retries;
+            usleep(kReadRetryMicroseconds);
+            continue;
+        }
+        retries = 0;
+        if (r == AVERROR_EOF && d->format->pb && d->format->pb->error < 0 &&
+            d->format->pb->error != AVERROR_EOF)
+            r = d->format->pb->error;  // the demuxer saw an end where the read failed
         if (r < 0) {
             d->ended = true;
+            d->error = r;
             continue;
         }
         for (size_t t = 0; t < d->streams.size(); ++t)
@@ -100,11 +178,26 @@ bool fill(AudioIn* in, int count, std::string* error)
     while (!in->ended && av_audio_fifo_size(in->fifo) < count) {
         int r = avcodec_receive_frame(in->decoder, in->frame);
         if (r == 0) {
+            AVFrame* f = in->frame;
+            int drop = 0;
+            bool ok = true;
             if (!in->started)
-                placeStart(in, in->frame);
-            const bool ok = pushConverted(in, const_cast<const uint8_t**>(in->frame->extended_data),
-                                          in->frame->nb_samples, error);
-            av_frame_unref(in->frame);
+                placeStart(in, f);
+            else
+                ok = placeFrame(in, f, &drop, error);
+            if (ok && drop < f->nb_samples) {
+                // The samples kept start `drop` in.
+                const AVSampleFormat format = (AVSampleFormat)f->format;
+                const bool planar = av_sample_fmt_is_planar(format);
+                const int channels = f->ch_layout.nb_channels;
+                const size_t step = (size_t)drop * (size_t)av_get_bytes_per_sample(format) *
+                                    (size_t)(planar ? 1 : channels);
+                std::vector<const uint8_t*> data((size_t)(planar ? channels : 1));
+                for (size_t c = 0; c < data.size(); ++c)
+                    data[c] = f->extended_data[c] + step;
+                ok = pushConverted(in, data.data(), f->nb_samples - drop, error);
+            }
+            av_frame_unref(f);
             if (!ok)
                 return false;
             continue;
@@ -125,6 +218,10 @@ bool fill(AudioIn* in, int count, std::string* error)
             break;
         }
         r = nextPacket(in, in->packet);
+        if (r < 0 && r != AVERROR_EOF) {
+            *error = in->name + ": read failed: " + avErrorText(r);
+            return false;
+        }
         if (r < 0) {
             avcodec_send_packet(in->decoder, nullptr);
             continue;

@@ -25,6 +25,7 @@ struct AudioDemux {
     std::vector<int> streams;                   // the clip's audio streams, in order
     std::vector<std::deque<AVPacket*>> queues;  // one a stream
     bool ended = false;
+    int error = AVERROR_EOF;  // why it ended: its end, or the read that failed
     // Where the clip's video starts: its audio is placed against it.
     int64_t videoStart = 0;
     AVRational videoBase{1, 1};
@@ -54,6 +55,8 @@ struct AudioIn {
     bool started = false;  // the first frame is decoded, and the lead known
     int64_t pad = 0;       // samples of silence still to lead with
     int64_t skip = 0;      // samples still to trim
+    int64_t delay = 0;     // samples the whole of it is placed later than its timestamps say
+    int64_t next = AV_NOPTS_VALUE;  // where the next frame should start, in its own samples
 };
 
 // The output's audio: the encoder of the first clip's audio codec that has one.
