@@ -1,12 +1,14 @@
 #include "fxhost/media/audio.h"
 
 #include <math.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
@@ -127,14 +129,13 @@ bool placeFrame(AudioIn* in, const AVFrame* frame, int* drop, std::string* error
     return true;
 }
 
-// The track's next packet: from its queue, else from the demuxer (the other
-// streams' packets queued on the way). AVERROR_EOF at the end; another error
-// where the file cannot be read, which is never taken for its end. A read the
-// system asks to try again is tried again a few times, a moment apart.
-int nextPacket(AudioIn* in, AVPacket* packet)
+}  // namespace
+
+// A read that fails is never taken for the file's end. A read the system asks
+// to try again is tried again a few times, a moment apart.
+int audioDemuxNext(AudioDemux* d, int track, AVPacket* packet)
 {
-    AudioDemux* d = in->demux;
-    std::deque<AVPacket*>* queue = &d->queues[(size_t)in->track];
+    std::deque<AVPacket*>* queue = &d->queues[(size_t)track];
     int retries = 0;
     for (;;) {
         if (!queue->empty()) {
@@ -171,6 +172,8 @@ int nextPacket(AudioIn* in, AVPacket* packet)
         av_packet_unref(packet);
     }
 }
+
+namespace {
 
 // Decodes until the fifo holds `count` samples or the audio ends.
 bool fill(AudioIn* in, int count, std::string* error)
@@ -217,7 +220,7 @@ bool fill(AudioIn* in, int count, std::string* error)
             in->ended = true;
             break;
         }
-        r = nextPacket(in, in->packet);
+        r = audioDemuxNext(in->demux, in->track, in->packet);
         if (r < 0 && r != AVERROR_EOF) {
             *error = in->name + ": read failed: " + avErrorText(r);
             return false;
@@ -235,11 +238,42 @@ bool fill(AudioIn* in, int count, std::string* error)
     return true;
 }
 
+// An encoded AAC packet in an ADTS frame, as FFmpeg's ADTS muxer writes it.
+bool frameAdts(AudioOut* out, AVPacket* packet, std::string* error)
+{
+    AVFormatContext* adts = out->adts;
+    uint8_t* bytes = nullptr;
+    int r = avio_open_dyn_buf(&adts->pb);
+    if (r >= 0) {
+        AVPacket* raw = av_packet_clone(packet);
+        raw->stream_index = 0;
+        r = raw ? av_write_frame(adts, raw) : AVERROR(ENOMEM);
+        av_packet_free(&raw);
+        const int size = avio_close_dyn_buf(adts->pb, &bytes);
+        adts->pb = nullptr;
+        if (r >= 0)
+            r = av_packet_from_data(packet, bytes, size);  // the packet's times kept
+        else
+            av_free(bytes);
+    }
+    if (r < 0)
+        *error = "cannot frame the audio as ADTS: " + avErrorText(r);
+    return r >= 0;
+}
+
 bool writePackets(AudioOut* out, AVFormatContext* muxer, std::string* error)
 {
     AVPacket* packet = av_packet_alloc();
     int r;
     while ((r = avcodec_receive_packet(out->encoder, packet)) == 0) {
+        if (packet->pts < out->keepFrom || packet->pts >= out->keepUntil) {
+            av_packet_unref(packet);
+            continue;
+        }
+        if (out->adts && !frameAdts(out, packet, error)) {
+            av_packet_free(&packet);
+            return false;
+        }
         av_packet_rescale_ts(packet, out->encoder->time_base, out->stream->time_base);
         packet->stream_index = out->stream->index;
         r = av_interleaved_write_frame(muxer, packet);
@@ -337,6 +371,16 @@ void audioDemuxClose(AudioDemux* demux)
             av_packet_free(&p);
     demux->queues.clear();
     avformat_close_input(&demux->format);
+}
+
+void audioDemuxLeave(AudioDemux* demux, int track)
+{
+    if (!demux->format || track >= (int)demux->streams.size())
+        return;
+    demux->format->streams[demux->streams[(size_t)track]]->discard = AVDISCARD_ALL;
+    for (AVPacket* p : demux->queues[(size_t)track])
+        av_packet_free(&p);
+    demux->queues[(size_t)track].clear();
 }
 
 bool audioInOpen(AudioIn* in, AudioDemux* demux, int track, const AVCodecParameters* target,
@@ -586,14 +630,45 @@ bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
 
 bool audioOutFinish(AudioOut* out, AVFormatContext* muxer, std::string* error)
 {
+    if (out->finished || !out->encoder)
+        return true;
+    out->finished = true;
     if (!encodeFifo(out, muxer, true, error))
         return false;
     avcodec_send_frame(out->encoder, nullptr);
     return writePackets(out, muxer, error);
 }
 
+bool audioOutAdts(AudioOut* out, std::string* error)
+{
+    const AVOutputFormat* format = av_guess_format("adts", nullptr, nullptr);
+    int r = avformat_alloc_output_context2(&out->adts, format, nullptr, nullptr);
+    AVStream* st = r >= 0 ? avformat_new_stream(out->adts, nullptr) : nullptr;
+    if (!st) {
+        *error = "cannot frame the audio as ADTS: out of memory";
+        return false;
+    }
+    avcodec_parameters_from_context(st->codecpar, out->encoder);
+    st->time_base = out->encoder->time_base;
+    r = avio_open_dyn_buf(&out->adts->pb);
+    if (r >= 0) {
+        r = avformat_write_header(out->adts, nullptr);
+        uint8_t* header = nullptr;
+        avio_close_dyn_buf(out->adts->pb, &header);
+        av_free(header);
+        out->adts->pb = nullptr;
+    }
+    if (r < 0) {
+        *error = "cannot frame the audio as ADTS: " + avErrorText(r);
+        return false;
+    }
+    return true;
+}
+
 void audioOutClose(AudioOut* out)
 {
+    avformat_free_context(out->adts);
+    out->adts = nullptr;
     swr_free(&out->swr);
     avcodec_free_context(&out->encoder);
     if (out->fifo)
@@ -610,4 +685,85 @@ void audioFadeGains(bool equalPower, int64_t k, int64_t length, double* gainA, d
     }
     *gainA = a;
     *gainB = b;
+}
+
+int audioPacketsPeek(AudioPackets* p, int64_t* start, int64_t* end, std::string* error)
+{
+    if (!p->held) {
+        AVPacket* packet = av_packet_alloc();
+        const int r = packet ? audioDemuxNext(p->demux, p->track, packet) : AVERROR(ENOMEM);
+        if (r < 0) {
+            av_packet_free(&packet);
+            if (r == AVERROR_EOF)
+                return 0;
+            *error = p->demux->name + ": read failed: " + avErrorText(r);
+            return -1;
+        }
+        const AVRational base = p->demux->format->streams[packet->stream_index]->time_base,
+                         sample{1, p->rate};
+        // A packet without a time follows the one before.
+        p->start = packet->pts != AV_NOPTS_VALUE
+                       ? av_rescale_q_rnd(packet->pts, base, sample, AV_ROUND_NEAR_INF) + p->place
+                   : p->ended != AV_NOPTS_VALUE ? p->ended
+                                                : p->place;
+        const int64_t length = packet->duration > 0 ? av_rescale_q_rnd(packet->duration, base,
+                                                                       sample, AV_ROUND_NEAR_INF)
+                                                    : p->frameSize;
+        p->end = p->start + length;
+        p->held = packet;
+    }
+    *start = p->start;
+    *end = p->end;
+    return 1;
+}
+
+bool audioPacketsCopy(AudioPackets* p, AVFormatContext* muxer, AVStream* stream, std::string* error)
+{
+    AVPacket* packet = p->held;
+    p->held = nullptr;
+    p->ended = p->end;
+    size_t size = 0;
+    uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (skip && !p->keepSkip)
+        memset(skip, 0, size);
+    packet->pts = packet->dts = p->start;
+    packet->duration = p->end - p->start;
+    packet->pos = -1;
+    packet->stream_index = stream->index;
+    av_packet_rescale_ts(packet, AVRational{1, p->rate}, stream->time_base);
+    const int r = av_interleaved_write_frame(muxer, packet);
+    av_packet_free(&packet);
+    if (r < 0) {
+        *error = "cannot write the audio: " + avErrorText(r);
+        return false;
+    }
+    return true;
+}
+
+bool audioPacketsPriming(const AudioPackets* p)
+{
+    size_t size = 0;
+    const uint8_t* skip =
+        p->held ? av_packet_get_side_data(p->held, AV_PKT_DATA_SKIP_SAMPLES, &size) : nullptr;
+    return skip && size >= 4 && AV_RL32(skip) > 0;
+}
+
+void audioPacketsDrop(AudioPackets* p) { av_packet_free(&p->held); }
+
+AVStream* audioCopyStream(AVFormatContext* muxer, const AVStream* reference,
+                          const AVDictionary* metadata)
+{
+    AVStream* st = avformat_new_stream(muxer, nullptr);
+    if (!st || avcodec_parameters_copy(st->codecpar, reference->codecpar) < 0)
+        return nullptr;
+    st->codecpar->codec_tag = 0;  // the output container's own
+    st->time_base = AVRational{1, reference->codecpar->sample_rate};
+    av_dict_copy(&st->metadata, metadata, 0);
+    return st;
+}
+
+bool audioCopies(const AVCodecParameters* par)
+{
+    const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id);
+    return d && (d->props & AV_CODEC_PROP_LOSSY) && par->sample_rate > 0;
 }
