@@ -63,15 +63,8 @@ __attribute__((visibility("default"))) int open(const char* path, int flags, ...
     return opened(real(path, flags, mode), path);
 }
 
-__attribute__((visibility("default"))) int open64(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const int mode = modeOf(flags, args);
-    va_end(args);
-    static auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open64"));
-    return opened(real(path, flags, mode), path);
-}
+// With 64-bit offsets the two names are one call.
+__attribute__((visibility("default"), alias("open"))) int open64(const char* path, int flags, ...);
 
 __attribute__((visibility("default"))) ssize_t read(int fd, void* buf, size_t count)
 {
