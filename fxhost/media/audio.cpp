@@ -84,17 +84,17 @@ void placeStart(AudioIn* in, const AVFrame* frame)
 }
 
 // A later frame against where the audio so far ends: a gap in the timestamps is
-// filled with silence, and samples before the time already reached are dropped
-// (`*drop` of them), so that every sound stays at its time. Differences within
-// the timestamps' own precision are no gap.
-bool placeFrame(AudioIn* in, const AVFrame* frame, int* drop, std::string* error)
+// filled with silence (`silence` samples before the frame), and samples before
+// the time already reached are dropped (`drop` of the frame's), so that every
+// sound stays at its time. Differences within the timestamps' own precision
+// are no gap.
+void placeFrame(AudioIn* in, const AVFrame* frame)
 {
-    *drop = 0;
     const int64_t at = frameSample(in, frame);
     if (at == AV_NOPTS_VALUE || in->next == AV_NOPTS_VALUE) {
         if (in->next != AV_NOPTS_VALUE)
             in->next += frame->nb_samples;
-        return true;
+        return;
     }
     const AVRational own{1, frame->sample_rate};
     const int64_t tick =
@@ -102,31 +102,52 @@ bool placeFrame(AudioIn* in, const AVFrame* frame, int* drop, std::string* error
     const int64_t tolerance = std::max<int64_t>(2 * tick, frame->sample_rate / 1000);
     const int64_t gap = at - in->next;
     if (gap > tolerance) {
-        const AVSampleFormat format = (AVSampleFormat)frame->format;
-        const int channels = frame->ch_layout.nb_channels;
-        for (int64_t left = gap; left > 0;) {
-            const int n = (int)std::min<int64_t>(left, 1 << 14);
-            uint8_t** silence = nullptr;
-            if (av_samples_alloc_array_and_samples(&silence, nullptr, channels, n, format, 0) < 0) {
-                *error = "out of memory";
-                return false;
-            }
-            av_samples_set_silence(silence, 0, n, channels, format);
-            const bool ok = pushConverted(in, const_cast<const uint8_t**>(silence), n, error);
-            av_freep(&silence[0]);
-            av_freep(&silence);
-            if (!ok)
-                return false;
-            left -= n;
-        }
+        in->silence = gap;
         in->next = at;
     } else if (gap < -tolerance) {
-        *drop = (int)std::min<int64_t>(-gap, frame->nb_samples);
-        in->next += frame->nb_samples - *drop;
-        return true;
+        in->drop = (int)std::min<int64_t>(-gap, frame->nb_samples);
     }
-    in->next += frame->nb_samples;
-    return true;
+    in->next += frame->nb_samples - in->drop;
+}
+
+// Up to `count` samples of the silence that fills a gap, converted.
+bool pushSilence(AudioIn* in, int64_t count, std::string* error)
+{
+    const AVSampleFormat format = in->decoder->sample_fmt;
+    const int channels = in->decoder->ch_layout.nb_channels;
+    const int n = (int)std::min<int64_t>(std::min(count, in->silence), 1 << 14);
+    uint8_t** silence = nullptr;
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, channels, n, format, 0) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    av_samples_set_silence(silence, 0, n, channels, format);
+    const bool ok = pushConverted(in, const_cast<const uint8_t**>(silence), n, error);
+    av_freep(&silence[0]);
+    av_freep(&silence);
+    in->silence -= n;
+    return ok;
+}
+
+// The decoded frame that waited for the silence before it, but for the samples
+// it drops.
+bool pushFrame(AudioIn* in, std::string* error)
+{
+    AVFrame* f = in->frame;
+    const AVSampleFormat format = (AVSampleFormat)f->format;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = f->ch_layout.nb_channels;
+    const size_t step = (size_t)in->drop * (size_t)av_get_bytes_per_sample(format) *
+                        (size_t)(planar ? 1 : channels);
+    std::vector<const uint8_t*> data((size_t)(planar ? channels : 1));
+    for (size_t c = 0; c < data.size(); ++c)
+        data[c] = f->extended_data[c] + step;
+    const bool ok = in->drop >= f->nb_samples ||
+                    pushConverted(in, data.data(), f->nb_samples - in->drop, error);
+    in->drop = 0;
+    in->waiting = false;
+    av_frame_unref(f);
+    return ok;
 }
 
 }  // namespace
@@ -179,30 +200,25 @@ namespace {
 bool fill(AudioIn* in, int count, std::string* error)
 {
     while (!in->ended && av_audio_fifo_size(in->fifo) < count) {
+        // A gap's silence, then the frame after it: only as much as is asked for,
+        // however long the gap.
+        if (in->silence > 0) {
+            if (!pushSilence(in, count - av_audio_fifo_size(in->fifo), error))
+                return false;
+            continue;
+        }
+        if (in->waiting) {
+            if (!pushFrame(in, error))
+                return false;
+            continue;
+        }
         int r = avcodec_receive_frame(in->decoder, in->frame);
         if (r == 0) {
-            AVFrame* f = in->frame;
-            int drop = 0;
-            bool ok = true;
             if (!in->started)
-                placeStart(in, f);
+                placeStart(in, in->frame);
             else
-                ok = placeFrame(in, f, &drop, error);
-            if (ok && drop < f->nb_samples) {
-                // The samples kept start `drop` in.
-                const AVSampleFormat format = (AVSampleFormat)f->format;
-                const bool planar = av_sample_fmt_is_planar(format);
-                const int channels = f->ch_layout.nb_channels;
-                const size_t step = (size_t)drop * (size_t)av_get_bytes_per_sample(format) *
-                                    (size_t)(planar ? 1 : channels);
-                std::vector<const uint8_t*> data((size_t)(planar ? channels : 1));
-                for (size_t c = 0; c < data.size(); ++c)
-                    data[c] = f->extended_data[c] + step;
-                ok = pushConverted(in, data.data(), f->nb_samples - drop, error);
-            }
-            av_frame_unref(f);
-            if (!ok)
-                return false;
+                placeFrame(in, in->frame);
+            in->waiting = true;
             continue;
         }
         if (r == AVERROR_EOF) {

@@ -93,6 +93,9 @@ struct AudioIn {
     int64_t skip = 0;      // samples still to trim
     int64_t delay = 0;     // samples the whole of it is placed later than its timestamps say
     int64_t next = AV_NOPTS_VALUE;  // where the next frame should start, in its own samples
+    int64_t silence = 0;            // of a gap in the timestamps, still to give
+    bool waiting = false;           // the frame decoded is still to give, after the silence
+    int drop = 0;                   // its samples before the time reached, left out
 };
 
 // The output's audio: the encoder of the first clip's audio codec that has one.

@@ -178,9 +178,10 @@ int copyPackets(Render* r, Render::Track* t, AudioPackets* p, int64_t before, in
 
 // The encoded stretch of a transition's track begins: where A's copied packets
 // end, at the latest where the crossfade starts, with a run-up of A's samples
-// before it for the encoder whose packets are left out. It ends, where B's packets are copied, at the start of B's first packet
-// after the crossfade, moved later by less than a packet so that the stretch is
-// whole packets: B's audio is moved with it, in the crossfade too.
+// before it for the encoder whose packets are left out. It ends, where B's
+// packets are copied, at the start of B's first packet after the crossfade,
+// moved later by less than a packet so that the stretch is whole packets: B's
+// audio is moved with it, in the crossfade too.
 bool startEncoding(Render* r, Render::Track* t, std::string* error)
 {
     AudioOut* out = &t->out;
@@ -784,7 +785,8 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
             if (t->copy && (avcodec_parameters_copy(t->out.stream->codecpar, pa) < 0 ||
                             !openCopy(r, t, (int)k, error)))
                 return false;
-            t->out.stream->codecpar->codec_tag = 0;
+            if (t->copy)
+                t->out.stream->codecpar->codec_tag = 0;  // the output container's own
             // AAC that A carries in ADTS frames (MPEG-TS) is encoded into them too.
             int64_t start, end;
             const int got = t->copy && pa->codec_id == AV_CODEC_ID_AAC
