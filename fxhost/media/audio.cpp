@@ -357,7 +357,12 @@ std::vector<AVStream*> audioStreams(AVFormatContext* format)
 bool audioDemuxOpen(AudioDemux* demux, const std::string& path, std::string* error)
 {
     demux->name = path;
-    int r = avformat_open_input(&demux->format, path.c_str(), nullptr, nullptr);
+    // A read the system asks to try again is tried again for so long at the most
+    // (FFmpeg's file reader tries at once a few times, then a millisecond apart).
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "rw_timeout", "2000000", 0);
+    int r = avformat_open_input(&demux->format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (r < 0 || (r = avformat_find_stream_info(demux->format, nullptr)) < 0) {
         *error = path + ": cannot open: " + avErrorText(r);
         return false;

@@ -35,7 +35,8 @@ near() { [ "$1" -ge $(($2 - $3)) ] && [ "$1" -le $(($2 + $3)) ]; }
 
 # A read that fails half-way through the file, seen by the audio's reader (the
 # file's second opening; the first is the video's): a failure with the file and
-# the cause, nothing written. A read that asks to be tried again, once, is.
+# the cause, nothing written. A read that asks to be tried again, once, is; one
+# that asks for ever fails after a while.
 ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "$(beep_source 2 1)" \
   -t 2 -vf setfield=tff -c:v ffv1 -g 1 -pix_fmt yuv422p -c:a pcm_s16le reads.mkv
 half=$(($(stat -c %s reads.mkv) / 2))
@@ -51,7 +52,16 @@ LD_PRELOAD=$shim FXHOST_READ_FAILS_NAME=reads.mkv FXHOST_READ_FAILS_OPENING=2 \
   "$fx" render film reads.mkv -o again.mkv --offset 5f --duration 5f -q -y 2>err.txt ||
   { cat err.txt; fail "read tried again: render"; }
 near "$(beep_at again.mkv)" 48000 8 || fail "read tried again: beep at $(beep_at again.mkv), want 48000"
-echo "ok: a read that fails is a failure, one to try again is tried again"
+# One that asks to try again for ever: tried again for a while, then a failure.
+status=0
+LD_PRELOAD=$shim FXHOST_READ_FAILS_NAME=reads.mkv FXHOST_READ_FAILS_OPENING=2 \
+  FXHOST_READ_FAILS_AFTER=$half FXHOST_READ_FAILS_ERRNO=EAGAIN FXHOST_READ_FAILS_ALWAYS=1 \
+  FXHOST_ENGINE=native timeout 60 "$fx" render film reads.mkv -o again.mkv --offset 5f --duration 5f -q -y \
+  2>err.txt || status=$?
+[ $status = 1 ] && grep -qF "reads.mkv: read failed: " err.txt ||
+  { cat err.txt; fail "read asked to try again for ever: exit $status, want 1 with a message"; }
+[ -z "$(left_behind)" ] || fail "read asked to try again for ever: output left behind"
+echo "ok: a read that fails is a failure, one to try again is tried again for a while"
 
 # Audio whose timestamps skip 0.4 s after 0.6 s (no packets there), and audio
 # whose timestamps step back 10 ms there: the gap is silence and the overlap is

@@ -4,7 +4,8 @@
 //   FXHOST_READ_FAILS_OPENING  which of its openings (1, 2...; every one if unset)
 //   FXHOST_READ_FAILS_AFTER    the bytes read before the failure
 //   FXHOST_READ_FAILS_ERRNO    EIO (every read from there on fails) or EAGAIN
-//                              (one read fails, the next succeed)
+//                              (one read fails, the next succeed; every one
+//                              with FXHOST_READ_FAILS_ALWAYS set)
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -73,9 +74,10 @@ __attribute__((visibility("default"))) ssize_t read(int fd, void* buf, size_t co
         return real(fd, buf, count);
     const char* after = getenv("FXHOST_READ_FAILS_AFTER");
     const char* code = getenv("FXHOST_READ_FAILS_ERRNO");
-    const bool again = code && strcmp(code, "EAGAIN") == 0;
+    const bool again = code && strcmp(code, "EAGAIN") == 0,
+               always = !again || getenv("FXHOST_READ_FAILS_ALWAYS");
     const long long limit = after ? atoll(after) : 0;
-    if (readFrom[fd] >= limit && !(again && failed[fd])) {
+    if (readFrom[fd] >= limit && (always || !failed[fd])) {
         failed[fd] = true;
         errno = again ? EAGAIN : EIO;
         return -1;
