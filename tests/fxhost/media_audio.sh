@@ -33,34 +33,37 @@ print(next((i for i, v in enumerate(s) if abs(v) > 16384), -1))'
 }
 near() { [ "$1" -ge $(($2 - $3)) ] && [ "$1" -le $(($2 + $3)) ]; }
 
-# A read that fails half-way through the file, seen by the audio's reader (the
-# file's second opening; the first is the video's): a failure with the file and
-# the cause, nothing written. A read that asks to be tried again, once, is; one
-# that asks for ever fails after a while.
+# Reads of the audio's own opening of the file that fail half-way through it:
+# PCM's decoding reader (the second opening; the first is the video's) and
+# AC-3's copying one (the third) in an effect. One that fails is a failure
+# with the file and the cause, nothing written; one that asks to be tried
+# again, once, is; one that asks for ever fails after a while.
 ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "$(beep_source 2 1)" \
   -t 2 -vf setfield=tff -c:v ffv1 -g 1 -pix_fmt yuv422p -c:a pcm_s16le reads.mkv
-half=$(($(stat -c %s reads.mkv) / 2))
-status=0
-LD_PRELOAD=$shim FXHOST_READ_FAILS_NAME=reads.mkv FXHOST_READ_FAILS_OPENING=2 \
-  FXHOST_READ_FAILS_AFTER=$half FXHOST_READ_FAILS_ERRNO=EIO FXHOST_ENGINE=native \
-  "$fx" render film reads.mkv -o eio.mkv --offset 5f --duration 5f -q -y 2>err.txt || status=$?
-[ $status = 1 ] || { cat err.txt; fail "read error: exit $status, want 1"; }
-grep -qF "reads.mkv: read failed: Input/output error" err.txt || { cat err.txt; fail "read error: no message"; }
-[ ! -e eio.mkv ] && [ -z "$(left_behind)" ] || fail "read error: output left behind"
-LD_PRELOAD=$shim FXHOST_READ_FAILS_NAME=reads.mkv FXHOST_READ_FAILS_OPENING=2 \
-  FXHOST_READ_FAILS_AFTER=$half FXHOST_READ_FAILS_ERRNO=EAGAIN FXHOST_ENGINE=native \
-  "$fx" render film reads.mkv -o again.mkv --offset 5f --duration 5f -q -y 2>err.txt ||
-  { cat err.txt; fail "read tried again: render"; }
-near "$(beep_at again.mkv)" 48000 8 || fail "read tried again: beep at $(beep_at again.mkv), want 48000"
-# One that asks to try again for ever: tried again for a while, then a failure.
-status=0
-LD_PRELOAD=$shim FXHOST_READ_FAILS_NAME=reads.mkv FXHOST_READ_FAILS_OPENING=2 \
-  FXHOST_READ_FAILS_AFTER=$half FXHOST_READ_FAILS_ERRNO=EAGAIN FXHOST_READ_FAILS_ALWAYS=1 \
-  FXHOST_ENGINE=native timeout 60 "$fx" render film reads.mkv -o again.mkv --offset 5f --duration 5f -q -y \
-  2>err.txt || status=$?
-[ $status = 1 ] && grep -qF "reads.mkv: read failed: " err.txt ||
-  { cat err.txt; fail "read asked to try again for ever: exit $status, want 1 with a message"; }
-[ -z "$(left_behind)" ] || fail "read asked to try again for ever: output left behind"
+ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "$(beep_source 2 1)" \
+  -t 2 -vf setfield=tff -c:v mjpeg -pix_fmt yuvj422p -c:a ac3 reads.mov
+reads() {  # clip, opening, errno, always; then fxhost's arguments
+  local clip=$1 opening=$2 code=$3 always=$4
+  shift 4
+  env LD_PRELOAD="$shim" FXHOST_READ_FAILS_NAME="$clip" FXHOST_READ_FAILS_OPENING="$opening" \
+    FXHOST_READ_FAILS_AFTER=$(($(stat -c %s "$clip") / 2)) FXHOST_READ_FAILS_ERRNO="$code" \
+    ${always:+FXHOST_READ_FAILS_ALWAYS=1} FXHOST_ENGINE=native timeout 60 \
+    "$fx" render film "$clip" --offset 5f --duration 5f -q -y "$@"
+}
+for entry in "reads.mkv|2" "reads.mov|3"; do
+  IFS='|' read -r clip opening <<<"$entry"
+  out=out_$clip
+  for failing in "EIO|" "EAGAIN|always"; do
+    IFS='|' read -r code always <<<"$failing"
+    status=0
+    reads "$clip" "$opening" "$code" "$always" -o "$out" 2>err.txt || status=$?
+    [ $status = 1 ] && grep -qF "$clip: read failed: Input/output error" err.txt ||
+      { cat err.txt; fail "$clip: $code ${always:-once}: exit $status, want 1 with a message"; }
+    [ ! -e "$out" ] && [ -z "$(left_behind)" ] || fail "$clip: $code: output left behind"
+  done
+  reads "$clip" "$opening" EAGAIN "" -o "$out" 2>err.txt || { cat err.txt; fail "$clip: EAGAIN once: render"; }
+  near "$(beep_at "$out")" "$(beep_at "$clip")" 2 || fail "$clip: EAGAIN once: beep at $(beep_at "$out")"
+done
 echo "ok: a read that fails is a failure, one to try again is tried again for a while"
 
 # Audio whose timestamps skip 0.4 s after 0.6 s (no packets there), and audio
