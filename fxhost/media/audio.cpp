@@ -1,11 +1,14 @@
 #include "fxhost/media/audio.h"
 
 #include <math.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
@@ -13,6 +16,10 @@ extern "C" {
 #include "fxhost/media/avtext.h"
 
 namespace {
+
+// A read that the system asks to try again: tried this many times, this far apart.
+const int kReadRetries = 50;
+const int kReadRetryMicroseconds = 20000;
 
 // Converted samples into the fifo; false with a message.
 bool pushConverted(AudioIn* in, const uint8_t** data, int count, std::string* error)
@@ -43,31 +50,114 @@ bool pushConverted(AudioIn* in, const uint8_t** data, int count, std::string* er
     return true;
 }
 
+// A frame's time in its own samples (AV_NOPTS_VALUE where it has none).
+int64_t frameSample(const AudioIn* in, const AVFrame* frame)
+{
+    const int64_t t = frame->best_effort_timestamp;
+    if (t == AV_NOPTS_VALUE)
+        return t;
+    return av_rescale_q_rnd(t, in->demux->format->streams[in->stream]->time_base,
+                            AVRational{1, frame->sample_rate}, AV_ROUND_NEAR_INF);
+}
+
 // The first frame's time against the video's start: silence to lead with, or
 // samples to trim, in the output's rate.
 void placeStart(AudioIn* in, const AVFrame* frame)
 {
     in->started = true;
     const int64_t t = frame->best_effort_timestamp;
-    if (t == AV_NOPTS_VALUE)
-        return;
-    const AVRational sample{1, in->rate};
-    const AudioDemux* d = in->demux;
-    const int64_t lead =
-        av_rescale_q_rnd(t, d->format->streams[in->stream]->time_base, sample, AV_ROUND_NEAR_INF) -
-        av_rescale_q_rnd(d->videoStart, d->videoBase, sample, AV_ROUND_NEAR_INF);
+    in->next = frameSample(in, frame);
+    if (in->next != AV_NOPTS_VALUE)
+        in->next += frame->nb_samples;
+    int64_t lead = in->delay;
+    if (t != AV_NOPTS_VALUE) {
+        const AVRational sample{1, in->rate};
+        const AudioDemux* d = in->demux;
+        lead += av_rescale_q_rnd(t, d->format->streams[in->stream]->time_base, sample,
+                                 AV_ROUND_NEAR_INF) -
+                av_rescale_q_rnd(d->videoStart, d->videoBase, sample, AV_ROUND_NEAR_INF);
+    }
     if (lead > 0)
         in->pad = lead;
     else
         in->skip = -lead;
 }
 
-// The track's next packet: from its queue, else from the demuxer (the other
-// streams' packets queued on the way). Below 0 at the end.
-int nextPacket(AudioIn* in, AVPacket* packet)
+// A later frame against where the audio so far ends: a gap in the timestamps is
+// filled with silence (`silence` samples before the frame), and samples before
+// the time already reached are dropped (`drop` of the frame's), so that every
+// sound stays at its time. Differences within the timestamps' own precision
+// are no gap.
+void placeFrame(AudioIn* in, const AVFrame* frame)
 {
-    AudioDemux* d = in->demux;
-    std::deque<AVPacket*>* queue = &d->queues[(size_t)in->track];
+    const int64_t at = frameSample(in, frame);
+    if (at == AV_NOPTS_VALUE || in->next == AV_NOPTS_VALUE) {
+        if (in->next != AV_NOPTS_VALUE)
+            in->next += frame->nb_samples;
+        return;
+    }
+    const AVRational own{1, frame->sample_rate};
+    const int64_t tick =
+        av_rescale_q_rnd(1, in->demux->format->streams[in->stream]->time_base, own, AV_ROUND_UP);
+    const int64_t tolerance = std::max<int64_t>(2 * tick, frame->sample_rate / 1000);
+    const int64_t gap = at - in->next;
+    if (gap > tolerance) {
+        in->silence = gap;
+        in->next = at;
+    } else if (gap < -tolerance) {
+        in->drop = (int)std::min<int64_t>(-gap, frame->nb_samples);
+    }
+    in->next += frame->nb_samples - in->drop;
+}
+
+// Up to `count` samples of the silence that fills a gap, converted.
+bool pushSilence(AudioIn* in, int64_t count, std::string* error)
+{
+    const AVSampleFormat format = in->decoder->sample_fmt;
+    const int channels = in->decoder->ch_layout.nb_channels;
+    const int n = (int)std::min<int64_t>(std::min(count, in->silence), 1 << 14);
+    uint8_t** silence = nullptr;
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, channels, n, format, 0) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    av_samples_set_silence(silence, 0, n, channels, format);
+    const bool ok = pushConverted(in, const_cast<const uint8_t**>(silence), n, error);
+    av_freep(&silence[0]);
+    av_freep(&silence);
+    in->silence -= n;
+    return ok;
+}
+
+// The decoded frame that waited for the silence before it, but for the samples
+// it drops.
+bool pushFrame(AudioIn* in, std::string* error)
+{
+    AVFrame* f = in->frame;
+    const AVSampleFormat format = (AVSampleFormat)f->format;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = f->ch_layout.nb_channels;
+    const size_t step = (size_t)in->drop * (size_t)av_get_bytes_per_sample(format) *
+                        (size_t)(planar ? 1 : channels);
+    std::vector<const uint8_t*> data((size_t)(planar ? channels : 1));
+    for (size_t c = 0; c < data.size(); ++c)
+        data[c] = f->extended_data[c] + step;
+    const bool ok = in->drop >= f->nb_samples ||
+                    pushConverted(in, data.data(), f->nb_samples - in->drop, error);
+    in->drop = 0;
+    in->waiting = false;
+    av_frame_unref(f);
+    return ok;
+}
+
+}  // namespace
+
+// A read that fails is never taken for the file's end. A read the system asks
+// to try again is tried again a few times, a moment apart.
+int audioDemuxNext(AudioDemux* d, int track, AVPacket* packet)
+{
+    std::deque<AVPacket*>* queue = &d->queues[(size_t)track];
+    int retries = 0;
     for (;;) {
         if (!queue->empty()) {
             AVPacket* p = queue->front();
@@ -77,10 +167,20 @@ int nextPacket(AudioIn* in, AVPacket* packet)
             return 0;
         }
         if (d->ended)
-            return AVERROR_EOF;
-        const int r = av_read_frame(d->format, packet);
+            return d->error;
+        int r = av_read_frame(d->format, packet);
+        if (r == AVERROR(EAGAIN) && retries < kReadRetries) {
+            ++retries;
+            usleep(kReadRetryMicroseconds);
+            continue;
+        }
+        retries = 0;
+        if (r == AVERROR_EOF && d->format->pb && d->format->pb->error < 0 &&
+            d->format->pb->error != AVERROR_EOF)
+            r = d->format->pb->error;  // the demuxer saw an end where the read failed
         if (r < 0) {
             d->ended = true;
+            d->error = r;
             continue;
         }
         for (size_t t = 0; t < d->streams.size(); ++t)
@@ -94,19 +194,31 @@ int nextPacket(AudioIn* in, AVPacket* packet)
     }
 }
 
+namespace {
+
 // Decodes until the fifo holds `count` samples or the audio ends.
 bool fill(AudioIn* in, int count, std::string* error)
 {
     while (!in->ended && av_audio_fifo_size(in->fifo) < count) {
+        // A gap's silence, then the frame after it: only as much as is asked for,
+        // however long the gap.
+        if (in->silence > 0) {
+            if (!pushSilence(in, count - av_audio_fifo_size(in->fifo), error))
+                return false;
+            continue;
+        }
+        if (in->waiting) {
+            if (!pushFrame(in, error))
+                return false;
+            continue;
+        }
         int r = avcodec_receive_frame(in->decoder, in->frame);
         if (r == 0) {
             if (!in->started)
                 placeStart(in, in->frame);
-            const bool ok = pushConverted(in, const_cast<const uint8_t**>(in->frame->extended_data),
-                                          in->frame->nb_samples, error);
-            av_frame_unref(in->frame);
-            if (!ok)
-                return false;
+            else
+                placeFrame(in, in->frame);
+            in->waiting = true;
             continue;
         }
         if (r == AVERROR_EOF) {
@@ -124,7 +236,11 @@ bool fill(AudioIn* in, int count, std::string* error)
             in->ended = true;
             break;
         }
-        r = nextPacket(in, in->packet);
+        r = audioDemuxNext(in->demux, in->track, in->packet);
+        if (r < 0 && r != AVERROR_EOF) {
+            *error = in->name + ": read failed: " + avErrorText(r);
+            return false;
+        }
         if (r < 0) {
             avcodec_send_packet(in->decoder, nullptr);
             continue;
@@ -138,11 +254,42 @@ bool fill(AudioIn* in, int count, std::string* error)
     return true;
 }
 
+// An encoded AAC packet in an ADTS frame, as FFmpeg's ADTS muxer writes it.
+bool frameAdts(AudioOut* out, AVPacket* packet, std::string* error)
+{
+    AVFormatContext* adts = out->adts;
+    uint8_t* bytes = nullptr;
+    int r = avio_open_dyn_buf(&adts->pb);
+    if (r >= 0) {
+        AVPacket* raw = av_packet_clone(packet);
+        raw->stream_index = 0;
+        r = raw ? av_write_frame(adts, raw) : AVERROR(ENOMEM);
+        av_packet_free(&raw);
+        const int size = avio_close_dyn_buf(adts->pb, &bytes);
+        adts->pb = nullptr;
+        if (r >= 0)
+            r = av_packet_from_data(packet, bytes, size);  // the packet's times kept
+        else
+            av_free(bytes);
+    }
+    if (r < 0)
+        *error = "cannot frame the audio as ADTS: " + avErrorText(r);
+    return r >= 0;
+}
+
 bool writePackets(AudioOut* out, AVFormatContext* muxer, std::string* error)
 {
     AVPacket* packet = av_packet_alloc();
     int r;
     while ((r = avcodec_receive_packet(out->encoder, packet)) == 0) {
+        if (packet->pts < out->keepFrom || packet->pts >= out->keepUntil) {
+            av_packet_unref(packet);
+            continue;
+        }
+        if (out->adts && !frameAdts(out, packet, error)) {
+            av_packet_free(&packet);
+            return false;
+        }
         av_packet_rescale_ts(packet, out->encoder->time_base, out->stream->time_base);
         packet->stream_index = out->stream->index;
         r = av_interleaved_write_frame(muxer, packet);
@@ -210,7 +357,12 @@ std::vector<AVStream*> audioStreams(AVFormatContext* format)
 bool audioDemuxOpen(AudioDemux* demux, const std::string& path, std::string* error)
 {
     demux->name = path;
-    int r = avformat_open_input(&demux->format, path.c_str(), nullptr, nullptr);
+    // A read the system asks to try again is tried again for so long at the most
+    // (FFmpeg's file reader tries at once a few times, then a millisecond apart).
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "rw_timeout", "2000000", 0);
+    int r = avformat_open_input(&demux->format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (r < 0 || (r = avformat_find_stream_info(demux->format, nullptr)) < 0) {
         *error = path + ": cannot open: " + avErrorText(r);
         return false;
@@ -240,6 +392,16 @@ void audioDemuxClose(AudioDemux* demux)
             av_packet_free(&p);
     demux->queues.clear();
     avformat_close_input(&demux->format);
+}
+
+void audioDemuxLeave(AudioDemux* demux, int track)
+{
+    if (!demux->format || track >= (int)demux->streams.size())
+        return;
+    demux->format->streams[demux->streams[(size_t)track]]->discard = AVDISCARD_ALL;
+    for (AVPacket* p : demux->queues[(size_t)track])
+        av_packet_free(&p);
+    demux->queues[(size_t)track].clear();
 }
 
 bool audioInOpen(AudioIn* in, AudioDemux* demux, int track, const AVCodecParameters* target,
@@ -471,14 +633,45 @@ bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
 
 bool audioOutFinish(AudioOut* out, AVFormatContext* muxer, std::string* error)
 {
+    if (out->finished || !out->encoder)
+        return true;
+    out->finished = true;
     if (!encodeFifo(out, muxer, true, error))
         return false;
     avcodec_send_frame(out->encoder, nullptr);
     return writePackets(out, muxer, error);
 }
 
+bool audioOutAdts(AudioOut* out, std::string* error)
+{
+    const AVOutputFormat* format = av_guess_format("adts", nullptr, nullptr);
+    int r = avformat_alloc_output_context2(&out->adts, format, nullptr, nullptr);
+    AVStream* st = r >= 0 ? avformat_new_stream(out->adts, nullptr) : nullptr;
+    if (!st) {
+        *error = "cannot frame the audio as ADTS: out of memory";
+        return false;
+    }
+    avcodec_parameters_from_context(st->codecpar, out->encoder);
+    st->time_base = out->encoder->time_base;
+    r = avio_open_dyn_buf(&out->adts->pb);
+    if (r >= 0) {
+        r = avformat_write_header(out->adts, nullptr);
+        uint8_t* header = nullptr;
+        avio_close_dyn_buf(out->adts->pb, &header);
+        av_free(header);
+        out->adts->pb = nullptr;
+    }
+    if (r < 0) {
+        *error = "cannot frame the audio as ADTS: " + avErrorText(r);
+        return false;
+    }
+    return true;
+}
+
 void audioOutClose(AudioOut* out)
 {
+    avformat_free_context(out->adts);
+    out->adts = nullptr;
     swr_free(&out->swr);
     avcodec_free_context(&out->encoder);
     if (out->fifo)
@@ -495,4 +688,85 @@ void audioFadeGains(bool equalPower, int64_t k, int64_t length, double* gainA, d
     }
     *gainA = a;
     *gainB = b;
+}
+
+int audioPacketsPeek(AudioPackets* p, int64_t* start, int64_t* end, std::string* error)
+{
+    if (!p->held) {
+        AVPacket* packet = av_packet_alloc();
+        const int r = packet ? audioDemuxNext(p->demux, p->track, packet) : AVERROR(ENOMEM);
+        if (r < 0) {
+            av_packet_free(&packet);
+            if (r == AVERROR_EOF)
+                return 0;
+            *error = p->demux->name + ": read failed: " + avErrorText(r);
+            return -1;
+        }
+        const AVRational base = p->demux->format->streams[packet->stream_index]->time_base,
+                         sample{1, p->rate};
+        // A packet without a time follows the one before.
+        p->start = packet->pts != AV_NOPTS_VALUE
+                       ? av_rescale_q_rnd(packet->pts, base, sample, AV_ROUND_NEAR_INF) + p->place
+                   : p->ended != AV_NOPTS_VALUE ? p->ended
+                                                : p->place;
+        const int64_t length = packet->duration > 0 ? av_rescale_q_rnd(packet->duration, base,
+                                                                       sample, AV_ROUND_NEAR_INF)
+                                                    : p->frameSize;
+        p->end = p->start + length;
+        p->held = packet;
+    }
+    *start = p->start;
+    *end = p->end;
+    return 1;
+}
+
+bool audioPacketsCopy(AudioPackets* p, AVFormatContext* muxer, AVStream* stream, std::string* error)
+{
+    AVPacket* packet = p->held;
+    p->held = nullptr;
+    p->ended = p->end;
+    size_t size = 0;
+    uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (skip && !p->keepSkip)
+        memset(skip, 0, size);
+    packet->pts = packet->dts = p->start;
+    packet->duration = p->end - p->start;
+    packet->pos = -1;
+    packet->stream_index = stream->index;
+    av_packet_rescale_ts(packet, AVRational{1, p->rate}, stream->time_base);
+    const int r = av_interleaved_write_frame(muxer, packet);
+    av_packet_free(&packet);
+    if (r < 0) {
+        *error = "cannot write the audio: " + avErrorText(r);
+        return false;
+    }
+    return true;
+}
+
+bool audioPacketsPriming(const AudioPackets* p)
+{
+    size_t size = 0;
+    const uint8_t* skip =
+        p->held ? av_packet_get_side_data(p->held, AV_PKT_DATA_SKIP_SAMPLES, &size) : nullptr;
+    return skip && size >= 4 && AV_RL32(skip) > 0;
+}
+
+void audioPacketsDrop(AudioPackets* p) { av_packet_free(&p->held); }
+
+AVStream* audioCopyStream(AVFormatContext* muxer, const AVStream* reference,
+                          const AVDictionary* metadata)
+{
+    AVStream* st = avformat_new_stream(muxer, nullptr);
+    if (!st || avcodec_parameters_copy(st->codecpar, reference->codecpar) < 0)
+        return nullptr;
+    st->codecpar->codec_tag = 0;  // the output container's own
+    st->time_base = AVRational{1, reference->codecpar->sample_rate};
+    av_dict_copy(&st->metadata, metadata, 0);
+    return st;
+}
+
+bool audioCopies(const AVCodecParameters* par)
+{
+    const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id);
+    return d && (d->props & AV_CODEC_PROP_LOSSY) && par->sample_rate > 0;
 }

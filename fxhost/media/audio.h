@@ -25,6 +25,7 @@ struct AudioDemux {
     std::vector<int> streams;                   // the clip's audio streams, in order
     std::vector<std::deque<AVPacket*>> queues;  // one a stream
     bool ended = false;
+    int error = AVERROR_EOF;  // why it ended: its end, or the read that failed
     // Where the clip's video starts: its audio is placed against it.
     int64_t videoStart = 0;
     AVRational videoBase{1, 1};
@@ -32,6 +33,42 @@ struct AudioDemux {
 
 bool audioDemuxOpen(AudioDemux* demux, const std::string& path, std::string* error);
 void audioDemuxClose(AudioDemux* demux);
+// The n-th stream's next packet: from its queue, else from the demuxer (the
+// other streams' packets queued on the way). AVERROR_EOF at the end, another
+// error where the file cannot be read.
+int audioDemuxNext(AudioDemux* demux, int track, AVPacket* packet);
+// The n-th stream's packets are no longer wanted: none read from here on.
+void audioDemuxLeave(AudioDemux* demux, int track);
+
+// One of a clip's audio streams copied packet for packet, each placed at its
+// time in the output's samples: its own time there, moved by `place`.
+struct AudioPackets {
+    AudioDemux* demux = nullptr;
+    int track = 0;
+    int rate = 0;                    // the output's
+    int64_t place = 0;               // samples added to each packet's time
+    int frameSize = 0;               // a packet's samples where it does not say
+    bool keepSkip = true;            // the samples its first packets tell a decoder to skip kept
+    AVPacket* held = nullptr;        // read, not yet taken
+    int64_t start = 0, end = 0;      // the held packet's samples in the output
+    int64_t ended = AV_NOPTS_VALUE;  // where the last one taken ends
+};
+
+// The next packet's samples in the output, [*start, *end): 1, or 0 at the end,
+// or -1 with a message.
+int audioPacketsPeek(AudioPackets* p, int64_t* start, int64_t* end, std::string* error);
+// The packet peeked at into the output's stream, at its place.
+bool audioPacketsCopy(AudioPackets* p, AVFormatContext* muxer, AVStream* stream,
+                      std::string* error);
+void audioPacketsDrop(AudioPackets* p);
+// Whether the packet peeked at tells its decoder to skip samples at its start.
+bool audioPacketsPriming(const AudioPackets* p);
+// Adds a stream to the muxer that carries the reference's packets as they are.
+AVStream* audioCopyStream(AVFormatContext* muxer, const AVStream* reference,
+                          const AVDictionary* metadata);
+// Whether the stream's audio is copied where it is not mixed: compressed with
+// loss, as PCM and lossless codecs are not.
+bool audioCopies(const AVCodecParameters* par);
 
 // One of a clip's audio streams (the n-th), decoded and converted to the
 // output's rate and layout as doubles, read in exact counts of samples from
@@ -54,6 +91,11 @@ struct AudioIn {
     bool started = false;  // the first frame is decoded, and the lead known
     int64_t pad = 0;       // samples of silence still to lead with
     int64_t skip = 0;      // samples still to trim
+    int64_t delay = 0;     // samples the whole of it is placed later than its timestamps say
+    int64_t next = AV_NOPTS_VALUE;  // where the next frame should start, in its own samples
+    int64_t silence = 0;            // of a gap in the timestamps, still to give
+    bool waiting = false;           // the frame decoded is still to give, after the silence
+    int drop = 0;                   // its samples before the time reached, left out
 };
 
 // The output's audio: the encoder of the first clip's audio codec that has one.
@@ -64,6 +106,11 @@ struct AudioOut {
     AVAudioFifo* fifo = nullptr;  // the encoder's samples waiting for a whole frame
     int64_t pts = 0;
     int channels = 0;
+    // Only the packets from keepFrom to before keepUntil are written (the
+    // encoder's samples), where encoded audio joins copied packets.
+    int64_t keepFrom = INT64_MIN, keepUntil = INT64_MAX;
+    bool finished = false;
+    AVFormatContext* adts = nullptr;  // where the packets are framed as ADTS, as copied ones are
 };
 
 // The audio streams of a clip, in order.
@@ -92,6 +139,8 @@ bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
                    const std::vector<std::vector<double>>* planes, int count, std::string* error);
 // The samples left and the encoder's last packets.
 bool audioOutFinish(AudioOut* out, AVFormatContext* muxer, std::string* error);
+// AAC packets framed as ADTS from here on, to stand among copied packets that are.
+bool audioOutAdts(AudioOut* out, std::string* error);
 void audioOutClose(AudioOut* out);
 
 // The crossfade over a span of `length` samples, at sample k of it: A's gain and

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavutil/intreadwrite.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -49,9 +50,21 @@ struct Render {
     // The audio: a track for each audio stream of A or B (the more of the two),
     // each A's stream then B's of the same place, silence where a clip has none.
     AudioDemux demuxA, demuxB;
+    // Compressed audio is copied where it is not mixed, from demuxers of its own:
+    // A's packets before the crossfade, B's after it (all of A's in an effect),
+    // and the stretch between encoded in A's codec, whole packets of it.
+    AudioDemux copiedA, copiedB;
     struct Track {
         AudioIn a, b;
-        AudioOut out;
+        AudioOut out;  // its stream; its encoder where any of it is encoded
+        bool copy = false, copyB = false;
+        AudioPackets packetsA, packetsB;
+        int phase = 0;  // A's packets, the encoded stretch, B's packets
+        // A's decoded samples of late, [historyEnd - their count, historyEnd), the
+        // run-up of the encoded stretch.
+        std::vector<std::vector<double>> history;
+        int64_t historyEnd = 0;
+        int64_t fed = 0;  // where the encoder's samples end
     };
     std::vector<Track> tracks;
     bool equalPower = false;
@@ -67,22 +80,18 @@ int64_t sampleAt(const Render* r, int sampleRate, int64_t n)
     return av_rescale_rnd(n, (int64_t)sampleRate * r->a.rate.den, r->a.rate.num, AV_ROUND_NEAR_INF);
 }
 
-// One track's audio under output frame n: A's, the crossfade, B's.
-bool writeTrack(Render* r, Render::Track* t, int64_t n, std::string* error)
+// Samples [s0, s1) of a track: A's, the crossfade, B's.
+bool mixTrack(Render* r, Render::Track* t, int64_t s0, int64_t s1,
+              std::vector<std::vector<double>>* all, std::string* error)
 {
     const int rate = t->out.encoder->sample_rate;
-    const int64_t s0 = sampleAt(r, rate, n), s1 = sampleAt(r, rate, n + 1);
-    const int count = (int)(s1 - s0);
     std::vector<std::vector<double>> mixed, other;
-    if (!r->transition)
-        return audioInRead(&t->a, &mixed, count, error) &&
-               audioOutWrite(&t->out, r->muxer, &mixed, count, error);
     const int64_t fadeStart = sampleAt(r, rate, r->offset),
                   fadeEnd = sampleAt(r, rate, r->offset + r->span);
     // Each part of the frame's samples from its clip.
     const int64_t cuts[4] = {s0, std::min(std::max(fadeStart, s0), s1),
                              std::min(std::max(fadeEnd, s0), s1), s1};
-    std::vector<std::vector<double>> all((size_t)t->out.channels);
+    all->assign((size_t)t->out.channels, std::vector<double>());
     for (int part = 0; part < 3; ++part) {
         const int len = (int)(cuts[part + 1] - cuts[part]);
         if (len <= 0)
@@ -102,10 +111,175 @@ bool writeTrack(Render* r, Render::Track* t, int64_t n, std::string* error)
                     mixed[c][(size_t)i] = mixed[c][(size_t)i] * ga + other[c][(size_t)i] * gb;
             }
         }
-        for (size_t c = 0; c < all.size(); ++c)
-            all[c].insert(all[c].end(), mixed[c].begin(), mixed[c].end());
+        for (size_t c = 0; c < all->size(); ++c)
+            (*all)[c].insert((*all)[c].end(), mixed[c].begin(), mixed[c].end());
     }
-    return audioOutWrite(&t->out, r->muxer, &all, count, error);
+    return true;
+}
+
+// Copies a clip's packets that start before `before`, while they end by `endBy`:
+// 1 where one that ends later waits, 0 where none is left to copy before, -1
+// on failure. Packets that end before the output starts are left out, but for
+// those a decoder is told to skip (an encoder's priming, at the clip's start).
+int copyPackets(Render* r, Render::Track* t, AudioPackets* p, int64_t before, int64_t endBy,
+                std::string* error)
+{
+    for (;;) {
+        int64_t start, end;
+        const int got = audioPacketsPeek(p, &start, &end, error);
+        if (got <= 0)
+            return got;
+        if (end <= 0 && !audioPacketsPriming(p)) {
+            audioPacketsDrop(p);
+            continue;
+        }
+        if (start >= before)
+            return 0;
+        if (end > endBy)
+            return 1;
+        if (!audioPacketsCopy(p, r->muxer, t->out.stream, error))
+            return -1;
+    }
+}
+
+// The encoded stretch of a transition's track begins: where A's copied packets
+// end, at the latest where the crossfade starts, with a run-up of A's samples
+// before it for the encoder whose packets are left out. It ends, where B's
+// packets are copied, at the start of B's first packet after the crossfade,
+// moved later by less than a packet so that the stretch is whole packets: B's
+// audio is moved with it, in the crossfade too.
+bool startEncoding(Render* r, Render::Track* t, std::string* error)
+{
+    AudioOut* out = &t->out;
+    const int rate = out->encoder->sample_rate, size = out->encoder->frame_size;
+    const int64_t fadeStart = sampleAt(r, rate, r->offset),
+                  fadeEnd = sampleAt(r, rate, r->offset + r->span);
+    int64_t from = fadeStart;
+    if (t->packetsA.ended != AV_NOPTS_VALUE)
+        from = std::min(from, t->packetsA.ended);
+    else if (t->packetsA.held)
+        from = std::min(from, t->packetsA.start);
+    audioPacketsDrop(&t->packetsA);
+    t->phase = 1;
+    out->keepFrom = from;
+    if (t->copyB) {
+        int64_t start = 0, end;
+        int got;
+        while ((got = audioPacketsPeek(&t->packetsB, &start, &end, error)) > 0 && start < fadeEnd)
+            audioPacketsDrop(&t->packetsB);
+        if (got < 0)
+            return false;
+        t->copyB = got > 0;
+        if (!t->copyB)
+            audioDemuxLeave(&r->copiedB, t->packetsB.track);
+        if (t->copyB) {
+            const int64_t until = from + (start - from + size - 1) / size * size,
+                          later = until - start;
+            t->packetsB.place += later;
+            t->packetsB.start += later;
+            t->packetsB.end += later;
+            t->b.delay = later;
+            out->keepUntil = until;
+        }
+    }
+    // The run-up, from A's samples of late (silence before them): the encoder's
+    // packets stand its priming earlier than its samples, and the packet at
+    // `from` comes after at least one whole packet of A's samples.
+    const int64_t priming = out->encoder->initial_padding;
+    const int64_t runUp = from + priming - size * (2 + priming / size);
+    const int64_t have = t->history.empty() ? 0 : (int64_t)t->history[0].size();
+    std::vector<std::vector<double>> planes((size_t)out->channels);
+    for (size_t c = 0; c < planes.size(); ++c) {
+        for (int64_t s = runUp; s < t->historyEnd; ++s) {
+            const int64_t i = s - (t->historyEnd - have);
+            planes[c].push_back(i >= 0 ? t->history[c][(size_t)i] : 0.0);
+        }
+    }
+    t->history.clear();
+    out->pts = runUp;
+    t->fed = t->historyEnd;
+    return audioOutWrite(out, r->muxer, &planes, (int)(t->historyEnd - runUp), error);
+}
+
+bool finishEncoding(Render* r, Render::Track* t, int64_t before, std::string* error);
+
+// A track whose packets are copied, under output frame n.
+bool writeCopiedTrack(Render* r, Render::Track* t, int64_t n, std::string* error)
+{
+    const int rate = t->out.stream->codecpar->sample_rate;
+    const int64_t s0 = sampleAt(r, rate, n), s1 = sampleAt(r, rate, n + 1);
+    if (!r->transition)
+        return copyPackets(r, t, &t->packetsA, s1, INT64_MAX, error) >= 0;
+    const int64_t fadeStart = sampleAt(r, rate, r->offset);
+    if (t->phase == 0) {
+        if (n < r->offset) {
+            // A's samples kept for the run-up: a few packets' worth.
+            std::vector<std::vector<double>> planes;
+            if (!audioInRead(&t->a, &planes, (int)(s1 - s0), error))
+                return false;
+            const size_t keep = (size_t)(s1 - s0) + 4 * (size_t)t->out.encoder->frame_size +
+                                2 * (size_t)t->out.encoder->initial_padding;
+            t->history.resize(planes.size());
+            for (size_t c = 0; c < planes.size(); ++c) {
+                std::vector<double>* h = &t->history[c];
+                h->insert(h->end(), planes[c].begin(), planes[c].end());
+                if (h->size() > keep)
+                    h->erase(h->begin(), h->end() - (std::ptrdiff_t)keep);
+            }
+            t->historyEnd = s1;
+        }
+        const int got = copyPackets(r, t, &t->packetsA, s1, fadeStart, error);
+        if (got < 0)
+            return false;
+        if (got == 0 && n < r->offset)
+            return true;
+        if (!startEncoding(r, t, error))
+            return false;
+        if (t->fed >= s1)
+            return true;
+    }
+    if (t->phase == 1) {
+        std::vector<std::vector<double>> all;
+        if (!mixTrack(r, t, s0, s1, &all, error) ||
+            !audioOutWrite(&t->out, r->muxer, &all, (int)(s1 - s0), error))
+            return false;
+        t->fed = s1;
+        // Once the encoder has had what its last packet before B's needs.
+        const int64_t margin = t->out.encoder->initial_padding + 2 * t->out.encoder->frame_size;
+        if (!t->copyB || t->fed < t->out.keepUntil + margin)
+            return true;
+        return finishEncoding(r, t, s1, error);
+    }
+    return copyPackets(r, t, &t->packetsB, s1, INT64_MAX, error) >= 0;
+}
+
+// A track's encoded stretch ends: B's packets follow, from `before` on.
+bool finishEncoding(Render* r, Render::Track* t, int64_t before, std::string* error)
+{
+    if (!audioOutFinish(&t->out, r->muxer, error))
+        return false;
+    if (!t->copyB)
+        return true;
+    t->phase = 2;
+    audioDemuxLeave(&r->demuxA, t->a.track);
+    audioDemuxLeave(&r->demuxB, t->b.track);
+    return copyPackets(r, t, &t->packetsB, before, INT64_MAX, error) >= 0;
+}
+
+// One track's audio under output frame n: A's, the crossfade, B's.
+bool writeTrack(Render* r, Render::Track* t, int64_t n, std::string* error)
+{
+    if (t->copy)
+        return writeCopiedTrack(r, t, n, error);
+    const int rate = t->out.encoder->sample_rate;
+    const int64_t s0 = sampleAt(r, rate, n), s1 = sampleAt(r, rate, n + 1);
+    const int count = (int)(s1 - s0);
+    std::vector<std::vector<double>> all;
+    if (!r->transition)
+        return audioInRead(&t->a, &all, count, error) &&
+               audioOutWrite(&t->out, r->muxer, &all, count, error);
+    return mixTrack(r, t, s0, s1, &all, error) &&
+           audioOutWrite(&t->out, r->muxer, &all, count, error);
 }
 
 bool writeAudio(Render* r, int64_t n, std::string* error)
@@ -342,6 +516,33 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     return ok;
 }
 
+// A track's packets from A (and from B where they are copied too), each placed
+// against its clip's video.
+bool openCopy(Render* r, Render::Track* t, int track, std::string* error)
+{
+    const AVCodecParameters* par = t->out.stream->codecpar;
+    const AVRational sample{1, par->sample_rate};
+    if (!r->copiedA.format && !audioDemuxOpen(&r->copiedA, r->a.path, error))
+        return false;
+    t->packetsA.demux = &r->copiedA;
+    t->packetsA.track = track;
+    t->packetsA.rate = par->sample_rate;
+    t->packetsA.frameSize = par->frame_size;
+    t->packetsA.place =
+        -av_rescale_q_rnd(r->copiedA.videoStart, r->copiedA.videoBase, sample, AV_ROUND_NEAR_INF);
+    if (!t->copyB)
+        return true;
+    if (!r->copiedB.format && !audioDemuxOpen(&r->copiedB, r->b.path, error))
+        return false;
+    t->packetsB = t->packetsA;
+    t->packetsB.demux = &r->copiedB;
+    t->packetsB.keepSkip = false;
+    t->packetsB.place =
+        sampleAt(r, par->sample_rate, r->offset) -
+        av_rescale_q_rnd(r->copiedB.videoStart, r->copiedB.videoBase, sample, AV_ROUND_NEAR_INF);
+    return true;
+}
+
 bool openOutput(Render* r, RenderEngine* engine, std::string* error)
 {
     const Job* job = r->job;
@@ -498,12 +699,64 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     r->tracks.resize(references.size());
     for (size_t k = 0; k < references.size(); ++k) {
         Render::Track* t = &r->tracks[k];
+        // A's compressed audio in its own codec: its packets copied.
+        const AVStream* own = references[k];
+        t->copy = !audioCodec && k < ofA && audioCopies(own->codecpar);
+        if (t->copy && !r->transition) {
+            t->out.stream = audioCopyStream(r->muxer, own, own->metadata);
+            if (!t->out.stream) {
+                *error = "out of memory";
+                return false;
+            }
+            if (!openCopy(r, t, (int)k, error))
+                return false;
+            audioDemuxLeave(&r->demuxA, (int)k);
+            continue;
+        }
         if (!audioOutOpen(&t->out, r->muxer, audioLike[k], audioCodec, audioBitRate,
-                          references[k]->metadata, error) ||
-            !audioInOpen(&t->a, &r->demuxA, (int)k, t->out.stream->codecpar, error) ||
+                          references[k]->metadata, error))
+            return false;
+        if (t->copy && r->transition) {
+            // Across a transition only where the encoder makes packets of the same
+            // kind and fixed size, for the stretch between A's and B's packets.
+            const AVCodecContext* e = t->out.encoder;
+            const AVCodecParameters* pa = own->codecpar;
+            t->copy = e->codec_id == pa->codec_id && e->frame_size > 0 &&
+                      !(e->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) &&
+                      (pa->profile == FF_PROFILE_UNKNOWN || e->profile == pa->profile);
+            const std::vector<AVStream*> ofB = audioStreams(r->b.format);
+            const AVCodecParameters* pb = k < ofB.size() ? ofB[k]->codecpar : nullptr;
+            t->copyB = t->copy && pb && pb->codec_id == pa->codec_id &&
+                       pb->sample_rate == pa->sample_rate && pb->profile == pa->profile &&
+                       !av_channel_layout_compare(&pb->ch_layout, &pa->ch_layout);
+            if (t->copy && (avcodec_parameters_copy(t->out.stream->codecpar, pa) < 0 ||
+                            !openCopy(r, t, (int)k, error)))
+                return false;
+            if (t->copy)
+                t->out.stream->codecpar->codec_tag = 0;  // the output container's own
+            // AAC that A carries in ADTS frames (MPEG-TS) is encoded into them too.
+            int64_t start, end;
+            const int got = t->copy && pa->codec_id == AV_CODEC_ID_AAC
+                                ? audioPacketsPeek(&t->packetsA, &start, &end, error)
+                                : 0;
+            if (got < 0)
+                return false;
+            const AVPacket* first = t->packetsA.held;
+            if (got > 0 && first->size >= 2 && (AV_RB16(first->data) & 0xfff6) == 0xfff0 &&
+                !audioOutAdts(&t->out, error))
+                return false;
+        }
+        if (!audioInOpen(&t->a, &r->demuxA, (int)k, t->out.stream->codecpar, error) ||
             (r->transition &&
              !audioInOpen(&t->b, &r->demuxB, (int)k, t->out.stream->codecpar, error)))
             return false;
+    }
+    // Each demuxer reads only the streams its readers take.
+    for (size_t k = 0; k < r->tracks.size(); ++k) {
+        if (!r->tracks[k].copy)
+            audioDemuxLeave(&r->copiedA, (int)k);
+        if (!r->tracks[k].copyB)
+            audioDemuxLeave(&r->copiedB, (int)k);
     }
     (void)engine;
     const int err = avformat_write_header(r->muxer, nullptr);
@@ -571,8 +824,12 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
     mediaDamageSummary(&r->a);
     if (r->transition)
         mediaDamageSummary(&r->b);
+    // The encoders' last packets, and B's that follow where the video ended
+    // before they were due.
     for (Render::Track& t : r->tracks)
-        if (!audioOutFinish(&t.out, r->muxer, error))
+        if (!(t.copy && t.phase == 1
+                  ? finishEncoding(r, &t, sampleAt(r, t.out.encoder->sample_rate, r->total), error)
+                  : audioOutFinish(&t.out, r->muxer, error)))
             return false;
     const int err = av_write_trailer(r->muxer);
     if (err < 0) {
@@ -615,12 +872,16 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     fieldConvertFree(&r->toEncoder);
     fieldConvertFree(&r->toPlanar);
     for (Render::Track& t : r->tracks) {
+        audioPacketsDrop(&t.packetsA);
+        audioPacketsDrop(&t.packetsB);
         audioInClose(&t.a);
         audioInClose(&t.b);
         audioOutClose(&t.out);
     }
     audioDemuxClose(&r->demuxA);
     audioDemuxClose(&r->demuxB);
+    audioDemuxClose(&r->copiedA);
+    audioDemuxClose(&r->copiedB);
     mediaClipClose(&r->a);
     mediaClipClose(&r->b);
     sharedFramesFree(r->frames);

@@ -107,16 +107,17 @@ echo "ok: an edit list's frames, as FFmpeg gives them"
 # Reads that fail from byte 600000 on (frame 20 or so).
 "$fx" render film a.mov -o plain.mov --offset 10f --duration 2f -q -y || fail "read: the plain render"
 read_cases=(
-  "eio|1|a.mov: read failed: Input/output error"
-  "eagain|0|"
-  "block|1|a.mov: read failed: Resource temporarily unavailable"
+  "EIO||1|a.mov: read failed: Input/output error"
+  "EAGAIN||0|"
+  "EAGAIN|1|1|a.mov: read failed: Resource temporarily unavailable"
 )
 for entry in "${read_cases[@]}"; do
-  IFS='|' read -r mode status wanted <<<"$entry"
+  IFS='|' read -r code always status wanted <<<"$entry"
+  mode=$code${always:+ always}
   rm -f out.mov
   got=0
-  FAIL_READ_PATH=/a.mov FAIL_READ_AT=600000 FAIL_READ_MODE=$mode LD_PRELOAD=$read_fails \
-    timeout 60 "$fx" render film a.mov -o out.mov --offset 10f --duration 2f -q -y 2>err.txt || got=$?
+  FXHOST_READ_FAILS_NAME=/a.mov FXHOST_READ_FAILS_AFTER=600000 FXHOST_READ_FAILS_ERRNO=$code \
+    FXHOST_READ_FAILS_ALWAYS=$always LD_PRELOAD=$read_fails timeout 60 "$fx" render film a.mov -o out.mov --offset 10f --duration 2f -q -y 2>err.txt || got=$?
   [ "$got" = "$status" ] || { cat err.txt; fail "read $mode: exit status $got, want $status"; }
   if [ -n "$wanted" ]; then
     grep -qxF "fxhost: $wanted" err.txt && [ ! -e out.mov ] && [ -z "$(left_behind)" ] ||
