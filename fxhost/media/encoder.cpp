@@ -177,6 +177,12 @@ void mpeg2Settings(AVCodecContext* e, const EncoderLike* like)
     const Mpeg2Headers* h = &headers;
     if (h->sequence && h->lowDelay)
         e->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (h->intraMatrix) {
+        // The encoder's to free; A's matrix serves the chroma too, as in A's stream.
+        e->intra_matrix = static_cast<uint16_t*>(av_malloc(sizeof h->matrix));
+        if (e->intra_matrix)
+            memcpy(e->intra_matrix, h->matrix, sizeof h->matrix);
+    }
     if (h->sequence) {
         av_opt_set_int(e->priv_data, "seq_disp_ext", h->displayExtension, 0);
         if (h->displayExtension)

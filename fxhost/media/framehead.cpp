@@ -29,6 +29,12 @@ unsigned bitsRead(Bits* b, int count)
     return v;
 }
 
+// The scan order of a block's coefficients, as the sequence header lists a matrix.
+const uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
 }  // namespace
 
 Mpeg2Headers mpeg2HeadersRead(const uint8_t* data, int size)
@@ -42,6 +48,11 @@ Mpeg2Headers mpeg2HeadersRead(const uint8_t* data, int size)
         Bits b{data + i + 4, size - i - 4, 0};
         if (code == 0xB3) {
             h.sequence = true;
+            // Size, aspect, rate, bit rate, VBV buffer, constrained: 62 bits.
+            bitsRead(&b, 62);
+            h.intraMatrix = bitsRead(&b, 1);
+            for (int k = 0; h.intraMatrix && k < 64; ++k)
+                h.matrix[kZigzag[k]] = (uint16_t)bitsRead(&b, 8);
         } else if (code == 0xB8) {
             h.gop = true;
             h.dropFrame = bitsRead(&b, 1);

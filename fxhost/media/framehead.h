@@ -10,7 +10,9 @@
 #include <vector>
 
 struct Mpeg2Headers {
-    bool sequence = false;  // a sequence header and its extension
+    bool sequence = false;     // a sequence header and its extension
+    bool intraMatrix = false;  // the header loads one, in raster order
+    uint16_t matrix[64] = {};
     int lowDelay = 0;
     bool displayExtension = false;
     int videoFormat = 5;  // the display extension's (5: unspecified)

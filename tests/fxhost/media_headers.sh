@@ -150,8 +150,9 @@ PYTHON
 }
 
 # D-10: IMX 50 as FFmpeg's D-10 muxer writes it, every frame 250,000 bytes, with
-# the group timecode; B with another.
-d10_video="-c:v mpeg2video -pix_fmt yuv422p -g 1 -b:v 50M -minrate 50M -maxrate 50M -bufsize 2000000 -rc_init_occupancy 2000000 -flags +ildct+ilme+low_delay -intra_vlc 1 -non_linear_quant 1 -qmin 1 -qmax 28 -dc 10 -f mxf_d10"
+# the group timecode (B with another) and an intra matrix of its own.
+matrix=$(python3 -c "print(','.join(str(8 + i % 8 + i // 8 * 2) for i in range(64)))")
+d10_video="-c:v mpeg2video -pix_fmt yuv422p -g 1 -b:v 50M -minrate 50M -maxrate 50M -bufsize 2000000 -rc_init_occupancy 2000000 -flags +ildct+ilme+low_delay -intra_vlc 1 -non_linear_quant 1 -qmin 1 -qmax 28 -dc 10 -intra_matrix $matrix -f mxf_d10"
 make_clip a_d10.mxf testsrc2 720x608 25 tff "$d10_video -timecode 10:00:00:00" "-c:a pcm_s16le"
 make_clip b_d10.mxf smptebars 720x608 25 tff "$d10_video -timecode 11:00:00:00" "-c:a pcm_s16le"
 [ "$(mxf_label a_d10.mxf)" = d10 ] || fail "d10: FFmpeg's D-10 clip reads as generic"
