@@ -244,8 +244,8 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
         *error = path + " has no video frames";
         return false;
     }
-    // The field order: the stream's, else the first frame's, else the option's
-    // (the stream read anew: going back to the start may have opened the file again).
+    // The field order: the option's, else the stream's, else the first frame's (the
+    // stream read anew: going back to the start may have opened the file again).
     const AVFieldOrder stated = clip->format->streams[clip->video]->codecpar->field_order;
     bool known = false;
     clip->order = orderOf(stated, &known);
@@ -253,7 +253,12 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, const std::string& 
         clip->order = fieldOrder == "tff" ? FIELD_ORDER_TOP_FIRST : FIELD_ORDER_BOTTOM_FIRST;
         return true;
     }
-    if (!known && stated != AV_FIELD_PROGRESSIVE) {
+    // A stream that says its fields are coded in one order and shown in the other
+    // (TB, BT) may mean either: FFmpeg's own encoders state TB for top field first,
+    // and its MXF reading turns a bottom-first stream's BT into TB. The first
+    // frame's own flags decide, where it has them.
+    const bool crossed = stated == AV_FIELD_TB || stated == AV_FIELD_BT;
+    if ((!known && stated != AV_FIELD_PROGRESSIVE) || crossed) {
         AVFrame* frame = av_frame_alloc();
         const int got = mediaDecodeFrame(clip, 1, frame, error);
         if (got > 0 && frame->interlaced_frame) {

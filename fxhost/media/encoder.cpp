@@ -43,6 +43,11 @@ bool encoderFramesStandAlone(AVCodecID codec)
            codec == AV_CODEC_ID_DNXHD;
 }
 
+int64_t encoderFrameBytes(int64_t bitRate, AVRational rate)
+{
+    return av_rescale_rnd(bitRate, rate.den, rate.num * 8LL, AV_ROUND_DOWN);
+}
+
 bool encoderSend(AVCodecContext* e, const AVFrame* f, std::string* error)
 {
     const int r = avcodec_send_frame(e, f);
@@ -388,10 +393,13 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
             e->gop_size = 1;
         if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && like->intraOnly) {
             // Intra-only 4:2:2 at a constant rate, as IMX is: a buffer of one
-            // frame, full from the start, makes every picture the frame's size.
-            e->rc_min_rate = e->rc_max_rate = e->bit_rate;
-            e->rc_buffer_size = (int)av_rescale(e->bit_rate, like->rate.den, like->rate.num);
+            // frame, full from the start, makes every picture the frame's size (at
+            // the rate of a whole number of bytes a frame).
+            const int64_t frameBits = encoderFrameBytes(e->bit_rate, like->rate) * 8;
+            e->rc_buffer_size = (int)frameBits;
             e->rc_initial_buffer_occupancy = e->rc_buffer_size;
+            e->bit_rate = e->rc_min_rate = e->rc_max_rate =
+                av_rescale_rnd(frameBits, like->rate.num, like->rate.den, AV_ROUND_DOWN);
             e->qmin = 1;
             av_opt_set_int(e->priv_data, "intra_vlc", 1, 0);
         }

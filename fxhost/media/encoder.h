@@ -45,6 +45,10 @@ const AVCodec* encoderFindLike(const AVCodecParameters* par,
 // one frame to the next (DV, ProRes, DNxHD): its frames may then go to encoders on
 // threads of their own, each frame's bytes the same whichever encoder made them.
 bool encoderFramesStandAlone(AVCodecID codec);
+// The bytes of every frame of intra-only MPEG-2 at a constant rate (IMX): the whole
+// bytes the rate gives a frame (at 29.97 frames a second 208,541 of 50 Mb/s's
+// 208,541.67), which encoded frames fill, the few short of it padded.
+int64_t encoderFrameBytes(int64_t bitRate, AVRational rate);
 // Sets the user's encoder options (FFmpeg's names: "b", "g", "profile",
 // "x264-params"; "q" the quality scale, "pix_fmt" a format the encoder takes) on
 // an encoder not yet open, the codec's own options first: false with a message

@@ -74,6 +74,7 @@ struct Render {
     AVCodecContext* encoder = nullptr;
     EncoderLike like;                 // how it was set up
     std::vector<uint8_t> firstFrame;  // A's, whose headers encoded frames state too
+    int64_t frameBytes = 0;           // D-10's: every frame's size
     // The span's frames on encoders of their own, on threads; frames put to it.
     EncodePool* pool = nullptr;
     SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures
@@ -158,6 +159,16 @@ bool writeEncoded(Render* r, AVPacket* packet, std::string* error)
     // as the copied ones around it are.
     if (r->copyA)
         packet->dts = packet->pts;
+    // D-10's frames are all of one size: one short of it ends in zero bytes, which
+    // MPEG-2 takes before a start code.
+    const int size = packet->size;
+    if (r->frameBytes > size) {
+        if (av_grow_packet(packet, (int)(r->frameBytes - size)) < 0) {
+            *error = "out of memory";
+            return false;
+        }
+        memset(packet->data + size, 0, (size_t)(r->frameBytes - size));
+    }
     av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
     packet->stream_index = r->video->index;
     const int e = av_interleaved_write_frame(r->muxer, packet);
@@ -445,6 +456,8 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     if (sameCodec && codec->id == AV_CODEC_ID_MPEG2VIDEO)
         format = d10Format(r, format);
     const bool d10 = !strcmp(format->name, "mxf_d10");
+    if (d10)
+        r->frameBytes = encoderFrameBytes(par->bit_rate, r->a.rate);
     r->copyA = sameCodec && r->a.intraOnly;
     if (sameCodec && !r->a.intraOnly)
         fprintf(stderr,

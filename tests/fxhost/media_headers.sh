@@ -71,7 +71,8 @@ def mpeg2(p):
                 fields.append("ext%d" % ident)
         elif code == 0xB8:
             drop, h, m, _, s, f = (int(x) for x in b.u(1, 5, 6, 1, 6, 6).split(","))
-            tc = ((h * 60 + m) * 60 + s) * fps + f
+            minutes = h * 60 + m  # a drop-frame label skips two a minute but every tenth
+            tc = (minutes * 60 + s) * fps + f - (2 * (minutes - minutes // 10) if drop else 0)
             fields.append("gop:drop=%d,%s" % (drop, b.u(1, 1)))
         elif code == 0:
             fields.append("picture:" + b.u(10, 3, 16))
@@ -157,11 +158,12 @@ make_clip a_d10.mxf testsrc2 720x608 25 tff "$d10_video -timecode 10:00:00:00" "
 make_clip b_d10.mxf smptebars 720x608 25 tff "$d10_video -timecode 11:00:00:00" "-c:a pcm_s16le"
 [ "$(mxf_label a_d10.mxf)" = d10 ] || fail "d10: FFmpeg's D-10 clip reads as generic"
 
-# d10_check NAME OUT: D-10 throughout, every frame of one size, FFmpeg silent.
+# d10_check NAME OUT [BYTES]: D-10 throughout, every frame of one size, FFmpeg silent.
 d10_check() {
+  local bytes=${3:-250000}
   [ "$(mxf_label "$2")" = d10 ] || fail "$1: the output is not labelled D-10"
-  [ "$(ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 "$2" | sort -u)" = 250000 ] ||
-    fail "$1: frames not all of D-10's 250000 bytes: $(ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 "$2" | sort | uniq -c | tr '\n' ' ')"
+  [ "$(ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 "$2" | sort -u)" = "$bytes" ] ||
+    fail "$1: frames not all of D-10's $bytes bytes: $(ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 "$2" | sort | uniq -c | tr '\n' ' ')"
   [ -z "$(ffmpeg -v error -i "$2" -f null - 2>&1)" ] || fail "$1: FFmpeg reports: $(ffmpeg -v error -i "$2" -f null - 2>&1 | head -3)"
 }
 frames=$(frames_of a_d10.mxf)
@@ -208,6 +210,33 @@ grep -qF "fly_two.mxf: written as generic MXF, not D-10 as a_d10.mxf is: D-10 ho
 [ "$(mxf_label fly_two.mxf)" = generic ] && [ -z "$(ffmpeg -v error -i fly_two.mxf -f null - 2>&1)" ] ||
   fail "d10 two tracks: not a generic MXF that FFmpeg reads without a word"
 echo "ok: d10 with two audio streams"
+
+# Bottom field first in MXF, which FFmpeg reads back as coded top first, shown
+# bottom first: the span's frames are bottom first, as the copied ones are.
+make_clip bff.mxf testsrc2 720x608 25 bff "$d10_video" "-c:a pcm_s16le"
+"$fx" render film bff.mxf -o film_bff.mxf --offset 10f --duration 10f -q -y || fail "bff: render"
+span_headers "bff film" film_bff.mxf 10 10
+echo "ok: bottom field first in MXF"
+
+# NTSC D-10: 208,541 bytes a frame (of 50 Mb/s's 208,541.67), which FFmpeg's
+# encoder falls a few bytes short of in some frames: the clip is made as a D-10
+# writer makes one, those frames ending in zero bytes, and so are the span's. Its
+# drop-frame timecode runs on through the span.
+rate=49999840 # 208,541 bytes a frame
+ffmpeg -v error -y -f lavfi -i testsrc2=size=720x512:rate=30000/1001 -t 2 -vf setfield=bff -c:v mpeg2video \
+  -pix_fmt yuv422p -g 1 -b:v $rate -minrate $rate -maxrate $rate -bufsize 1668328 -rc_init_occupancy 1668328 \
+  -flags +ildct+ilme+low_delay -intra_vlc 1 -non_linear_quant 1 -qmin 1 -qmax 28 -dc 10 -timecode "01:00:59;28" ntsc.m2v
+python3 - <<'PYTHON'
+data = open("ntsc.m2v", "rb").read()
+starts = [i for i in range(len(data) - 3) if data[i:i + 4] == b"\0\0\1\xb3"] + [len(data)]
+open("ntsc_padded.m2v", "wb").write(b"".join(data[a:b].ljust(208541, b"\0") for a, b in zip(starts, starts[1:])))
+PYTHON
+ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -framerate 30000/1001 -i ntsc_padded.m2v -map 1:v -map 0:a \
+  -c:v copy -c:a pcm_s16le -ac 2 -t 2 -timecode "01:00:59;28" -f mxf_d10 ntsc.mxf
+"$fx" render film ntsc.mxf -o film_ntsc.mxf --offset 10f --duration 10f -q -y || fail "ntsc d10: render"
+d10_check "ntsc d10" film_ntsc.mxf 208541
+span_headers "ntsc d10" film_ntsc.mxf 10 10 "$(frames_of ntsc.mxf)"
+echo "ok: ntsc d10"
 
 # Every format of media.sh's table: a fly rendered three times gives the same
 # packets in every stream each time (MXF and Matroska write an identifier of their
