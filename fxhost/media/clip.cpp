@@ -477,7 +477,12 @@ bool mediaClipOpen(MediaClip* clip, const std::string& path, FieldOrder fieldOrd
         clip->order = fieldOrder;
         known = true;
     }
-    if (!known && stated != AV_FIELD_PROGRESSIVE) {
+    // A stream that says its fields are coded in one order and shown in the other
+    // (TB, BT) may mean either: FFmpeg's own encoders state TB for top field first,
+    // and its MXF reading turns a bottom-first stream's BT into TB. The first
+    // frame's own flags decide, where it has them.
+    const bool crossed = stated == AV_FIELD_TB || stated == AV_FIELD_BT;
+    if ((!known && stated != AV_FIELD_PROGRESSIVE) || crossed) {
         AVFrame* frame = av_frame_alloc();
         const int got = mediaDecodeFrame(clip, 1, frame, error);
         if (got > 0 && frame->interlaced_frame) {

@@ -38,6 +38,17 @@ bool encoderPrepare(const AVCodecContext* e, FieldConvert* convert, AVFrame* f,
     return true;
 }
 
+bool encoderFramesStandAlone(AVCodecID codec)
+{
+    return codec == AV_CODEC_ID_DVVIDEO || codec == AV_CODEC_ID_PRORES ||
+           codec == AV_CODEC_ID_DNXHD;
+}
+
+int64_t encoderFrameBytes(int64_t bitRate, AVRational rate)
+{
+    return av_rescale_rnd(bitRate, rate.den, rate.num * 8LL, AV_ROUND_DOWN);
+}
+
 bool encoderSend(AVCodecContext* e, const AVFrame* f, std::string* error)
 {
     const int r = avcodec_send_frame(e, f);
@@ -159,6 +170,55 @@ int64_t dnxhdBitRate(const AVCodecContext* like, const AVCodec* codec, int64_t m
 }
 
 }  // namespace
+
+namespace {
+
+// The headers of A's pictures, stated alike in the encoder's: the sequence
+// extension's delay, the display extension, the coding extension's flags, and
+// the group's timecode running on from A's.
+void mpeg2Settings(AVCodecContext* e, const EncoderLike* like)
+{
+    const Mpeg2Headers headers =
+        mpeg2HeadersRead(like->firstFrame->data(), (int)like->firstFrame->size());
+    const Mpeg2Headers* h = &headers;
+    if (h->sequence && h->lowDelay)
+        e->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (h->intraMatrix) {
+        // The encoder's to free; A's matrix serves the chroma too, as in A's stream.
+        e->intra_matrix = static_cast<uint16_t*>(av_malloc(sizeof h->matrix));
+        if (e->intra_matrix)
+            memcpy(e->intra_matrix, h->matrix, sizeof h->matrix);
+    }
+    if (h->sequence) {
+        av_opt_set_int(e->priv_data, "seq_disp_ext", h->displayExtension, 0);
+        if (h->displayExtension)
+            av_opt_set_int(e->priv_data, "video_format", h->videoFormat, 0);
+    }
+    if (h->codingExtension) {
+        e->intra_dc_precision = h->dcPrecision;
+        av_opt_set_int(e->priv_data, "non_linear_quant", h->qScaleType, 0);
+        if (h->qScaleType)
+            e->qmax = std::min(e->qmax, 28);  // the most the encoder's nonlinear scale takes
+        av_opt_set_int(e->priv_data, "intra_vlc", h->intraVlc, 0);
+        av_opt_set_int(e->priv_data, "alternate_scan", h->alternateScan, 0);
+    }
+    const std::string timecode =
+        h->gop ? mpeg2TimecodeAfter(h, like->rate.num, like->rate.den, like->startFrame) : "";
+    if (!timecode.empty())
+        av_opt_set(e->priv_data, "gop_timecode", timecode.c_str(), 0);
+}
+
+}  // namespace
+
+const AVCodec* encoderFindLike(const AVCodecParameters* par, const std::vector<uint8_t>* firstFrame)
+{
+    if (par->codec_id == AV_CODEC_ID_PRORES) {
+        const bool aw = firstFrame && proresCreator(firstFrame) == "fmpg";
+        if (const AVCodec* c = avcodec_find_encoder_by_name(aw ? "prores_aw" : "prores_ks"))
+            return c;
+    }
+    return avcodec_find_encoder(par->codec_id);
+}
 
 // Why B's packets cannot stand among A's: empty when they can.
 std::string encoderDiffers(const AVCodecParameters* a, const AVCodecParameters* b)
@@ -309,6 +369,12 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
     // on every machine (its rate control at IMX's 50 Mb/s needs the slices too).
     e->thread_type = FF_THREAD_SLICE | FF_THREAD_FRAME;
     e->thread_count = (int64_t)par->width * par->height > 1024 * 576 ? 1 : 4;
+    // Frame threads give each thread an encoder of its own: one that carries
+    // anything from frame to frame (MJPEG's rate control) then makes other bytes
+    // as the threads take other frames, run to run; and MJPEG's slices change its
+    // frames (restart markers, no tables of their own). Such an encoder runs on one.
+    if ((codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) && !encoderFramesStandAlone(codec->id))
+        e->thread_count = 1;
     if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && sameCodec) {
         e->thread_type = FF_THREAD_SLICE;
         e->thread_count = 4;
@@ -326,14 +392,24 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
         if (like->intraOnly)
             e->gop_size = 1;
         if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && like->intraOnly) {
-            // Intra-only 4:2:2 at a constant rate, as IMX is.
-            e->rc_min_rate = e->rc_max_rate = e->bit_rate;
-            e->rc_buffer_size = (int)av_rescale(e->bit_rate, like->rate.den, like->rate.num);
+            // Intra-only 4:2:2 at a constant rate, as IMX is: a buffer of one
+            // frame, full from the start, makes every picture the frame's size (at
+            // the rate of a whole number of bytes a frame).
+            const int64_t frameBits = encoderFrameBytes(e->bit_rate, like->rate) * 8;
+            e->rc_buffer_size = (int)frameBits;
+            e->rc_initial_buffer_occupancy = e->rc_buffer_size;
+            e->bit_rate = e->rc_min_rate = e->rc_max_rate =
+                av_rescale_rnd(frameBits, like->rate.num, like->rate.den, AV_ROUND_DOWN);
             e->qmin = 1;
             av_opt_set_int(e->priv_data, "intra_vlc", 1, 0);
         }
+        if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && like->firstFrame)
+            mpeg2Settings(e, like);
         if (par->codec_id == AV_CODEC_ID_PRORES && par->profile >= 0)
             av_opt_set_int(e->priv_data, "profile", par->profile, 0);
+        const std::string creator = like->firstFrame ? proresCreator(like->firstFrame) : "";
+        if (par->codec_id == AV_CODEC_ID_PRORES && !creator.empty())
+            av_opt_set(e->priv_data, "vendor", creator.c_str(), 0);
     }
     AVDictionary* options = nullptr;
     if (sameCodec && par->codec_id == AV_CODEC_ID_DNXHD)

@@ -16,6 +16,7 @@ extern "C" {
 #include "core/fieldPlan.h"
 #include "fxhost/cmdline/job.h"
 #include "fxhost/media/convert.h"
+#include "fxhost/media/framehead.h"
 
 struct EncoderLike {
     std::string name;                        // A's, for messages
@@ -28,8 +29,26 @@ struct EncoderLike {
     bool globalHeader = false;  // the container wants the stream header out of band
     const std::vector<ParamSetting>* options = nullptr;  // the user's, set last
     bool oneThread = false;  // one of several encoders on threads of their own
+    // A's first frame, whose headers the encoder's frames state too (null: none
+    // read), and the frame of A's timeline that the encoder's first stands at
+    // (MPEG-2's group timecode runs on from A's).
+    const std::vector<uint8_t>* firstFrame = nullptr;
+    int64_t startFrame = 0;
 };
 
+// The encoder of A's codec, where FFmpeg has more than one the one that made A's
+// frames (ProRes: prores_ks, or prores_aw, whose frames name "fmpg" their creator).
+const AVCodec* encoderFindLike(const AVCodecParameters* par,
+                               const std::vector<uint8_t>* firstFrame);
+
+// Whether a codec's every frame stands alone and its encoder keeps nothing from
+// one frame to the next (DV, ProRes, DNxHD): its frames may then go to encoders on
+// threads of their own, each frame's bytes the same whichever encoder made them.
+bool encoderFramesStandAlone(AVCodecID codec);
+// The bytes of every frame of intra-only MPEG-2 at a constant rate (IMX): the whole
+// bytes the rate gives a frame (at 29.97 frames a second 208,541 of 50 Mb/s's
+// 208,541.67), which encoded frames fill, the few short of it padded.
+int64_t encoderFrameBytes(int64_t bitRate, AVRational rate);
 // Sets the user's encoder options (FFmpeg's names: "b", "g", "profile",
 // "x264-params"; "q" the quality scale, "pix_fmt" a format the encoder takes) on
 // an encoder not yet open, the codec's own options first: false with a message

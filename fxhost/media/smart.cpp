@@ -18,6 +18,7 @@ extern "C" {
 #include "fxhost/media/container.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/encoder.h"
+#include "fxhost/media/framehead.h"
 #include "fxhost/media/framepool.h"
 #include "fxhost/media/outputio.h"
 #include "fxhost/media/spanencode.h"
@@ -38,7 +39,9 @@ struct Render {
     MuxerOutput output;  // the muxer's writes into out
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
-    EncoderLike like;  // how it was set up
+    EncoderLike like;                 // how it was set up
+    std::vector<uint8_t> firstFrame;  // A's, whose headers encoded frames state too
+    int64_t frameBytes = 0;           // D-10's: every frame's size
     // The span's frames on encoders of their own, on threads; frames put to it.
     EncodePool* pool = nullptr;
     SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures
@@ -296,6 +299,16 @@ bool writeEncoded(Render* r, AVPacket* packet, std::string* error)
     // as the copied ones around it are.
     if (r->copyA)
         packet->dts = packet->pts;
+    // D-10's frames are all of one size: one short of it ends in zero bytes, which
+    // MPEG-2 takes before a start code.
+    const int size = packet->size;
+    if (r->frameBytes > size) {
+        if (av_grow_packet(packet, (int)(r->frameBytes - size)) < 0) {
+            *error = "out of memory";
+            return false;
+        }
+        memset(packet->data + size, 0, (size_t)(r->frameBytes - size));
+    }
     av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
     packet->stream_index = r->video->index;
     const int e = av_interleaved_write_frame(r->muxer, packet);
@@ -543,6 +556,34 @@ bool openCopy(Render* r, Render::Track* t, int track, std::string* error)
     return true;
 }
 
+// A D-10 clip's output in MXF stays D-10 (FFmpeg's mxf_d10 muxer: its label, every
+// frame of one size) where that muxer holds what the output carries: A's codec
+// and at most one audio stream, of 16- or 24-bit PCM. Else the generic muxer, with
+// a line that says why.
+const AVOutputFormat* d10Format(Render* r, const AVOutputFormat* format)
+{
+    const Job* job = r->job;
+    if (strcmp(format->name, "mxf") || !mxfIsD10(r->a.path))
+        return format;
+    std::vector<AVStream*> audio = audioStreams(r->a.format);
+    if (r->transition && audioStreams(r->b.format).size() > audio.size())
+        audio = audioStreams(r->b.format);
+    const AVCodec* named = avcodec_find_encoder_by_name(job->audioCodec.c_str());
+    const AVCodecID codec = named            ? named->id
+                            : !audio.empty() ? audio[0]->codecpar->codec_id
+                                             : AV_CODEC_ID_NONE;
+    const char* why =
+        audio.size() > 1 ? "D-10 holds one audio stream"
+        : !audio.empty() && codec != AV_CODEC_ID_PCM_S16LE && codec != AV_CODEC_ID_PCM_S24LE
+            ? "D-10 holds only 16- or 24-bit PCM audio"
+            : nullptr;
+    if (!why)
+        return av_guess_format("mxf_d10", nullptr, nullptr);
+    fprintf(stderr, "fxhost: %s: written as generic MXF, not D-10 as %s is: %s\n",
+            job->output.c_str(), r->a.name.c_str(), why);
+    return format;
+}
+
 bool openOutput(Render* r, RenderEngine* engine, std::string* error)
 {
     const Job* job = r->job;
@@ -562,7 +603,9 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
             return false;
         }
     } else {
-        codec = avcodec_find_encoder(par->codec_id);
+        if (!firstPacketRead(r->a.path, r->a.video, &r->firstFrame, error))
+            return false;
+        codec = encoderFindLike(par, &r->firstFrame);
         if (!codec) {
             *error = r->a.name + ": FFmpeg has no encoder for its video (" +
                      avcodec_get_name(par->codec_id) + "): give another with -c:v";
@@ -576,15 +619,23 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
         return false;
     }
     const bool sameCodec = job->videoCodec.empty();
+    if (sameCodec && codec->id == AV_CODEC_ID_MPEG2VIDEO)
+        format = d10Format(r, format);
+    const bool d10 = !strcmp(format->name, "mxf_d10");
+    if (d10)
+        r->frameBytes = encoderFrameBytes(par->bit_rate, r->a.rate);
     r->copyA = sameCodec && r->a.intraOnly;
     if (sameCodec && !r->a.intraOnly)
         fprintf(stderr,
                 "fxhost: %s is long-GOP video (%s): the whole video is re-encoded this time\n",
                 r->a.name.c_str(), avcodec_get_name(par->codec_id));
     if (r->transition && r->copyA) {
-        const std::string why =
-            r->b.intraOnly ? encoderDiffers(par, r->b.format->streams[r->b.video]->codecpar)
-                           : "it is long-GOP video";
+        std::string why = r->b.intraOnly
+                              ? encoderDiffers(par, r->b.format->streams[r->b.video]->codecpar)
+                              : "it is long-GOP video";
+        // D-10's frames are all of one size, which only D-10's own are sure to be.
+        if (why.empty() && d10 && !mxfIsD10(r->b.path))
+            why = "it is not D-10, as the output is";
         r->copyB = why.empty();
         if (!r->copyB)
             fprintf(stderr, "fxhost: %s: its frames are re-encoded, as %s\n", r->b.name.c_str(),
@@ -609,6 +660,10 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     like.sameCodec = sameCodec;
     like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
     like.options = &job->encoderOptions;
+    if (sameCodec) {
+        like.firstFrame = &r->firstFrame;
+        like.startFrame = r->copyA ? r->offset : 0;
+    }
     r->like = like;
     r->encoder = encoderOpenLike(codec, &like, error);
     if (!r->encoder)

@@ -116,13 +116,9 @@ int64_t bytesPerEncoder(AVCodecID codec, AVPixelFormat format, int width, int he
 int encodePoolSize(const AVCodecContext* encoder)
 {
     const AVCodec* codec = encoder->codec;
-    const AVCodecID standAlone[] = {AV_CODEC_ID_DVVIDEO, AV_CODEC_ID_PRORES, AV_CODEC_ID_DNXHD};
-    bool stands = false;
-    for (AVCodecID id : standAlone)
-        stands = stands || codec->id == id;
     // The codec's frames go to threads of their own in libavcodec too: it keeps
     // nothing from frame to frame.
-    if (!stands || !(codec->capabilities & AV_CODEC_CAP_FRAME_THREADS))
+    if (!encoderFramesStandAlone(codec->id) || !(codec->capabilities & AV_CODEC_CAP_FRAME_THREADS))
         return 1;
     if (const char* forced = getenv("FXHOST_ENCODERS")) {
         const int n = atoi(forced);
