@@ -318,6 +318,7 @@ bool surveyPackets(MediaClip* clip, std::string* error)
             clip->firstPacketSize = packet->size;
             clip->firstPacketDts = packet->dts;
             clip->firstPacketPos = packet->pos;
+            clip->firstPacket.assign(packet->data, packet->data + packet->size);
         }
         // A packet the demuxer gives only for decoding (before an edit list's start)
         // is no frame of the clip.

@@ -33,6 +33,7 @@ struct MediaClip {
     bool intraOnly = false;
     bool hasAudio = false;
     int firstPacketSize = 0;  // for a codec whose bit rate the container does not state
+    std::vector<uint8_t> firstPacket;  // its bytes, whose headers encoded frames follow
     // The first video packet as the file gives it from its start, to check that
     // going back to the start lands there; the packet read to check it, kept for
     // the next read.

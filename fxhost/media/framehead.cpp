@@ -88,29 +88,6 @@ Mpeg2Headers mpeg2HeadersRead(const uint8_t* data, int size)
     return h;
 }
 
-bool firstPacketRead(const std::string& path, int stream, std::vector<uint8_t>* bytes,
-                     std::string* error)
-{
-    AVFormatContext* format = nullptr;
-    int r = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
-    if (r < 0) {
-        *error = path + ": cannot open: " + avErrorText(r);
-        return false;
-    }
-    AVPacket* packet = av_packet_alloc();
-    while (packet && (r = av_read_frame(format, packet)) >= 0 && packet->stream_index != stream)
-        av_packet_unref(packet);
-    if (r >= 0 && packet)
-        bytes->assign(packet->data, packet->data + packet->size);
-    else
-        *error = path + ": cannot read its first frame: " +
-                 (packet ? avErrorText(r) : std::string("out of memory"));
-    const bool ok = r >= 0 && packet;
-    av_packet_free(&packet);
-    avformat_close_input(&format);
-    return ok;
-}
-
 std::string proresCreator(const std::vector<uint8_t>* frame)
 {
     // The frame's size, "icpf", the header's size and version, then the creator.

@@ -25,9 +25,6 @@ struct Mpeg2Headers {
 
 // The headers that lead the first picture of a packet of MPEG-2 video.
 Mpeg2Headers mpeg2HeadersRead(const uint8_t* data, int size);
-// The first packet of a file's stream `stream`: false with a message.
-bool firstPacketRead(const std::string& path, int stream, std::vector<uint8_t>* bytes,
-                     std::string* error);
 // The creator a ProRes frame's header names ("Lavc", "fmpg", "apl0"), or "".
 std::string proresCreator(const std::vector<uint8_t>* frame);
 // A group's timecode `frames` frames on ("10:00:00:12", ";" before the frames where

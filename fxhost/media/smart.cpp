@@ -40,7 +40,6 @@ struct Render {
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
     EncoderLike like;                 // how it was set up
-    std::vector<uint8_t> firstFrame;  // A's, whose headers encoded frames state too
     int64_t frameBytes = 0;           // D-10's: every frame's size
     // The span's frames on encoders of their own, on threads; frames put to it.
     EncodePool* pool = nullptr;
@@ -603,9 +602,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
             return false;
         }
     } else {
-        if (!firstPacketRead(r->a.path, r->a.video, &r->firstFrame, error))
-            return false;
-        codec = encoderFindLike(par, &r->firstFrame);
+        codec = encoderFindLike(par, &r->a.firstPacket);
         if (!codec) {
             *error = r->a.name + ": FFmpeg has no encoder for its video (" +
                      avcodec_get_name(par->codec_id) + "): give another with -c:v";
@@ -661,7 +658,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
     like.options = &job->encoderOptions;
     if (sameCodec) {
-        like.firstFrame = &r->firstFrame;
+        like.firstFrame = &r->a.firstPacket;
         like.startFrame = r->copyA ? r->offset : 0;
     }
     r->like = like;
