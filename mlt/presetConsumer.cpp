@@ -29,11 +29,33 @@ mlt_frame flagFrame(mlt_filter filter, mlt_frame frame)
     return frame;
 }
 
-// The preset's frame size, as it is set: the consumer's size and shape follow it
-// (the avformat consumer's `s` and `aspect`, which set the profile's).
-void propertySet(mlt_properties consumer, void*, mlt_event_data data)
+const char* const FLAGGING_KEY = "_fieldfx.flagging";
+
+// Once the preset asks for it, the consumer gets the filter that flags its frames.
+void flagFrames(mlt_consumer consumer)
+{
+    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
+    mlt_filter filter = nullptr;
+    if (mlt_properties_get_int(properties, FLAGGING_KEY) || (filter = mlt_filter_new()) == nullptr)
+        return;
+    filter->process = flagFrame;
+    // The consumer holds its filters, and outlives them.
+    mlt_properties_set_data(MLT_FILTER_PROPERTIES(filter), "_consumer", properties, 0, nullptr,
+                            nullptr);
+    mlt_service_attach(MLT_CONSUMER_SERVICE(consumer), filter);
+    mlt_filter_close(filter);
+    mlt_properties_set_int(properties, FLAGGING_KEY, 1);
+}
+
+// The preset's keys, as they are set. Its frame size: the consumer's size and
+// shape follow it (the avformat consumer's `s` and `aspect`, which set the
+// profile's).
+void propertySet(mlt_properties consumer, mlt_consumer self, mlt_event_data data)
 {
     const char* name = mlt_event_data_to_string(data);
+    if (name != nullptr && strcmp(name, FIELD_FLAGS_KEY) == 0 &&
+        mlt_properties_get_int(consumer, FIELD_FLAGS_KEY))
+        flagFrames(self);
     if (name == nullptr || strcmp(name, FRAME_SIZE_KEY) != 0)
         return;
     const char* size = mlt_properties_get(consumer, FRAME_SIZE_KEY);
@@ -57,17 +79,9 @@ void consumerCreated(mlt_properties, void*, mlt_event_data data)
     if (created == nullptr || created->name == nullptr || strcmp(created->name, "avformat") != 0)
         return;
     mlt_consumer consumer = *(mlt_consumer*)created->service;
-    mlt_filter filter = mlt_filter_new();
-    if (consumer == nullptr || filter == nullptr)
-        return;
-    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
-    mlt_events_listen(properties, nullptr, "property-changed", (mlt_listener)propertySet);
-    filter->process = flagFrame;
-    // The consumer holds its filters, and outlives them.
-    mlt_properties_set_data(MLT_FILTER_PROPERTIES(filter), "_consumer", properties, 0, nullptr,
-                            nullptr);
-    mlt_service_attach(MLT_CONSUMER_SERVICE(consumer), filter);
-    mlt_filter_close(filter);
+    if (consumer != nullptr)
+        mlt_events_listen(MLT_CONSUMER_PROPERTIES(consumer), consumer, "property-changed",
+                          (mlt_listener)propertySet);
 }
 
 }  // namespace
