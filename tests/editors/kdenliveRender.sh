@@ -9,9 +9,9 @@
 # frei0r.cairoblend, the project's avfilter.fieldorder on the main tractor, and
 # the consumer's properties as the dialog sets them), run as kdenlive_render runs
 # melt (`melt -progress JOB out=N`), on a 1080i project:
-# - ProRes, either order: every frame says the preset's field order, as the
-#   stream does (cairoblend over the opaque clip once left the frames saying
-#   bottom first);
+# - ProRes and FFV1, either order: the stream says the preset's field order, and
+#   so does every ProRes frame (cairoblend over the opaque clip once left the
+#   frames saying bottom first; FFV1 frames say nothing of fields);
 # - DV PAL: an HD project is scaled to DV's 720 x 576 at 16:9 (it once crashed
 #   melt), and a DV PAL project renders at its own size and shape.
 set -euo pipefail
@@ -29,16 +29,18 @@ clip() {
     "clip_$1_$2.mkv"
 }
 
-# job ORDER SIZE ASPECT PRESET OUTPUT: the clip on V1 from frame 2, V2 empty, in a
-# project of that size and display aspect (W:H); the job's consumer renders it
-# with the preset.
+# job ORDER SIZE ASPECT PRESET SAR-NUM SAR-DEN OUTPUT: the clip on V1 from frame 2,
+# V2 empty, in a project of that size, display aspect (W:H) and sample aspect; the
+# job's consumer renders it with the preset, in the preset's container (Kdenlive
+# writes its f).
 job() {
-  local width=${2%x*} height=${2#*x}
+  local width=${2%x*} height=${2#*x} format
+  format=$(sed -n 's/^f=//p' "$MLT_DATA/presets/consumer/avformat/lossless/$4")
   cat >job.mlt <<EOF
 <?xml version='1.0' encoding='utf-8'?>
 <mlt LC_NUMERIC="C" producer="main_bin" version="7.12.0" root="$work">
  <profile frame_rate_num="25" sample_aspect_num="$5" display_aspect_den="${3#*:}" colorspace="709" progressive="0" description="test" display_aspect_num="${3%:*}" frame_rate_den="1" width="$width" height="$height" sample_aspect_den="$6"/>
- <consumer f="mov" properties="lossless/$4" channels="2" target="$work/$7" mlt_service="avformat" real_time="-1" threads="0" in="0" out="7"/>
+ <consumer f="$format" properties="lossless/$4" channels="2" target="$work/$7" mlt_service="avformat" real_time="-1" threads="0" in="0" out="7"/>
  <producer id="producer0" in="00:00:00.000" out="00:00:00.200">
   <property name="length">6</property>
   <property name="eof">pause</property>
@@ -125,15 +127,19 @@ clip tff 1920x1080
 clip bff 1920x1080
 clip bff 720x576
 
-# ProRes on a 1080i project: ORDER PRESET STREAM FRAMES
-while read -r order preset expected flags; do
-  job "$order" 1920x1080 16:9 "$preset" 1 1 out.mov
-  [[ $(stream field_order out.mov) == "$expected" ]] ||
-    fail "$preset: field order $(stream field_order out.mov)"
-  [[ $(frameFlags out.mov) == "$flags " ]] || fail "$preset: frames flagged $(frameFlags out.mov)"
+# A 1080i project: ORDER PRESET OUTPUT STREAM FRAMES (- for a codec whose frames
+# say nothing of fields)
+while read -r order preset output expected flags; do
+  job "$order" 1920x1080 16:9 "$preset" 1 1 "$output"
+  [[ $(stream field_order "$output") == "$expected" ]] ||
+    fail "$preset: field order $(stream field_order "$output")"
+  [[ $flags == - || $(frameFlags "$output") == "$flags " ]] ||
+    fail "$preset: frames flagged $(frameFlags "$output")"
 done <<EOF
-tff Fieldfx-ProRes-HQ-top-first tt 1,1
-bff Fieldfx-ProRes-HQ-bottom-first bb 1,0
+tff Fieldfx-ProRes-HQ-top-first out.mov tt 1,1
+bff Fieldfx-ProRes-HQ-bottom-first out.mov bb 1,0
+tff Fieldfx-FFV1-top-first out.mkv tt -
+bff Fieldfx-FFV1-bottom-first out.mkv bb -
 EOF
 
 # DV PAL: SIZE ASPECT SAMPLE-ASPECT and the stream it must give.
