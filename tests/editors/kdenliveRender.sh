@@ -29,6 +29,20 @@ clip() {
     "clip_$1_$2.mkv"
 }
 
+# composite TRACK: Kdenlive's compositing of that video track onto the black track.
+composite() {
+  cat <<EOF
+  <transition id="transition$1">
+   <property name="a_track">0</property>
+   <property name="b_track">$1</property>
+   <property name="version">0.1</property>
+   <property name="mlt_service">frei0r.cairoblend</property>
+   <property name="always_active">1</property>
+   <property name="internal_added">237</property>
+  </transition>
+EOF
+}
+
 # job ORDER SIZE ASPECT PRESET SAR-NUM SAR-DEN OUTPUT: the clip on V1 from frame 2,
 # V2 empty, in a project of that size, display aspect (W:H) and sample aspect; the
 # job's consumer renders it with the preset, in the preset's container (Kdenlive
@@ -85,22 +99,8 @@ job() {
   <track producer="black_track"/>
   <track producer="tractor0"/>
   <track producer="tractor1"/>
-  <transition id="transition0">
-   <property name="a_track">0</property>
-   <property name="b_track">1</property>
-   <property name="version">0.1</property>
-   <property name="mlt_service">frei0r.cairoblend</property>
-   <property name="always_active">1</property>
-   <property name="internal_added">237</property>
-  </transition>
-  <transition id="transition1">
-   <property name="a_track">0</property>
-   <property name="b_track">2</property>
-   <property name="version">0.1</property>
-   <property name="mlt_service">frei0r.cairoblend</property>
-   <property name="always_active">1</property>
-   <property name="internal_added">237</property>
-  </transition>
+$(composite 1)
+$(composite 2)
   <filter id="filter0">
    <property name="mlt_service">avfilter.fieldorder</property>
    <property name="internal_added">237</property>
