@@ -1,7 +1,7 @@
 // Writes the editors' descriptions of the MLT module's services from the plug-ins'
 // declarations (core/catalogue.h), run at build time:
 //
-//   descriptions SHARE
+//   descriptions SHARE [CATEGORIES]
 //
 //   SHARE/kdenlive/transitions/fieldfx_<name>.xml         every transition
 //   SHARE/kdenlive/effects/fieldfx_<name>.xml             every effect
@@ -10,12 +10,18 @@
 //       lists each effect once (the module's)
 //   SHARE/shotcut/qml/filters/fieldfx_<name>/meta.qml, ui.qml
 //       every effect (Shotcut offers only its own transitions)
+//   SHARE/kdenlive/kdenliveeffectscategory.rc, where CATEGORIES is given
+//       Kdenlive's effect groups as CATEGORIES (Kdenlive's own file) holds them,
+//       with each effect added to the group of its kind (Film: Stylize, beside
+//       Kdenlive's old film). Kdenlive reads the first such file of its data
+//       folders and lists every effect no group names under Misc.
 //
 // SHARE is laid out as <prefix>/share is: Kdenlive reads kdenlive/ from every
 // folder of XDG_DATA_DIRS, Shotcut reads shotcut/qml/ beside its program.
 //
-// Names, descriptions, choices and ranges are the catalogue's; the module takes
-// the same keys and item keys. Exit status 0, or 1 with a message on stderr.
+// Names, descriptions, choices and ranges are the catalogue's (a panel's name says
+// more where the number alone misleads: panelNames); the module takes the same
+// keys and item keys. Exit status 0, or 1 with a message on stderr.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -28,6 +34,43 @@
 #include "core/values.h"
 
 namespace {
+
+// Where the editors list an effect: Kdenlive's group (its categories file's
+// <text>), Shotcut's name and search words. Shotcut sorts its filters by name,
+// so the name puts Film beside Shotcut's own Old Film filters.
+struct EffectPlace {
+    const char* plugin;
+    const char* kdenliveGroup;
+    const char* shotcutName;
+    const char* shotcutKeywords;
+};
+const EffectPlace effectPlaces[] = {
+    {"fx1_film", "Stylize", "Old Film: Fieldfx",
+     "old film look vintage worn projector sepia grey tone scratches hairs specks dust shake "
+     "weave"},
+};
+
+const EffectPlace* effectPlace(const CatalogueOperator* op)
+{
+    for (const EffectPlace& place : effectPlaces)
+        if (strcmp(place.plugin, op->plugin) == 0)
+            return &place;
+    return nullptr;
+}
+
+// A parameter whose number alone misleads, named in the panels with what it means
+// (the catalogue's description says it in full).
+struct PanelName {
+    const char* plugin;
+    const char* key;
+    const char* name;
+};
+const PanelName panelNames[] = {
+    // Film's weave moves the picture by random steps below weave / 20: none below 40.
+    {"fx1_film", "weave", "Weave (moves from 40)"},
+    // Matte's softness below 0, the default -1, is the built-in wipes' band.
+    {"fieldfx_matte", "softness", "Softness (-1: built-in band)"},
+};
 
 // What one description is about: the operator's name (fly), its service in the
 // module (fieldfx.fly), its frei0r plug-in's service (frei0r.fieldfx_fly), the
@@ -74,6 +117,10 @@ Service serviceOf(const CatalogueOperator* op)
     for (int32_t i = 0; i < op->paramCount; i++)
         if (op->params[i].listed && !op->params[i].inert)
             s.params.push_back(op->params[i]);
+    for (CatalogueParam& p : s.params)
+        for (const PanelName& panel : panelNames)
+            if (strcmp(panel.plugin, op->plugin) == 0 && strcmp(panel.key, p.key) == 0)
+                p.name = panel.name;
     s.params.push_back(fieldOrderParam());
     return s;
 }
@@ -255,8 +302,13 @@ std::string shotcutMeta(const Service* s)
         "// " + std::string(GENERATED) + "\nimport QtQuick 2.0\nimport org.shotcut.qml 1.0\n\n";
     q += "Metadata {\n";
     q += "    type: Metadata.Filter\n";
-    q += "    name: qsTr(" + qmlString(s->title.c_str()) + ")\n";
-    q += "    keywords: qsTr(" + qmlString(("fieldfx interlaced field " + s->name).c_str()) + ")\n";
+    const EffectPlace* place = effectPlace(s->op);
+    std::string keywords = "fieldfx interlaced field " + s->name;
+    if (place != nullptr)
+        keywords += std::string(" ") + place->shotcutKeywords;
+    q += "    name: qsTr(" + qmlString(place != nullptr ? place->shotcutName : s->title.c_str()) +
+         ")\n";
+    q += "    keywords: qsTr(" + qmlString(keywords.c_str()) + ")\n";
     q += "    mlt_service: " + qmlString(s->module.c_str()) + "\n";
     q += "    objectName: " + qmlString(("fieldfx_" + s->name).c_str()) + "\n";
     q += "    qml: 'ui.qml'\n";
@@ -392,12 +444,61 @@ bool writeService(const std::string& share, const Service* s)
            writeFile(shotcut + "/ui.qml", shotcutUi(s));
 }
 
+bool readFile(const char* path, std::string* text)
+{
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        fprintf(stderr, "descriptions: %s: %s\n", path, strerror(errno));
+        return false;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text->append(buffer, got);
+    bool read = !ferror(file);
+    if (!read)
+        fprintf(stderr, "descriptions: %s: %s\n", path, strerror(errno));
+    fclose(file);
+    return read;
+}
+
+// Kdenlive's categories file with every placed effect's service added to the
+// list of its group, <group list="a,b,..."><text>Group</text></group>.
+bool writeCategories(const std::string& share, const char* source)
+{
+    std::string text;
+    if (!readFile(source, &text))
+        return false;
+    for (int32_t i = 0; i < catalogueCount(); i++) {
+        const EffectPlace* place = effectPlace(catalogueOperator(i));
+        if (place == nullptr)
+            continue;
+        const Service s = serviceOf(catalogueOperator(i));
+        const size_t name = text.find("<text>" + std::string(place->kdenliveGroup) + "</text>");
+        const std::string attribute = "list=\"";
+        const size_t list = name == std::string::npos ? name : text.rfind(attribute, name);
+        const size_t end =
+            list == std::string::npos ? list : text.find('"', list + attribute.size());
+        if (end == std::string::npos || end > name) {
+            fprintf(stderr, "descriptions: %s: no effect group '%s' for %s\n", source,
+                    place->kdenliveGroup, s.module.c_str());
+            return false;
+        }
+        const std::string listed =
+            "," + text.substr(list + attribute.size(), end - list - attribute.size()) + ",";
+        if (listed.find("," + s.module + ",") == std::string::npos)
+            text.insert(end, (listed == ",," ? "" : ",") + s.module);
+    }
+    return makeFolders(share + "/kdenlive") &&
+           writeFile(share + "/kdenlive/kdenliveeffectscategory.rc", text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: descriptions SHARE\n");
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: descriptions SHARE [CATEGORIES]\n");
         return 1;
     }
     for (int32_t i = 0; i < catalogueCount(); i++) {
@@ -405,5 +506,7 @@ int main(int argc, char** argv)
         if (!writeService(argv[1], &s))
             return 1;
     }
+    if (argc == 3 && !writeCategories(argv[1], argv[2]))
+        return 1;
     return 0;
 }

@@ -2,7 +2,9 @@
 # field order of an interlaced project, so that the output is the timeline's
 # fields where they were (top_field_first; MLT moves the pictures of a frame of the
 # other order by a line) and says its field order (progressive=0 and field_order,
-# which the container records; the codec's interlaced coding where it has one).
+# which the container records; the codec's interlaced coding where it has one),
+# and has every frame say it as well (fieldfx.field_flags: mlt/presetConsumer.h), for
+# the codecs that record it frame by frame.
 #
 # They go into MLT's data folder, presets/consumer/avformat/lossless/: melt takes
 # one as `properties=lossless/<name>`, and Kdenlive lists that folder among its
@@ -34,7 +36,7 @@ function(fieldfx_render_preset name orders note)
         string(REGEX REPLACE ".*=" "" extension "${extensions}")
       endif()
     endforeach()
-    string(APPEND text "progressive=0\n${fields}\n\nmeta.preset.extension=${extension}\n"
+    string(APPEND text "progressive=0\n${fields}\nfieldfx.field_flags=1\n\nmeta.preset.extension=${extension}\n"
            "meta.preset.note=${note}, interlaced, ${order} field first\n")
     set(file ${FIELDFX_RENDER_PRESET_DIR}/${name}-${order}-first)
     file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
@@ -55,9 +57,12 @@ foreach(part presets consumer avformat lossless)
 endforeach()
 
 # PAL DV is bottom field first by its standard (4:2:0, 720 x 576 at 25 frames/s: a
-# dv_pal project); in QuickTime, which records the field order.
+# dv_pal project); in QuickTime, which records the field order. DV has no other
+# size: a project of another size (HD) is scaled to it (fieldfx.frame_size:
+# mlt/presetConsumer.h), 16:9 or 4:3 as its picture is.
 fieldfx_render_preset(Fieldfx-DV-PAL bottom "DV (PAL, lossy) with PCM audio in QuickTime"
-                      f=mov vcodec=dvvideo pix_fmt=yuv420p acodec=pcm_s16le ar=48000 channels=2)
+                      f=mov vcodec=dvvideo pix_fmt=yuv420p acodec=pcm_s16le ar=48000 channels=2
+                      fieldfx.frame_size=720x576)
 # 1080i and SD: ProRes 422 HQ, 10-bit, coded field by field.
 fieldfx_render_preset(Fieldfx-ProRes-HQ "top;bottom" "ProRes 422 HQ with PCM audio in QuickTime"
                       f=mov vcodec=prores_ks vprofile=3 vendor=apl0 pix_fmt=yuv422p10le

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "mlt/presetConsumer.h"
 #include "mlt/service.h"
 
 // The plug-ins' records, one for every plug-in of plugins/plugins.def (the build
@@ -85,4 +86,5 @@ extern "C" MLT_REPOSITORY
         MLT_REGISTER(type, id, create);
         MLT_REGISTER_METADATA(type, id, metadata, nullptr);
     }
+    mltWatchConsumers();
 }

@@ -46,6 +46,14 @@ std::string run(const std::string& command, int* status)
     return out;
 }
 
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::string shellQuoted(const std::string& text)
 {
     std::string out = "'";
@@ -102,6 +110,15 @@ void expectTexts(const std::vector<std::string>& expected, const std::vector<std
         else
             EXPECT_EQ(expected[i], got[i]);
     }
+}
+
+// A panel shows a parameter under its catalogue name, or that name and a note in
+// parentheses on what its numbers mean.
+void expectPanelName(const char* name, const std::string& shown)
+{
+    const std::string plain = name;
+    EXPECT_TRUE(shown == plain || (shown.rfind(plain + " (", 0) == 0 && shown.back() == ')'))
+        << shown << " for " << plain;
 }
 
 std::vector<std::string> itemKeys(const CatalogueParam* p)
@@ -168,7 +185,7 @@ TEST(KdenliveDescriptions, DescribeEveryServiceOfTheCatalogue)
             const CatalogueParam* p = &param;
             std::string at = root + "/parameter[@name='" + p->key + "']";
             SCOPED_TRACE(p->key);
-            EXPECT_EQ(xpath(file, at + "/name"), p->name);
+            expectPanelName(p->name, xpath(file, at + "/name"));
             expectTexts({p->description}, {xpath(file, at + "/comment")});
             if (p->type == PARAM_CHOICE) {
                 EXPECT_EQ(xpath(file, at + "/@type"), "list");
@@ -302,6 +319,63 @@ TEST(KdenliveDescriptions, HideTheFrei0rTwins)
     }
 }
 
+// Where a number alone misleads, the panel's name says what it means, as the
+// catalogue's description does: Film's weave does not move the picture below 40,
+// Matte's softness of -1 (its default) is the built-in band.
+TEST(EditorPanels, SayWhatTheNumbersMean)
+{
+    const CatalogueOperator* film = catalogueFind("fx1_film");
+    const CatalogueOperator* matte = catalogueFind("fieldfx_matte");
+    ASSERT_NE(film, nullptr);
+    ASSERT_NE(matte, nullptr);
+    std::string weave =
+        xpath(kdenliveFile(film, "fieldfx_"), "/effect/parameter[@name='weave']/name");
+    int from = -1;
+    ASSERT_EQ(sscanf(weave.c_str(), "Weave (moves from %d)", &from), 1) << weave;
+    for (int32_t i = 0; i < film->paramCount; i++) {
+        if (strcmp(film->params[i].key, "weave") == 0) {
+            EXPECT_NE(strstr(film->params[i].description,
+                             ("Below " + std::to_string(from) + " it does not move").c_str()),
+                      nullptr);
+        }
+    }
+    std::string ui = readFile(share + "/shotcut/qml/filters/fieldfx_film/ui.qml");
+    EXPECT_NE(ui.find("qsTr('" + weave + "')"), std::string::npos);
+
+    std::string softness =
+        xpath(kdenliveFile(matte, "fieldfx_"), "/transition/parameter[@name='softness']/name");
+    EXPECT_EQ(softness, "Softness (-1: built-in band)");
+    EXPECT_EQ(
+        xpath(kdenliveFile(matte, "fieldfx_"), "/transition/parameter[@name='softness']/@default"),
+        "-1");
+}
+
+#ifdef KDENLIVE_CATEGORIES
+// Kdenlive's effect groups as its own file has them, with Film in Stylize beside
+// Kdenlive's old film, and in no other group.
+TEST(KdenliveDescriptions, GroupFilmWithTheLookEffects)
+{
+    const std::string own = KDENLIVE_CATEGORIES,
+                      ours = share + "/kdenlive/kdenliveeffectscategory.rc";
+    const std::string groups = xpath(own, "count(/data/group)");
+    ASSERT_NE(groups, "0");
+    EXPECT_EQ(xpath(ours, "count(/data/group)"), groups);
+    for (int g = 1; g <= std::stoi(groups); g++) {
+        const std::string at = "/data/group[" + std::to_string(g) + "]";
+        const std::string text = xpath(own, at + "/text");
+        SCOPED_TRACE(text);
+        EXPECT_EQ(xpath(ours, at + "/text"), text);
+        const std::string list = xpath(own, at + "/@list");
+        if (text == "Stylize") {
+            EXPECT_NE(("," + list + ",").find(",oldfilm,"), std::string::npos);
+            EXPECT_EQ(xpath(ours, at + "/@list"), list + ",fieldfx.film");
+        } else {
+            EXPECT_EQ(xpath(ours, at + "/@list"), list);
+        }
+    }
+}
+#endif
+
 // ---- Shotcut ----------------------------------------------------------------------
 
 // QML read as tokens: names, numbers and punctuation as they stand, a string
@@ -406,14 +480,6 @@ std::string qmlValue(const std::vector<Token>& object, const std::string& name)
     return "(none)";
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The filter's controls, as the UI declares them: a dropdown of every choice's
 // items (names shown, keys set) and a slider over every number's range, each
 // with the declared default, its name and its description.
@@ -468,11 +534,29 @@ TEST(ShotcutFilters, ControlEveryParameterOfEveryEffect)
                           std::vector<std::string>{p->key});
             }
         }
-        EXPECT_EQ(qmlFind(ui, {"Label", "{", "text", ":", "qsTr", "(", "$"}), labels);
+        std::vector<std::string> shown = qmlFind(ui, {"Label", "{", "text", ":", "qsTr", "(", "$"});
+        ASSERT_EQ(shown.size(), labels.size());
+        for (size_t k = 0; k < labels.size(); k++)
+            expectPanelName(labels[k].c_str(), shown[k]);
         expectTexts(descriptions, qmlFind(ui, {"HoverTip", "{", "text", ":", "qsTr", "(", "$"}));
         std::vector<Token> preset = qmlObjectWith(ui, "Preset", {"parameters"});
         EXPECT_EQ(qmlFind(preset, {"$"}), keys);
     }
+}
+
+// Shotcut sorts its video filters by name and searches their names and keywords:
+// Film is named as Shotcut's own old film filters are, and found by their words.
+TEST(ShotcutFilters, ListFilmWithTheOldFilmFilters)
+{
+    std::vector<Token> meta =
+        qmlTokens(readFile(share + "/shotcut/qml/filters/fieldfx_film/meta.qml"));
+    std::vector<std::string> name = qmlFind(meta, {"name", ":", "qsTr", "(", "$"});
+    ASSERT_EQ(name.size(), 1u);
+    EXPECT_EQ(name[0].rfind("Old Film: ", 0), 0u) << name[0];
+    std::vector<std::string> keywords = qmlFind(meta, {"keywords", ":", "qsTr", "(", "$"});
+    ASSERT_EQ(keywords.size(), 1u);
+    for (const char* word : {"fieldfx", "old film", "vintage", "sepia", "scratches"})
+        EXPECT_NE(keywords[0].find(word), std::string::npos) << word;
 }
 
 }  // namespace

@@ -28,10 +28,11 @@ for order in tff bff; do
   done
 done
 
-# project ORDER SIZE PRESET OUTPUT: A on the lower track, B on the upper one from
-# frame 10, a 10-frame Fly between them, and the render consumer.
+# project ORDER SIZE PRESET OUTPUT [EXTENSION]: A on the lower track, B on the upper
+# one from frame 10, a 10-frame Fly between them, and the render consumer; the
+# clips of that extension (y4m unless given).
 project() {
-  local width=${2%x*} height=${2#*x}
+  local width=${2%x*} height=${2#*x} extension=${5:-y4m}
   cat >project.mlt <<EOF
 <?xml version="1.0" encoding="utf-8"?>
 <mlt LC_NUMERIC="C" version="7.12.0" producer="main_bin">
@@ -39,11 +40,11 @@ project() {
   sample_aspect_num="1" sample_aspect_den="1" display_aspect_num="$width"
   display_aspect_den="$height" frame_rate_num="25" frame_rate_den="1" colorspace="601"/>
  <producer id="clipA" in="0" out="19">
-  <property name="resource">$work/a_$1_$2.y4m</property>
+  <property name="resource">$work/a_$1_$2.$extension</property>
   <property name="mlt_service">avformat</property>
  </producer>
  <producer id="clipB" in="0" out="19">
-  <property name="resource">$work/b_$1_$2.y4m</property>
+  <property name="resource">$work/b_$1_$2.$extension</property>
   <property name="mlt_service">avformat</property>
  </producer>
  <playlist id="playlist0">
@@ -114,6 +115,26 @@ done
 # PAL DV: bottom field first.
 project bff 720x576 Fieldfx-DV-PAL-bottom-first out.mov
 [[ $(fieldOrder out.mov) == bb ]] || fail "DV PAL: field order $(fieldOrder out.mov)"
+
+# 4:2:0 clips (PAL DV): the luma is fxhost's, the chroma is not (MLT brings the
+# clips to 4:2:2 over the whole frame, fxhost field by field).
+plane() {
+  "$ffmpeg" -v error -y -i "$1" -map 0:v -fps_mode passthrough -vf "extractplanes=$2" \
+    -f rawvideo -pix_fmt gray "$3"
+}
+for clip in a b; do
+  "$ffmpeg" -v error -y -i "${clip}_bff_720x576.y4m" -c:v dvvideo -pix_fmt yuv420p \
+    -field_order bb -f mov "${clip}_bff_720x576.mov"
+done
+project bff 720x576 Fieldfx-FFV1-bottom-first out.mkv mov
+"$fxhost" render fly a_bff_720x576.mov b_bff_720x576.mov --duration 10f -o fxhost.mkv \
+  -c:v ffv1 -pix_fmt yuv422p -y -q
+for p in y u; do
+  plane fxhost.mkv $p fxhost.$p
+  plane out.mkv $p out.$p
+done
+cmp -s fxhost.y out.y || fail "4:2:0 clips: the luma is not fxhost's"
+! cmp -s fxhost.u out.u || fail "4:2:0 clips: MLT's chroma is now fxhost's"
 
 # Without the field order: MLT's own lossless preset on top-first clips.
 project tff 360x288 FFV1 plain.mkv
