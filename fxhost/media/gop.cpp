@@ -1138,7 +1138,9 @@ void gopEncoderSetup(const GopSettings* g, AVCodecContext* e, AVDictionary** opt
         e->intra_dc_precision = g->intraDcPrecision - 8;
         // The sequence header's rate is the encoder's maximum, and its buffer the VBV's.
         e->rc_max_rate = g->bitRate;
-        e->bit_rate = g->bitRate;
+        e->bit_rate = g->constantRate                                     ? g->bitRate
+                      : g->averageRate > 0 && g->averageRate < g->bitRate ? g->averageRate
+                                                                          : g->bitRate / 4 * 3;
         if (g->constantRate)
             e->rc_min_rate = g->bitRate;
         e->rc_buffer_size = (int)std::min<int64_t>(g->bufferSize, INT32_MAX);
@@ -1157,6 +1159,8 @@ void gopEncoderSetup(const GopSettings* g, AVCodecContext* e, AVDictionary** opt
         av_dict_set_int(options, "alternate_scan", g->alternateScan, 0);
         av_dict_set_int(options, "intra_vlc", g->intraVlc, 0);
         av_dict_set_int(options, "non_linear_quant", g->qScaleType, 0);
+        if (g->qScaleType)
+            e->qmax = std::min(e->qmax, 28);  // the encoder's non-linear table ends there
         av_dict_set_int(options, "video_format", g->videoFormat, 0);
         // The GOP pattern held: no scene-cut I-frames, N pictures to every GOP.
         av_dict_set_int(options, "sc_threshold", 1000000000, 0);
@@ -1176,7 +1180,7 @@ void gopEncoderSetup(const GopSettings* g, AVCodecContext* e, AVDictionary** opt
             av_dict_set(options, "profile", one.name, 0);
     std::string x264 =
         "keyint=" + std::to_string(g->gopLength) + ":min-keyint=" + std::to_string(g->gopLength) +
-        ":scenecut=0" + ":bframes=" + std::to_string(g->bFrames) +
+        ":scenecut=0" + ":bframes=" + std::to_string(g->bFrames) + ":b-adapt=0" +
         ":b-pyramid=" + (g->bPyramid ? "normal" : "none") +
         ":ref=" + std::to_string(std::max(1, g->refFrames)) +
         ":open-gop=" + (g->closedGops ? "0" : "1") + ":cabac=" + (g->cabac ? "1" : "0") +
@@ -1208,8 +1212,14 @@ std::string gopSettingsDiff(const GopSettings* a, const GopSettings* b)
     field("width", a->width, b->width);
     field("height", a->height, b->height);
     field("format", a->format, b->format);
-    field("rate", (int64_t)a->rate.num * b->rate.den, (int64_t)b->rate.num * a->rate.den);
-    field("aspect", (int64_t)a->aspect.num * b->aspect.den, (int64_t)b->aspect.num * a->aspect.den);
+    auto ratio = [&](const char* name, AVRational x, AVRational y) {
+        if (av_cmp_q(x, y) != 0 && (x.num || y.num))
+            out += std::string(out.empty() ? "" : ", ") + name + " " + std::to_string(x.num) + "/" +
+                   std::to_string(x.den) + " / " + std::to_string(y.num) + "/" +
+                   std::to_string(y.den);
+    };
+    ratio("rate", a->rate, b->rate);
+    ratio("aspect", a->aspect, b->aspect);
     field("primaries", a->primaries, b->primaries);
     field("transfer", a->transfer, b->transfer);
     field("matrix", a->matrix, b->matrix);
@@ -1232,8 +1242,10 @@ std::string gopSettingsDiff(const GopSettings* a, const GopSettings* b)
     field("qScaleType", a->qScaleType, b->qScaleType);
     field("customIntra", a->customIntra, b->customIntra);
     field("customInter", a->customInter, b->customInter);
-    field("intraMatrix", memcmp(a->intraMatrix, b->intraMatrix, 64) != 0, 0);
-    field("interMatrix", memcmp(a->interMatrix, b->interMatrix, 64) != 0, 0);
+    if ((a->customIntra || b->customIntra) && memcmp(a->intraMatrix, b->intraMatrix, 64))
+        out += std::string(out.empty() ? "" : ", ") + "intraMatrix differs";
+    if ((a->customInter || b->customInter) && memcmp(a->interMatrix, b->interMatrix, 64))
+        out += std::string(out.empty() ? "" : ", ") + "interMatrix differs";
     if (a->timecode != b->timecode)
         out +=
             std::string(out.empty() ? "" : ", ") + "timecode " + a->timecode + " / " + b->timecode;

@@ -170,6 +170,9 @@ struct GopSettings {
     int64_t bitRate = 0;     // MPEG-2: the sequence header's; H.264: the HRD's
     int64_t bufferSize = 0;  // bits: MPEG-2 vbv_buffer_size, H.264 the CPB
     bool constantRate = false;
+    // A VBR stream states only its maximum rate: the encoder's average, from the
+    // container where it says (0: three quarters of the maximum). Not the stream's.
+    int64_t averageRate = 0;
     // MPEG-2
     bool frameDct = false, alternateScan = false, intraVlc = false, lowDelay = false;
     int intraDcPrecision = 8, qScaleType = 0;

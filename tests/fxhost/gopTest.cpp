@@ -366,4 +366,191 @@ TEST(GopPlan, EverySpanDecodes)
         }
 }
 
+// A source clip's frames encoded anew with the settings read from it: the
+// settings read back from those packets.
+bool reencode(const std::string& path, const GopSettings* settings, const char* encoder,
+              GopSettings* back, std::string* error)
+{
+    av_log_set_level(AV_LOG_ERROR);  // not the encoders' statistics
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(in, nullptr) < 0) {
+        *error = path + ": cannot open";
+        return false;
+    }
+    const int video = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodecParameters* par = in->streams[video]->codecpar;
+    AVCodecContext* d = avcodec_alloc_context3(avcodec_find_decoder(par->codec_id));
+    avcodec_parameters_to_context(d, par);
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
+    AVCodecContext* e = avcodec_alloc_context3(codec);
+    AVDictionary* options = nullptr;
+    if (strcmp(encoder, "libx264") == 0)
+        av_dict_set(&options, "preset", "veryfast", 0);  // speed only: the structure is set
+    gopEncoderSetup(settings, e, &options);
+    bool ok = avcodec_open2(d, nullptr, nullptr) >= 0 && avcodec_open2(e, codec, &options) >= 0;
+    if (!ok)
+        *error = path + ": the encoder does not open with the settings";
+    EXPECT_EQ(av_dict_count(options), 0);
+    av_dict_free(&options);
+    GopStructure s;
+    AVCodecParameters* out = avcodec_parameters_alloc();
+    avcodec_parameters_from_context(out, e);
+    ok = ok && gopInit(&s, out, "re-encoded", error);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int64_t pts = 0;
+    auto drain = [&]() {
+        while (ok && avcodec_receive_packet(e, packet) >= 0) {
+            ok = gopReadPacket(&s, packet->data, packet->size, packet->pts, error);
+            av_packet_unref(packet);
+        }
+    };
+    auto feed = [&](bool last) {
+        avcodec_send_packet(d, last ? nullptr : packet);
+        while (ok && avcodec_receive_frame(d, frame) >= 0) {
+            frame->pts = pts++;
+            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            frame->interlaced_frame = settings->interlaced;
+            frame->top_field_first = settings->topFieldFirst;
+            ok = avcodec_send_frame(e, frame) >= 0;
+            av_frame_unref(frame);
+            drain();
+        }
+    };
+    while (ok && av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == video) {
+            AVPacket* held = av_packet_clone(packet);
+            av_packet_unref(packet);
+            std::swap(packet, held);
+            feed(false);
+            av_packet_free(&packet);
+            packet = held;
+        }
+        av_packet_unref(packet);
+    }
+    feed(true);
+    avcodec_send_frame(e, nullptr);
+    drain();
+    ok = ok && gopFinish(&s, error) && gopSettings(&s, back, error);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_parameters_free(&out);
+    avcodec_free_context(&e);
+    avcodec_free_context(&d);
+    avformat_close_input(&in);
+    return ok;
+}
+
+// The settings that differ from a record's defaults, "name value, ...".
+std::string settingsText(const GopSettings* settings)
+{
+    const GopSettings none;
+    const std::string diff = gopSettingsDiff(settings, &none);
+    std::string out;
+    for (size_t at = 0; at < diff.size();) {
+        size_t end = diff.find(", ", at);
+        end = end == std::string::npos ? diff.size() : end;
+        const std::string one = diff.substr(at, end - at);
+        out += (out.empty() ? "" : ", ") + one.substr(0, one.find(" / "));
+        at = end + 2;
+    }
+    return out;
+}
+
+// A matrix of 64 values, in natural order, as ffmpeg's -intra_matrix takes it:
+// no two alike across the diagonal, so that an order mixed up shows.
+std::string matrixText(int base)
+{
+    std::string out;
+    for (int i = 0; i < 64; ++i)
+        out += (i ? "," : "") + std::to_string(base + (i / 8) * 3 + (i % 8) * 2);
+    return out;
+}
+
+// Clips as cameras and broadcast make them; the settings read from each, and
+// read again from a few of its frames encoded with them.
+TEST(GopSettings, RoundTripOfTheEncoderSettings)
+{
+    const std::string intra = matrixText(8), inter = matrixText(16);
+    const struct {
+        const char* file;
+        const char* size;
+        int frames;
+        std::string args;
+        const char* encoder;
+        const char* expected;  // the source's settings in gopSettingsDiff's words
+    } cases[] = {
+        // HDV 1080i: 1440x1080 4:2:0 anamorphic, CBR 25 Mb/s, open GOPs of 12, M=3.
+        {"hdv.ts", "1440x1080", 27,
+         "-c:v mpeg2video -pix_fmt yuv420p -flags +ildct+ilme -top 1 -g 12 -bf 2 -b:v 25M "
+         "-minrate 25M -maxrate 25M -bufsize 9781248 -profile:v 4 -level:v 6 -aspect 16:9 "
+         "-sc_threshold 1000000000 -mpv_flags +strict_gop -color_primaries bt709 "
+         "-color_trc bt709 -colorspace bt709 -gop_timecode 10:00:00:00",
+         "mpeg2video",
+         "codec 1, width 1440, height 1080, format 0, rate 25/1, aspect 4/3, primaries 1, transfer "
+         "1, matrix 1, "
+         "interlaced 1, topFieldFirst 1, profile 4, level 6, gopLength 12, anchorDistance 3, "
+         "closedGops 0, bitRate 25000000, bufferSize 9781248, constantRate 1, "
+         "timecode 10:00:00:00"},
+        // Closed GOPs of 15, bottom field first, VBR, custom matrices, the MPEG-2
+        // tables and scan, 9-bit DC, in MOV.
+        {"closed15.mov", "720x576", 32,
+         "-c:v mpeg2video -pix_fmt yuv420p -flags +ildct+ilme+cgop -top 0 -g 15 -bf 2 "
+         "-b:v 6M -maxrate 8M -bufsize 1835008 -qmax 28 -intra_matrix " +
+             intra + " -inter_matrix " + inter +
+             " -dc 9 -intra_vlc 1 -non_linear_quant 1 -alternate_scan 1 -aspect 4:3 "
+             "-sc_threshold 1000000000 -mpv_flags +strict_gop",
+         "mpeg2video",
+         "codec 1, width 720, height 576, format 0, rate 25/1, aspect 16/15, interlaced 1, "
+         "profile 4, level 8, gopLength 15, anchorDistance 3, bitRate 8000000, "
+         "bufferSize 1835008, alternateScan 1, intraVlc 1, intraDcPrecision 9, qScaleType 1, "
+         "customIntra 1, customInter 1, intraMatrix differs, interMatrix differs, "
+         "timecode 00:00:00:00"},
+        // XDCAM HD422 1080i: 4:2:2 profile at high level, CBR 50 Mb/s, in MXF.
+        {"xdcam.mxf", "1920x1080", 25,
+         "-c:v mpeg2video -pix_fmt yuv422p -flags +ildct+ilme -top 1 -g 12 -bf 2 -b:v 50M "
+         "-minrate 50M -maxrate 50M -bufsize 17825792 -rc_init_occupancy 17825792 "
+         "-profile:v 0 -level:v 2 -dc 10 -intra_vlc 1 -non_linear_quant 1 -qmin 1 -qmax 28 "
+         "-aspect 16:9 -sc_threshold 1000000000 -mpv_flags +strict_gop",
+         "mpeg2video",
+         "codec 1, width 1920, height 1080, format 4, rate 25/1, aspect 1/1, interlaced 1, "
+         "topFieldFirst 1, level 2, gopLength 12, anchorDistance 3, closedGops 0, "
+         "bitRate 50000000, bufferSize 17825792, "
+         "constantRate 1, intraVlc 1, intraDcPrecision 10, qScaleType 1, "
+         "timecode 00:00:00:00"},
+        // AVCHD 1080i: libx264 high profile, MBAFF top field first, B-pyramid,
+        // VBR HRD, in M2TS.
+        {"avchd.m2ts", "1920x1080", 25,
+         "-c:v libx264 -preset veryfast -pix_fmt yuv420p -flags +ildct+ilme -aspect 16:9 "
+         "-profile:v high -level:v 4.0 -color_primaries bt709 -color_trc bt709 "
+         "-colorspace bt709 -x264-params interlaced=1:tff=1:keyint=12:min-keyint=12:"
+         "scenecut=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=4:weightp=0:nal-hrd=vbr:"
+         "vbv-maxrate=15000:vbv-bufsize=15000",
+         "libx264",
+         "codec 2, width 1920, height 1080, format 0, rate 25/1, aspect 1/1, primaries 1, "
+         "transfer 1, matrix 1, interlaced 1, topFieldFirst 1, profile 100, level 40, "
+         "gopLength 12, anchorDistance 4, bitRate 15000000, bufferSize 15000000, cabac 1, "
+         "mbaff 1, transform8x8 1, refFrames 4, bFrames 3, bPyramid 1, nalHrd 1"},
+    };
+    for (const auto& c : cases) {
+        GopStructure s;
+        GopSettings source, back;
+        std::string error;
+        ASSERT_TRUE(readClip(makeClip(c.file, c.size, c.frames, c.args), &s, &error)) << error;
+        ASSERT_TRUE(gopSettings(&s, &source, &error)) << error;
+        EXPECT_EQ(settingsText(&source), c.expected) << c.file;
+        if (source.customIntra) {
+            // As ffmpeg took them: in natural order.
+            for (int i = 0; i < 64; ++i) {
+                EXPECT_EQ(source.intraMatrix[i], 8 + (i / 8) * 3 + (i % 8) * 2) << i;
+                EXPECT_EQ(source.interMatrix[i], 16 + (i / 8) * 3 + (i % 8) * 2) << i;
+            }
+        }
+        ASSERT_TRUE(reencode(folder()->path + "/" + c.file, &source, c.encoder, &back, &error))
+            << error;
+        EXPECT_EQ(gopSettingsDiff(&source, &back), "") << c.file;
+    }
+}
+
 }  // namespace
