@@ -648,6 +648,8 @@ bool h264Packet(GopStructure* s, GopPicture* pic, const uint8_t* data, int size,
         }
         return true;
     });
+    if (!ok && why.empty())
+        why = s->lengthSize ? "a NAL unit's length runs past its end" : "no start code in it";
     if (!ok || !sawSlice) {
         *error = packetName(s) + ": " + (!ok ? why : "no slice in it");
         return false;

@@ -62,28 +62,57 @@ std::string makeClip(const std::string& name, const std::string& size, int frame
     return out;
 }
 
-// A clip's video structure from its packets as the demuxer gives them.
-bool readClip(const std::string& path, GopStructure* s, std::string* error)
+// A clip's video packets as the demuxer gives them, and its parameters.
+struct ClipPackets {
+    std::string name;
+    AVCodecParameters* par = nullptr;
+    std::vector<std::vector<uint8_t>> packets;
+    std::vector<int64_t> pts;
+    ~ClipPackets() { avcodec_parameters_free(&par); }
+};
+
+bool readPackets(const std::string& path, ClipPackets* clip)
 {
-    const std::string name = path.substr(path.rfind('/') + 1);
+    clip->name = path.substr(path.rfind('/') + 1);
     AVFormatContext* in = nullptr;
     if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0 ||
         avformat_find_stream_info(in, nullptr) < 0) {
-        *error = path + ": cannot open";
         avformat_close_input(&in);
         return false;
     }
     const int video = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    bool ok = video >= 0 && gopInit(s, in->streams[video]->codecpar, name, error);
+    if (video >= 0) {
+        clip->par = avcodec_parameters_alloc();
+        avcodec_parameters_copy(clip->par, in->streams[video]->codecpar);
+    }
     AVPacket* packet = av_packet_alloc();
-    while (ok && av_read_frame(in, packet) >= 0) {
-        if (packet->stream_index == video)
-            ok = gopReadPacket(s, packet->data, packet->size, packet->pts, error);
+    while (video >= 0 && av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == video) {
+            clip->packets.emplace_back(packet->data, packet->data + packet->size);
+            clip->pts.push_back(packet->pts);
+        }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     avformat_close_input(&in);
-    return ok && gopFinish(s, error);
+    return video >= 0;
+}
+
+// A clip's video structure from its packets.
+bool readClip(const std::string& path, GopStructure* s, std::string* error)
+{
+    ClipPackets clip;
+    if (!readPackets(path, &clip)) {
+        *error = path + ": cannot open";
+        return false;
+    }
+    if (!gopInit(s, clip.par, clip.name, error))
+        return false;
+    for (size_t i = 0; i < clip.packets.size(); ++i)
+        if (!gopReadPacket(s, clip.packets[i].data(), (int)clip.packets[i].size(), clip.pts[i],
+                           error))
+            return false;
+    return gopFinish(s, error);
 }
 
 std::string describe(const GopStructure* s)
@@ -550,6 +579,86 @@ TEST(GopSettings, RoundTripOfTheEncoderSettings)
         ASSERT_TRUE(reencode(folder()->path + "/" + c.file, &source, c.encoder, &back, &error))
             << error;
         EXPECT_EQ(gopSettingsDiff(&source, &back), "") << c.file;
+    }
+}
+
+// Headers cut short or damaged anywhere are refused with the packet's number,
+// or read as something; never read outside the packet (the sanitizers watch).
+TEST(GopStructure, DamagedHeaders)
+{
+    for (const PlanClip* clip : {&kOpenMpeg2, &kIdrH264, &kOpenH264}) {
+        ClipPackets packets;
+        ASSERT_TRUE(readPackets(folder()->path + "/" + clip->file, &packets));
+        GopStructure fresh;
+        std::string error;
+        ASSERT_TRUE(gopInit(&fresh, packets.par, packets.name, &error)) << error;
+        uint32_t seed = 1;
+        for (int k : {0, 1, 2, 12}) {
+            const std::vector<uint8_t>& whole = packets.packets[k];
+            GopStructure* s = new GopStructure;
+            // The packets before it, read as they are (the parameter sets of TS).
+            *s = fresh;
+            for (int i = 0; i < k; ++i)
+                ASSERT_TRUE(gopReadPacket(s, packets.packets[i].data(),
+                                          (int)packets.packets[i].size(), i, &error));
+            const GopStructure before = *s;
+            const std::string prefix = packets.name + ": packet " + std::to_string(k) + ": ";
+            for (int round = 0; round < 600; ++round) {
+                // Cut short at every length of its headers, then damaged bytes.
+                const int size =
+                    round < 300 ? std::min<int>(round, (int)whole.size()) : (int)whole.size();
+                std::vector<uint8_t> bytes(whole.begin(), whole.begin() + size);
+                if (round >= 300)
+                    for (int flips = 0; flips < 4; ++flips) {
+                        seed = seed * 1103515245 + 12345;
+                        const int at = (int)(seed >> 8) % std::min(size, 400);
+                        bytes[at] ^= (uint8_t)(1 << (seed >> 28 & 7));
+                    }
+                std::vector<uint8_t> exact(bytes);  // no slack past its end
+                *s = before;
+                std::string why;
+                if (!gopReadPacket(s, exact.empty() ? nullptr : exact.data(), (int)exact.size(), k,
+                                   &why)) {
+                    EXPECT_EQ(why.compare(0, prefix.size(), prefix), 0) << why;
+                }
+            }
+            delete s;
+        }
+    }
+}
+
+// What each kind of broken header is called.
+TEST(GopStructure, BrokenHeadersWorded)
+{
+    const struct {
+        const PlanClip* clip;
+        std::vector<uint8_t> bytes;
+        const char* expected;
+    } cases[] = {
+        {&kOpenMpeg2, {0, 0, 1, 0xB2, 0x10}, "no picture header in it"},
+        {&kOpenMpeg2, {0, 0, 1, 0xB5, 0x10}, "its sequence extension is cut short"},
+        {&kOpenMpeg2, {0, 0, 1, 0xB3, 0x16, 0x01}, "its sequence header is cut short"},
+        {&kOpenMpeg2, {0, 0, 1, 0xB8, 0}, "its GOP header is cut short"},
+        {&kOpenMpeg2,
+         {0, 0, 1, 0x00, 0x00, 0x00, 0xFF, 0xFF},
+         "its picture header is of coding type 0"},
+        {&kOpenH264, {0, 0, 1, 0x09, 0xF0}, "no slice in it"},
+        {&kOpenH264, {0, 0, 1, 0xB5}, "a NAL unit's forbidden bit is set"},
+        {&kOpenH264, {1, 2, 3}, "no start code in it"},
+        {&kOpenH264,
+         {0, 0, 1, 0x41, 0x9A, 0xFF},
+         "a slice header does not parse (or names no known PPS)"},
+        {&kIdrH264, {0, 0, 1, 0xB5}, "a NAL unit's length runs past its end"},
+        {&kIdrH264, {0, 0, 0, 2, 0x67, 0x64}, "its SPS does not parse"},
+    };
+    for (const auto& c : cases) {
+        ClipPackets packets;
+        ASSERT_TRUE(readPackets(folder()->path + "/" + c.clip->file, &packets));
+        GopStructure s;
+        std::string error;
+        ASSERT_TRUE(gopInit(&s, packets.par, packets.name, &error)) << error;
+        EXPECT_FALSE(gopReadPacket(&s, c.bytes.data(), (int)c.bytes.size(), 0, &error));
+        EXPECT_EQ(error, packets.name + ": packet 0: " + c.expected);
     }
 }
 
