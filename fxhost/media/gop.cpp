@@ -919,7 +919,7 @@ bool gopPlan(const GopStructure* s, int first, int last, const GopPlanOptions* o
         else if (pic->leading)
             why = "open GOP at frame " + at + ": its leading " +
                   (s->codec == GOP_CODEC_MPEG2 ? "B-frames" : "pictures") +
-                  " reference the re-encoded GOP";
+                  " reference the GOP before it";
         else if (!options->resumeAtRecoveryPoint && !p[opener].idr)
             why = "the GOP at frame " + at +
                   " opens with a recovery point, not an IDR: the copy restarts at an IDR";

@@ -662,4 +662,98 @@ TEST(GopStructure, BrokenHeadersWorded)
     }
 }
 
+// A structure written as describe() writes it ("|c" a closed GOP or an IDR,
+// "|o" an open GOP or a recovery point of `recovery` frames).
+GopStructure fixture(GopCodec codec, const char* text, int recovery)
+{
+    GopStructure s;
+    s.codec = codec;
+    s.name = "fixture";
+    for (const char* at = text; *at;) {
+        GopPicture p;
+        if (*at == '|') {
+            p.opensGop = true;
+            p.closedGop = p.idr = at[1] == 'c';
+            p.idr &= codec == GOP_CODEC_H264;
+            p.recoveryFrames = p.idr ? 0 : recovery;
+            at += 2;
+        }
+        p.type = *at++;
+        char* end;
+        p.pts = strtol(at, &end, 10);
+        at = end;
+        p.reference = *at == 'r';
+        while (*at && *at != ' ')
+            ++at;
+        while (*at == ' ')
+            ++at;
+        s.pictures.push_back(p);
+    }
+    std::string error;
+    EXPECT_TRUE(gopFinish(&s, &error)) << error;
+    return s;
+}
+
+// What no clip of ffmpeg's has: an MPEG-2 closed GOP with leading B-frames
+// (predicted from its I alone), and an H.264 recovery point some frames after
+// its I.
+TEST(GopPlan, SegmentsOfHandMadeStructures)
+{
+    const char* mpeg2 = "|cI0r P3r B1 B2 P6r B4 B5 |%I9r B7 B8 P12r B10 B11";
+    const char* h264 = "|cI0r P1r P2r P3r |oI4r P5r P6r P7r";
+    const struct {
+        GopCodec codec;
+        const char* text;
+        char gop;      // the second GOP's kind, in place of the % above
+        int recovery;  // H.264: its frames to the recovery point
+        int first, last;
+        const char* segments;
+        const char* reason;  // one reason's start (but "re-encoded to"), or none
+    } cases[] = {
+        {GOP_CODEC_MPEG2, mpeg2, 'c', 0, 0, 5, "encode 0-6 from 0-6 copy 7-12",
+         "the span ends mid-GOP"},
+        {GOP_CODEC_MPEG2, mpeg2, 'o', 0, 0, 5, "encode 0-8 from 0-9 copy 7-7 copy 10-12",
+         "open GOP at frame 9"},
+        // B7 of a closed GOP is decoded from its GOP alone, and B8 is copied.
+        {GOP_CODEC_MPEG2, mpeg2, 'c', 0, 7, 7, "copy 0-6 encode 7-7 from 7-8 copy 7-7 copy 9-12",
+         nullptr},
+        // B8 would follow the encoded frames but predicts from P6 before them.
+        {GOP_CODEC_MPEG2, mpeg2, 'o', 0, 7, 7, "copy 0-6 encode 7-8 from 0-9 copy 7-7 copy 10-12",
+         "open GOP at frame 9"},
+        {GOP_CODEC_H264, h264, 'o', 0, 0, 3, "encode 0-3 from 0-3 copy 4-7", nullptr},
+        {GOP_CODEC_H264, h264, 'o', 2, 0, 3, "encode 0-7 from 0-7",
+         "the GOP at frame 4 recovers only 2 frames after its I"},
+        {GOP_CODEC_H264, h264, 'o', 2, 4, 4, "copy 0-3 encode 4-7 from 0-7",
+         "the span ends mid-GOP"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        if (text.find('%') != std::string::npos)
+            text[text.find('%')] = c.gop;
+        GopStructure s = fixture(c.codec, text.c_str(), c.recovery);
+        GopPlanOptions options;
+        options.resumeAtRecoveryPoint = true;
+        std::vector<GopSegment> plan;
+        std::string error;
+        ASSERT_TRUE(gopPlan(&s, c.first, c.last, &options, &plan, &error)) << error;
+        const std::string what =
+            text + " frames " + std::to_string(c.first) + "-" + std::to_string(c.last);
+        EXPECT_EQ(segmentsText(plan), c.segments) << what;
+        std::vector<std::string> reasons;
+        for (const GopSegment& seg : plan)
+            for (const std::string& r : seg.reasons)
+                if (r.compare(0, 13, "re-encoded to") != 0)
+                    reasons.push_back(r);
+        std::string all;
+        bool found = false;
+        for (const std::string& r : reasons) {
+            all += "\n  " + r;
+            found |= c.reason && r.compare(0, strlen(c.reason), c.reason) == 0;
+        }
+        EXPECT_EQ(found, c.reason != nullptr) << what << all;
+        EXPECT_EQ(reasons.empty(), c.reason == nullptr) << what << all;
+        checkPlan(&s, c.first, c.last, &options, plan);
+    }
+}
+
 }  // namespace
