@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/timecode.h>
 }
 
 namespace {
@@ -117,7 +118,7 @@ void matrixRead(Bits* b, uint8_t* matrix)
 
 std::string packetName(const GopStructure* s)
 {
-    return s->name + ": packet " + std::to_string(s->pictures.size());
+    return s->name + ": packet " + std::to_string(s->packets);
 }
 
 // ---- MPEG-2 ----
@@ -177,6 +178,7 @@ bool mpeg2Packet(GopStructure* s, GopPicture* pic, const uint8_t* data, int size
                 *error = packetName(s) + ": its sequence header is cut short";
                 return false;
             }
+            pic->headers = true;
             rateLow = (uint32_t)seq.bitRate;
             vbvLow = (uint32_t)seq.vbvBufferSize;
             gotSequence = true;
@@ -625,6 +627,7 @@ bool h264Packet(GopStructure* s, GopPicture* pic, const uint8_t* data, int size,
             why = "its PPS does not parse";
             return false;
         }
+        pic->headers |= type == 7;
         if (type == 6)
             h264Sei(s, pic, &picStruct, nal, n);
         if (type == 1 || type == 5) {
@@ -734,11 +737,27 @@ bool gopReadPacket(GopStructure* s, const uint8_t* data, int size, int64_t pts, 
 {
     GopPicture pic;
     pic.pts = pts;
+    pic.packet = s->packets;
     const bool ok = s->codec == GOP_CODEC_MPEG2 ? mpeg2Packet(s, &pic, data, size, error)
                                                 : h264Packet(s, &pic, data, size, error);
-    if (ok)
-        s->pictures.push_back(pic);
-    return ok;
+    if (!ok)
+        return false;
+    ++s->packets;
+    // The second field of a pair in a packet of its own (as a parser splits
+    // field pictures): the same frame, the other parity.
+    GopPicture* last = s->pictures.empty() ? nullptr : &s->pictures.back();
+    const bool sameFrame =
+        last && (s->codec == GOP_CODEC_MPEG2 ? last->temporalReference == pic.temporalReference
+                                             : last->frameNum == pic.frameNum && !pic.idr);
+    if (sameFrame && last->fields == 1 && pic.fields == 1 && !pic.opensGop &&
+        last->topFieldFirst != pic.topFieldFirst) {
+        last->fields = 2;
+        ++last->packets;
+        last->reference |= pic.reference;
+        return true;
+    }
+    s->pictures.push_back(pic);
+    return true;
 }
 
 bool gopFinish(GopStructure* s, std::string* error)
@@ -748,7 +767,7 @@ bool gopFinish(GopStructure* s, std::string* error)
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i) {
         if (p[i].pts == AV_NOPTS_VALUE) {
-            *error = s->name + ": packet " + std::to_string(i) + " has no timestamp";
+            *error = s->name + ": packet " + std::to_string(p[i].packet) + " has no timestamp";
             return false;
         }
         order[i] = i;
@@ -756,8 +775,8 @@ bool gopFinish(GopStructure* s, std::string* error)
     std::sort(order.begin(), order.end(), [&](int a, int b) { return p[a].pts < p[b].pts; });
     for (int k = 0; k < n; ++k) {
         if (k && p[order[k]].pts == p[order[k - 1]].pts) {
-            *error = s->name + ": packets " + std::to_string(order[k - 1]) + " and " +
-                     std::to_string(order[k]) + " have one timestamp";
+            *error = s->name + ": packets " + std::to_string(p[order[k - 1]].packet) + " and " +
+                     std::to_string(p[order[k]].packet) + " have one timestamp";
             return false;
         }
         p[order[k]].display = k;
@@ -825,16 +844,16 @@ bool gopDecodesFrom(const GopStructure* s, int opener, int i)
 
 }  // namespace
 
-std::vector<int> gopReferences(const GopStructure* s, int packet, const GopPlanOptions* options)
+std::vector<int> gopReferences(const GopStructure* s, int picture, const GopPlanOptions* options)
 {
     const std::vector<GopPicture>& p = s->pictures;
     std::vector<int> refs;
-    const GopPicture* pic = &p[packet];
+    const GopPicture* pic = &p[picture];
     if (s->codec == GOP_CODEC_MPEG2) {
         // The two anchors before it in decode order: a P (or an I's second field)
         // takes the nearer, a B both; a closed GOP's leading B only its I.
         int anchors[2] = {-1, -1}, found = 0;
-        for (int k = packet - 1; k >= 0 && found < 2; --k)
+        for (int k = picture - 1; k >= 0 && found < 2; --k)
             if (p[k].reference)
                 anchors[found++] = k;
         if (pic->type == 'I')
@@ -851,12 +870,12 @@ std::vector<int> gopReferences(const GopStructure* s, int packet, const GopPlanO
     // not cover it, or may not restart a copy, those of the GOP before too. A
     // covered picture predicts from none of its GOP's leading pictures, but
     // those that are references hold their place in its reference lists.
-    const int opener = gopOpener(s, packet);
+    const int opener = gopOpener(s, picture);
     int from = opener;
     const bool restarts = p[opener].idr || options->resumeAtRecoveryPoint;
-    if (pic->gop > 0 && (!restarts || !h264Covered(s, opener, packet)))
+    if (pic->gop > 0 && (!restarts || !h264Covered(s, opener, picture)))
         from = gopOpener(s, opener - 1);
-    for (int k = from; k < packet; ++k)
+    for (int k = from; k < picture; ++k)
         if (p[k].reference)
             refs.push_back(k);
     return refs;
@@ -935,8 +954,11 @@ bool gopPlan(const GopStructure* s, int first, int last, const GopPlanOptions* o
     // The output: packets shown before a, the encoded frames, then the packets
     // shown after b in decode order (a GOP's leading pictures inside [a, b] are
     // left out of its copy).
+    // In packets: a picture may be two, a field each.
+    auto firstPacket = [&](int i) { return p[i].packet; };
+    auto lastPacket = [&](int i) { return p[i].packet + p[i].packets - 1; };
     if (a > 0)
-        segments->push_back(GopSegment{false, 0, a - 1, 0, 0, {}});
+        segments->push_back(GopSegment{false, 0, lastPacket(a - 1), 0, 0, {}});
     GopSegment enc{true, a, b, n, -1, reasons};
     for (int f = a; f <= b; ++f) {
         const int i = byFrame[f];
@@ -948,14 +970,16 @@ bool gopPlan(const GopStructure* s, int first, int last, const GopPlanOptions* o
         enc.decodeFirst = std::min(enc.decodeFirst, from);
         enc.decodeLast = std::max(enc.decodeLast, i);
     }
+    enc.decodeFirst = firstPacket(enc.decodeFirst);
+    enc.decodeLast = lastPacket(enc.decodeLast);
     segments->push_back(enc);
     for (int i = a; i < n; ++i) {
         if (p[i].display <= b)
             continue;
-        if (!segments->back().encode && segments->back().last == i - 1)
-            segments->back().last = i;
+        if (!segments->back().encode && segments->back().last == firstPacket(i) - 1)
+            segments->back().last = lastPacket(i);
         else
-            segments->push_back(GopSegment{false, i, i, 0, 0, {}});
+            segments->push_back(GopSegment{false, firstPacket(i), lastPacket(i), 0, 0, {}});
     }
     return true;
 }
@@ -1200,6 +1224,16 @@ void gopEncoderSetup(const GopSettings* g, AVCodecContext* e, AVDictionary** opt
             x264 += std::string(":nal-hrd=") + (g->constantRate ? "cbr" : "vbr");
     }
     av_dict_set(options, "x264-params", x264.c_str(), 0);
+}
+
+std::string gopTimecodeAt(const GopSettings* settings, int frame)
+{
+    AVTimecode tc;
+    char text[AV_TIMECODE_STR_SIZE];
+    if (settings->timecode.empty() ||
+        av_timecode_init_from_string(&tc, settings->rate, settings->timecode.c_str(), nullptr) < 0)
+        return "";
+    return av_timecode_make_string(&tc, text, frame);
 }
 
 std::string gopSettingsDiff(const GopSettings* a, const GopSettings* b)

@@ -23,8 +23,11 @@ extern "C" {
 
 enum GopCodec { GOP_CODEC_NONE, GOP_CODEC_MPEG2, GOP_CODEC_H264 };
 
-// One packet: a frame, or the two fields of one.
+// A frame, or the two fields of one: a packet, or two where each field came in
+// its own.
 struct GopPicture {
+    int packet = 0;           // its first packet's number, from 0 in decode order
+    int packets = 1;          // 2: a field pair in two packets
     char type = '?';          // 'I', 'P' or 'B' (H.264: the frame's most dependent slice)
     bool opensGop = false;    // MPEG-2: a GOP header; H.264: an IDR, or an I with a recovery point
     bool closedGop = false;   // MPEG-2 closed_gop; H.264: an IDR
@@ -39,6 +42,7 @@ struct GopPicture {
     int pictureStructure = 3;       // MPEG-2: 1 top, 2 bottom field first, 3 frame
     int temporalReference = 0;      // MPEG-2
     int frameNum = 0;               // H.264 frame_num
+    bool headers = false;  // it carries the stream's headers (MPEG-2 sequence, H.264 SPS and PPS)
     int64_t pts = AV_NOPTS_VALUE;
     int display = -1;      // its place in display order, from 0 (gopFinish)
     int gop = -1;          // the GOP it belongs to, counted in decode order (gopFinish)
@@ -105,6 +109,7 @@ struct GopStructure {
     GopCodec codec = GOP_CODEC_NONE;
     std::string name;                  // the clip's, for messages
     std::vector<GopPicture> pictures;  // in decode order
+    int packets = 0;                   // read so far
     GopMpeg2Header mpeg2;
     // H.264: the parameter sets by id; lengthSize 0 for Annex B, else avcC's.
     GopH264Sps sps[32];
@@ -117,8 +122,9 @@ struct GopStructure {
 // codec other than MPEG-2 and H.264 or a broken extradata.
 bool gopInit(GopStructure* s, const AVCodecParameters* par, const std::string& name,
              std::string* error);
-// The next packet in decode order, added to s->pictures. False with a message
-// (the packet's number and what is wrong) for headers that do not parse.
+// The next packet in decode order, added to s->pictures (or to the last of
+// them, where it holds the second field of its pair). False with a message (the
+// packet's number and what is wrong) for headers that do not parse.
 bool gopReadPacket(GopStructure* s, const uint8_t* data, int size, int64_t pts, std::string* error);
 // After the last packet: display indices from the PTS, each picture's GOP and
 // whether it leads its GOP's I. False with a message for a packet without PTS or
@@ -131,17 +137,19 @@ struct GopPlanOptions {
     bool resumeAtRecoveryPoint = false;
 };
 
-// The packets a picture may predict from (decode indices), by the structure's
+// The pictures (indices into s->pictures) a picture may predict from, by the structure's
 // model: MPEG-2's anchors exactly; for H.264 every reference picture of its GOP
 // before it, and those of the GOP before where its GOP's I does not cover it (a
 // leading picture, one before the recovery point, or any picture of a GOP opened
 // by a recovery point without `resumeAtRecoveryPoint`).
-std::vector<int> gopReferences(const GopStructure* s, int packet, const GopPlanOptions* options);
+std::vector<int> gopReferences(const GopStructure* s, int picture, const GopPlanOptions* options);
 
+// The plan speaks of packets (their numbers in decode order) and display frames;
+// pictures' indices stay inside the structure.
 struct GopSegment {
     bool encode = false;
-    int first = 0, last = 0;  // copy: packets (decode order); encode: display frames
-    // Encode: the packets to decode (decode order) for its frames.
+    int first = 0, last = 0;  // copy: packets; encode: display frames
+    // Encode: the packets to decode for its frames.
     int decodeFirst = 0, decodeLast = 0;
     std::vector<std::string> reasons;  // why it reaches beyond the span
 };
@@ -194,6 +202,9 @@ bool gopSettings(const GopStructure* s, GopSettings* settings, std::string* erro
 // Sets an encoder not yet open (mpeg2video or libx264) to the settings: its
 // fields, and its private options in `options` for avcodec_open2.
 void gopEncoderSetup(const GopSettings* settings, AVCodecContext* e, AVDictionary** options);
+// The GOP timecode of display frame `frame`, counted on from the first GOP's
+// (drop-frame where it is): empty where the stream has none or it does not parse.
+std::string gopTimecodeAt(const GopSettings* settings, int frame);
 // The differences of two settings as text ("bitRate 25000000 / 24000000"), empty
 // when equal.
 std::string gopSettingsDiff(const GopSettings* a, const GopSettings* b);

@@ -135,12 +135,18 @@ void checkPlan(const GopStructure* s, int first, int last, const GopPlanOptions*
 {
     const std::vector<GopPicture>& p = s->pictures;
     const int n = (int)p.size();
+    std::vector<int> picture(s->packets);  // by packet
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < p[i].packets; ++k)
+            picture[p[i].packet + k] = i;
     std::vector<int> side(n, -1);  // 0 copied before, 1 encoded, 2 copied after
     int encoded = 0, a = 0, b = -1;
     for (const GopSegment& seg : plan) {
         if (!seg.encode) {
-            for (int i = seg.first; i <= seg.last; ++i) {
-                EXPECT_EQ(side[i], -1) << "packet " << i;
+            EXPECT_EQ(p[picture[seg.first]].packet, seg.first);
+            EXPECT_EQ(p[picture[seg.last]].packet + p[picture[seg.last]].packets - 1, seg.last);
+            for (int i = picture[seg.first]; i <= picture[seg.last]; ++i) {
+                EXPECT_EQ(side[i], -1) << "picture " << i;
                 side[i] = encoded ? 2 : 0;
             }
             continue;
@@ -150,32 +156,33 @@ void checkPlan(const GopStructure* s, int first, int last, const GopPlanOptions*
         b = seg.last;
         EXPECT_LE(a, first);
         EXPECT_GE(b, last);
-        EXPECT_TRUE(p[seg.decodeFirst].opensGop || seg.decodeFirst == 0);
+        const int decodeFirst = picture[seg.decodeFirst], decodeLast = picture[seg.decodeLast];
+        EXPECT_TRUE(p[decodeFirst].opensGop || decodeFirst == 0);
         GopPlanOptions decoding;
         decoding.resumeAtRecoveryPoint = true;
         for (int i = 0; i < n; ++i) {
             if (p[i].display < a || p[i].display > b)
                 continue;
-            EXPECT_EQ(side[i], -1) << "packet " << i;
+            EXPECT_EQ(side[i], -1) << "picture " << i;
             side[i] = 1;
-            EXPECT_GE(i, seg.decodeFirst);
-            EXPECT_LE(i, seg.decodeLast);
+            EXPECT_GE(i, decodeFirst);
+            EXPECT_LE(i, decodeLast);
             for (int r : gopReferences(s, i, &decoding))
-                EXPECT_GE(r, seg.decodeFirst) << "frame " << p[i].display;
+                EXPECT_GE(r, decodeFirst) << "frame " << p[i].display;
         }
     }
     EXPECT_EQ(encoded, 1);
     for (int i = 0; i < n; ++i) {
-        EXPECT_NE(side[i], -1) << "packet " << i << " is in no segment";
+        EXPECT_NE(side[i], -1) << "picture " << i << " is in no segment";
         if (side[i] == 0) {
-            EXPECT_LT(p[i].display, a) << "packet " << i;
+            EXPECT_LT(p[i].display, a) << "picture " << i;
         }
         if (side[i] == 2) {
-            EXPECT_GT(p[i].display, b) << "packet " << i;
+            EXPECT_GT(p[i].display, b) << "picture " << i;
         }
         if (side[i] == 0 || side[i] == 2) {
             for (int r : gopReferences(s, i, options))
-                EXPECT_EQ(side[r], side[i]) << "packet " << i << " references packet " << r;
+                EXPECT_EQ(side[r], side[i]) << "picture " << i << " references picture " << r;
         }
     }
 }
@@ -254,6 +261,12 @@ TEST(GopStructure, PicturesOfEachClip)
             if (p.opensGop && !p.idr && s->codec == GOP_CODEC_H264) {
                 EXPECT_EQ(p.recoveryFrames, 0) << c.clip->file;
             }
+        }
+    }
+    // Each GOP carries the stream's headers, but in MP4 (they are in avcC).
+    for (const PlanClip* clip : {&kOpenMpeg2, &kClosedMpeg2, &kIdrH264, &kOpenH264}) {
+        for (const GopPicture& p : planClip(clip)->pictures) {
+            EXPECT_EQ(p.headers, p.opensGop && clip != &kIdrH264) << clip->file << " " << p.display;
         }
     }
     EXPECT_EQ(planClip(&kIdrH264)->lengthSize, 4);
@@ -569,6 +582,9 @@ TEST(GopSettings, RoundTripOfTheEncoderSettings)
         ASSERT_TRUE(readClip(makeClip(c.file, c.size, c.frames, c.args), &s, &error)) << error;
         ASSERT_TRUE(gopSettings(&s, &source, &error)) << error;
         EXPECT_EQ(settingsText(&source), c.expected) << c.file;
+        if (!source.timecode.empty()) {
+            EXPECT_EQ(gopTimecodeAt(&source, 0), source.timecode);
+        }
         if (source.customIntra) {
             // As ffmpeg took them: in natural order.
             for (int i = 0; i < 64; ++i) {
@@ -687,6 +703,7 @@ GopStructure fixture(GopCodec codec, const char* text, int recovery)
             ++at;
         while (*at == ' ')
             ++at;
+        p.packet = s.packets++;
         s.pictures.push_back(p);
     }
     std::string error;
@@ -754,6 +771,236 @@ TEST(GopPlan, SegmentsOfHandMadeStructures)
         EXPECT_EQ(reasons.empty(), c.reason == nullptr) << what << all;
         checkPlan(&s, c.first, c.last, &options, plan);
     }
+}
+
+// Headers written bit by bit, for what FFmpeg's encoders do not make: field
+// pictures.
+struct BitWriter {
+    std::vector<uint8_t> bytes;
+    int bits = 0;
+    void put(int n, uint32_t v)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            if (bits % 8 == 0)
+                bytes.push_back(0);
+            bytes.back() |= ((v >> i) & 1) << (7 - bits % 8);
+            ++bits;
+        }
+    }
+    void ue(uint32_t v)
+    {
+        int n = 0;
+        while ((v + 1) >> (n + 1))
+            ++n;
+        put(n, 0);
+        put(n + 1, v + 1);
+    }
+    void startCode(int code)
+    {
+        while (bits % 8)
+            put(1, 0);
+        put(24, 1);
+        put(8, code);
+    }
+};
+
+// An H.264 NAL unit of the writer's bits (with its stop bit), in Annex B form.
+void nalAppend(std::vector<uint8_t>* packet, int header, BitWriter w)
+{
+    w.put(1, 1);
+    const uint8_t start[] = {0, 0, 0, 1};
+    packet->insert(packet->end(), start, start + 4);
+    packet->push_back((uint8_t)header);
+    int zeros = 0;
+    for (uint8_t byte : w.bytes) {
+        if (zeros >= 2 && byte <= 3) {
+            packet->push_back(3);
+            zeros = 0;
+        }
+        zeros = byte == 0 ? zeros + 1 : 0;
+        packet->push_back(byte);
+    }
+}
+
+// An H.264 field: a slice header of an IDR, a reference or a non-reference
+// field, the SPS and PPS before the first.
+std::vector<uint8_t> h264Field(char type, bool idr, bool reference, int frameNum, bool bottom,
+                               bool parameterSets)
+{
+    std::vector<uint8_t> packet;
+    if (parameterSets) {
+        BitWriter sps;
+        sps.put(8, 77);  // main profile
+        sps.put(8, 0);
+        sps.put(8, 30);
+        sps.ue(0);
+        sps.ue(0);  // log2_max_frame_num 4
+        sps.ue(0);  // POC type 0
+        sps.ue(0);  // log2_max_poc_lsb 4
+        sps.ue(2);
+        sps.put(1, 0);
+        sps.ue(44);     // 720 wide
+        sps.ue(17);     // 576 lines in 18 map units of 32
+        sps.put(1, 0);  // frame_mbs_only: none
+        sps.put(1, 0);  // no MBAFF: field pictures
+        sps.put(1, 1);
+        sps.put(1, 0);
+        sps.put(1, 0);  // no VUI
+        nalAppend(&packet, 0x67, sps);
+        BitWriter pps;
+        pps.ue(0);
+        pps.ue(0);
+        pps.put(2, 0);
+        pps.ue(0);
+        pps.ue(0);
+        pps.ue(0);
+        pps.put(3, 0);
+        pps.ue(0);
+        pps.ue(0);
+        pps.ue(0);
+        pps.put(3, 0);
+        nalAppend(&packet, 0x68, pps);
+    }
+    BitWriter slice;
+    slice.ue(0);
+    slice.ue(type == 'I' ? 7 : type == 'P' ? 5 : 6);
+    slice.ue(0);
+    slice.put(4, frameNum);
+    slice.put(1, 1);  // a field
+    slice.put(1, bottom);
+    if (idr)
+        slice.ue(0);
+    slice.put(4, 0);
+    slice.put(8, 0x5A);  // of the slice's data
+    nalAppend(&packet, (idr ? 5 : 1) | (reference ? 0x60 : 0), slice);
+    return packet;
+}
+
+// An MPEG-2 field picture (or two, a pair in one packet), the sequence and GOP
+// headers before the first; bottomFirst: the first (or only) field is the bottom.
+std::vector<uint8_t> mpeg2Fields(const char* types, int temporal, bool bottomFirst, bool headers)
+{
+    BitWriter w;
+    if (headers) {
+        w.startCode(0xB3);
+        w.put(12, 720);
+        w.put(12, 576);
+        w.put(4, 2);
+        w.put(4, 3);
+        w.put(18, 20000);
+        w.put(1, 1);
+        w.put(10, 112);
+        w.put(3, 0);
+        w.startCode(0xB5);
+        w.put(4, 1);
+        w.put(8, 0x48);  // main profile, main level
+        w.put(1, 0);     // interlaced
+        w.put(2, 1);
+        w.put(4, 0);
+        w.put(12, 0);
+        w.put(1, 1);
+        w.put(8, 0);
+        w.put(1, 0);
+        w.put(7, 0);
+        w.startCode(0xB8);
+        w.put(25, 1 << 12);
+        w.put(1, 1);  // closed
+        w.put(1, 0);
+    }
+    for (int field = 0; types[field]; ++field) {
+        w.startCode(0x00);
+        w.put(10, temporal);
+        w.put(3, types[field] == 'I' ? 1 : types[field] == 'P' ? 2 : 3);
+        w.put(16, 0xFFFF);
+        w.put(types[field] == 'I' ? 1 : types[field] == 'P' ? 5 : 9, 0x07);
+        w.startCode(0xB5);
+        w.put(4, 8);
+        w.put(16, 0xFFFF);
+        w.put(2, 0);
+        w.put(2, (field == 0) == bottomFirst ? 2 : 1);
+        w.put(1, 0);
+        w.put(9, 0);
+        w.startCode(0x01);
+        w.put(8, 0x5A);
+    }
+    return w.bytes;
+}
+
+// Field pictures, a pair in one packet or each in its own (its second without a
+// timestamp, as a parser splits them): one picture each pair, its packets
+// counted, and the plan in packets.
+TEST(GopStructure, FieldPairs)
+{
+    const struct {
+        GopCodec codec;
+        std::vector<std::vector<uint8_t>> packets;
+        std::vector<int64_t> pts;
+        const char* expected;
+        const char* segments;  // frames 1 to 1
+    } cases[] = {
+        {GOP_CODEC_H264,
+         {h264Field('I', true, true, 0, false, true), h264Field('P', false, true, 0, true, false),
+          h264Field('P', false, true, 1, false, false), h264Field('P', false, true, 1, true, false),
+          h264Field('B', false, false, 2, false, false),
+          h264Field('B', false, false, 2, true, false),
+          h264Field('B', false, false, 2, false, false),
+          h264Field('B', false, false, 2, true, false), h264Field('I', true, true, 0, true, true),
+          h264Field('I', false, true, 0, false, false)},
+         {0, AV_NOPTS_VALUE, 3, AV_NOPTS_VALUE, 1, AV_NOPTS_VALUE, 2, AV_NOPTS_VALUE, 4,
+          AV_NOPTS_VALUE},
+         "|cI0r P3r B1 B2 |cI4r ",
+         "copy 0-1 encode 1-3 from 0-7 copy 8-9"},
+        {GOP_CODEC_MPEG2,
+         {mpeg2Fields("IP", 0, false, true), mpeg2Fields("P", 3, false, false),
+          mpeg2Fields("P", 3, true, false), mpeg2Fields("BB", 1, false, false),
+          mpeg2Fields("BB", 2, false, false), mpeg2Fields("I", 0, true, true),
+          mpeg2Fields("I", 0, false, false)},
+         {0, 3, AV_NOPTS_VALUE, 1, 2, 4, AV_NOPTS_VALUE},
+         "|cI0r P3r B1 B2 |cI4r ",
+         "copy 0-0 encode 1-3 from 0-4 copy 5-6"},
+    };
+    for (const auto& c : cases) {
+        GopStructure s;
+        s.codec = c.codec;
+        s.name = "fields";
+        std::string error;
+        for (size_t i = 0; i < c.packets.size(); ++i)
+            ASSERT_TRUE(
+                gopReadPacket(&s, c.packets[i].data(), (int)c.packets[i].size(), c.pts[i], &error))
+                << error;
+        ASSERT_TRUE(gopFinish(&s, &error)) << error;
+        EXPECT_EQ(describe(&s), c.expected);
+        for (const GopPicture& p : s.pictures) {
+            EXPECT_EQ(p.fields, 2) << p.display;
+            EXPECT_EQ(p.topFieldFirst, p.display != 4) << p.display;
+        }
+        EXPECT_EQ(s.pictures[1].packets, 2);
+        EXPECT_EQ(s.pictures[4].packet, (int)c.packets.size() - 2);
+        GopPlanOptions options;
+        std::vector<GopSegment> plan;
+        ASSERT_TRUE(gopPlan(&s, 1, 1, &options, &plan, &error)) << error;
+        EXPECT_EQ(segmentsText(plan), c.segments);
+        checkPlan(&s, 1, 1, &options, plan);
+        GopSettings settings;
+        ASSERT_TRUE(gopSettings(&s, &settings, &error)) << error;
+        EXPECT_EQ(settings.width, 720);
+        EXPECT_EQ(settings.height, 576);
+        EXPECT_TRUE(settings.interlaced);
+        EXPECT_EQ(settings.paff, c.codec == GOP_CODEC_H264);
+    }
+}
+
+// The timecode of the encoded run's first frame, on from the first GOP's.
+TEST(GopSettings, TimecodeOfAFrame)
+{
+    GopSettings settings;
+    EXPECT_EQ(gopTimecodeAt(&settings, 10), "");
+    settings.rate = AVRational{25, 1};
+    settings.timecode = "10:00:00:00";
+    EXPECT_EQ(gopTimecodeAt(&settings, 1501), "10:01:00:01");
+    settings.rate = AVRational{30000, 1001};
+    settings.timecode = "01:00:59;29";
+    EXPECT_EQ(gopTimecodeAt(&settings, 1), "01:01:00;02");  // frames 0 and 1 are dropped
 }
 
 }  // namespace
