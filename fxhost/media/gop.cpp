@@ -788,6 +788,8 @@ bool gopFinish(GopStructure* s, std::string* error)
             opener = i;
         }
         p[i].gop = gop;
+        p[i].opener = opener;
+        p[i].refsBefore = i == opener ? 0 : p[i - 1].refsBefore + p[i - 1].reference;
         p[i].leading = p[i].display < p[opener].display;
     }
     return true;
@@ -806,13 +808,8 @@ std::vector<int> gopStarts(const GopStructure* s)
     return starts;
 }
 
-// The packet that opens packet i's GOP.
-int gopOpener(const GopStructure* s, int i)
-{
-    while (i > 0 && s->pictures[i - 1].gop == s->pictures[i].gop)
-        --i;
-    return i;
-}
+// The picture that opens picture i's GOP.
+int gopOpener(const GopStructure* s, int i) { return s->pictures[i].opener; }
 
 // Whether an H.264 picture comes out right when decoding starts at its GOP's
 // opener: not a leading picture, and not before the recovery point's frame.
@@ -827,10 +824,7 @@ bool h264Covered(const GopStructure* s, int opener, int i)
     if (o->brokenLink)
         return false;
     // recovery_frame_cnt frames on in frame_num: each reference picture moves it on.
-    int refs = 0;
-    for (int k = opener; k < i; ++k)
-        refs += s->pictures[k].reference;
-    return refs >= o->recoveryFrames;
+    return p->refsBefore >= o->recoveryFrames;
 }
 
 // Whether decoding from a GOP's first packet gives picture i right.
@@ -910,13 +904,35 @@ bool gopPlan(const GopStructure* s, int first, int last, const GopPlanOptions* o
     // predicts from one shown at or before it. A picture at frame f whose
     // earliest reference shows at or before b makes b at least f; one sweep
     // over the frames after the span finds it, since b only grows.
-    std::vector<int> byFrame(n), lowRef(n);  // by frame: the packet, its earliest reference
-    for (int i = 0; i < n; ++i) {
+    std::vector<int> byFrame(n), lowRef(n);  // by frame: the picture, its earliest reference
+    for (int i = 0; i < n; ++i)
         byFrame[p[i].display] = i;
-        lowRef[p[i].display] = -1;
-        for (int r : gopReferences(s, i, options))
-            if (lowRef[p[i].display] < 0 || p[r].display < p[lowRef[p[i].display]].display)
-                lowRef[p[i].display] = r;
+    auto earlier = [&](int x, int y) {
+        return x < 0 ? y : y < 0 ? x : p[y].display < p[x].display ? y : x;
+    };
+    if (s->codec == GOP_CODEC_MPEG2) {
+        for (int i = 0; i < n; ++i) {
+            lowRef[p[i].display] = -1;
+            for (int r : gopReferences(s, i, options))
+                lowRef[p[i].display] = earlier(lowRef[p[i].display], r);
+        }
+    } else {
+        // gopReferences' H.264 sets are runs of a GOP or two: their earliest
+        // picture from the running earliest of each GOP's references.
+        std::vector<int> soFar(n, -1), ofGop;  // before each picture in its GOP; each GOP's
+        for (int i = 0; i < n; ++i) {
+            if (i == p[i].opener)
+                ofGop.push_back(-1);
+            else
+                soFar[i] = earlier(soFar[i - 1], p[i - 1].reference ? i - 1 : -1);
+            ofGop.back() = earlier(ofGop.back(), p[i].reference ? i : -1);
+        }
+        for (int i = 0; i < n; ++i) {
+            const int opener = p[i].opener;
+            const bool restarts = p[opener].idr || options->resumeAtRecoveryPoint;
+            const bool before = p[i].gop > 0 && (!restarts || !h264Covered(s, opener, i));
+            lowRef[p[i].display] = earlier(soFar[i], before ? ofGop[p[i].gop - 1] : -1);
+        }
     }
     int b = last;
     for (int f = last + 1; f < n; ++f) {
@@ -951,10 +967,9 @@ bool gopPlan(const GopStructure* s, int first, int last, const GopPlanOptions* o
     if (b > last)
         reasons.push_back("re-encoded to frame " + std::to_string(b) + ", " +
                           std::to_string(b - last) + " past the span");
-    // The output: packets shown before a, the encoded frames, then the packets
-    // shown after b in decode order (a GOP's leading pictures inside [a, b] are
-    // left out of its copy).
-    // In packets: a picture may be two, a field each.
+    // The output: the packets shown before a, the encoded frames, then the
+    // packets shown after b in decode order (a GOP's leading pictures inside
+    // [a, b] are left out of its copy). A picture may be two packets, a field each.
     auto firstPacket = [&](int i) { return p[i].packet; };
     auto lastPacket = [&](int i) { return p[i].packet + p[i].packets - 1; };
     if (a > 0)

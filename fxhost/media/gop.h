@@ -46,6 +46,8 @@ struct GopPicture {
     int64_t pts = AV_NOPTS_VALUE;
     int display = -1;      // its place in display order, from 0 (gopFinish)
     int gop = -1;          // the GOP it belongs to, counted in decode order (gopFinish)
+    int opener = -1;       // the picture that opens that GOP (gopFinish)
+    int refsBefore = 0;    // its GOP's reference pictures decoded before it (gopFinish)
     bool leading = false;  // decoded after its GOP's I but displayed before it (gopFinish)
 };
 
