@@ -199,6 +199,32 @@ std::string segmentsText(const std::vector<GopSegment>& plan)
     return out;
 }
 
+// The plan of frames [first, last]: its segments, and its reasons, each by
+// its start, in order; and that it decodes.
+void expectPlan(const GopStructure* s, const std::string& what, int first, int last, bool resume,
+                const char* segments, const std::vector<const char*>& reasons)
+{
+    GopPlanOptions options;
+    options.resumeAtRecoveryPoint = resume;
+    std::vector<GopSegment> plan;
+    std::string error;
+    ASSERT_TRUE(gopPlan(s, first, last, &options, &plan, &error)) << error;
+    const std::string where =
+        what + " frames " + std::to_string(first) + "-" + std::to_string(last);
+    EXPECT_EQ(segmentsText(plan), segments) << where;
+    std::vector<std::string> said;
+    std::string all;
+    for (const GopSegment& seg : plan)
+        for (const std::string& r : seg.reasons) {
+            said.push_back(r);
+            all += "\n  " + r;
+        }
+    EXPECT_EQ(said.size(), reasons.size()) << where << all;
+    for (size_t k = 0; k < said.size() && k < reasons.size(); ++k)
+        EXPECT_EQ(said[k].compare(0, strlen(reasons[k]), reasons[k]), 0) << where << all;
+    checkPlan(s, first, last, &options, plan);
+}
+
 struct PlanClip {
     const char* file;
     const char* args;
@@ -359,27 +385,9 @@ TEST(GopPlan, SegmentsOfSpans)
          {"open GOP at frame 36", "the GOP at frame 36: its leading reference",
           "re-encoded to frame 39"}},
     };
-    for (const auto& c : cases) {
-        const GopStructure* s = planClip(c.clip);
-        GopPlanOptions options;
-        options.resumeAtRecoveryPoint = c.resume;
-        std::vector<GopSegment> plan;
-        std::string error;
-        const std::string what = std::string(c.clip->file) + " frames " + std::to_string(c.first) +
-                                 "-" + std::to_string(c.last);
-        ASSERT_TRUE(gopPlan(s, c.first, c.last, &options, &plan, &error)) << error;
-        EXPECT_EQ(segmentsText(plan), c.segments) << what;
-        std::vector<std::string> reasons;
-        for (const GopSegment& seg : plan)
-            reasons.insert(reasons.end(), seg.reasons.begin(), seg.reasons.end());
-        std::string all;
-        for (const std::string& r : reasons)
-            all += "\n  " + r;
-        EXPECT_EQ(reasons.size(), c.reasons.size()) << what << all;
-        for (size_t k = 0; k < reasons.size() && k < c.reasons.size(); ++k)
-            EXPECT_EQ(reasons[k].compare(0, strlen(c.reasons[k]), c.reasons[k]), 0) << what << all;
-        checkPlan(s, c.first, c.last, &options, plan);
-    }
+    for (const auto& c : cases)
+        expectPlan(planClip(c.clip), c.clip->file, c.first, c.last, c.resume, c.segments,
+                   c.reasons);
 }
 
 // Every span of one to four frames of each clip gives a plan that decodes.
@@ -725,51 +733,68 @@ TEST(GopPlan, SegmentsOfHandMadeStructures)
         int recovery;  // H.264: its frames to the recovery point
         int first, last;
         const char* segments;
-        const char* reason;  // one reason's start (but "re-encoded to"), or none
+        std::vector<const char*> reasons;
     } cases[] = {
-        {GOP_CODEC_MPEG2, mpeg2, 'c', 0, 0, 5, "encode 0-6 from 0-6 copy 7-12",
-         "the span ends mid-GOP"},
-        {GOP_CODEC_MPEG2, mpeg2, 'o', 0, 0, 5, "encode 0-8 from 0-9 copy 7-7 copy 10-12",
-         "open GOP at frame 9"},
+        {GOP_CODEC_MPEG2,
+         mpeg2,
+         'c',
+         0,
+         0,
+         5,
+         "encode 0-6 from 0-6 copy 7-12",
+         {"the span ends mid-GOP", "re-encoded to frame 6"}},
+        {GOP_CODEC_MPEG2,
+         mpeg2,
+         'o',
+         0,
+         0,
+         5,
+         "encode 0-8 from 0-9 copy 7-7 copy 10-12",
+         {"the span ends mid-GOP", "open GOP at frame 9", "re-encoded to frame 8"}},
         // B7 of a closed GOP is decoded from its GOP alone, and B8 is copied.
-        {GOP_CODEC_MPEG2, mpeg2, 'c', 0, 7, 7, "copy 0-6 encode 7-7 from 7-8 copy 7-7 copy 9-12",
-         nullptr},
+        {GOP_CODEC_MPEG2,
+         mpeg2,
+         'c',
+         0,
+         7,
+         7,
+         "copy 0-6 encode 7-7 from 7-8 copy 7-7 copy 9-12",
+         {}},
         // B8 would follow the encoded frames but predicts from P6 before them.
-        {GOP_CODEC_MPEG2, mpeg2, 'o', 0, 7, 7, "copy 0-6 encode 7-8 from 0-9 copy 7-7 copy 10-12",
-         "open GOP at frame 9"},
-        {GOP_CODEC_H264, h264, 'o', 0, 0, 3, "encode 0-3 from 0-3 copy 4-7", nullptr},
-        {GOP_CODEC_H264, h264, 'o', 2, 0, 3, "encode 0-7 from 0-7",
-         "the GOP at frame 4 recovers only 2 frames after its I"},
-        {GOP_CODEC_H264, h264, 'o', 2, 4, 4, "copy 0-3 encode 4-7 from 0-7",
-         "the span ends mid-GOP"},
+        {GOP_CODEC_MPEG2,
+         mpeg2,
+         'o',
+         0,
+         7,
+         7,
+         "copy 0-6 encode 7-8 from 0-9 copy 7-7 copy 10-12",
+         {"open GOP at frame 9", "re-encoded to frame 8"}},
+        {GOP_CODEC_H264, h264, 'o', 0, 0, 3, "encode 0-3 from 0-3 copy 4-7", {}},
+        {GOP_CODEC_H264,
+         h264,
+         'o',
+         2,
+         0,
+         3,
+         "encode 0-7 from 0-7",
+         {"the GOP at frame 4 recovers only 2 frames after its I", "the span ends mid-GOP",
+          "re-encoded to frame 7"}},
+        {GOP_CODEC_H264,
+         h264,
+         'o',
+         2,
+         4,
+         4,
+         "copy 0-3 encode 4-7 from 0-7",
+         {"the GOP at frame 4 recovers only 2 frames after its I", "the span ends mid-GOP",
+          "re-encoded to frame 7"}},
     };
     for (const auto& c : cases) {
         std::string text = c.text;
         if (text.find('%') != std::string::npos)
             text[text.find('%')] = c.gop;
-        GopStructure s = fixture(c.codec, text.c_str(), c.recovery);
-        GopPlanOptions options;
-        options.resumeAtRecoveryPoint = true;
-        std::vector<GopSegment> plan;
-        std::string error;
-        ASSERT_TRUE(gopPlan(&s, c.first, c.last, &options, &plan, &error)) << error;
-        const std::string what =
-            text + " frames " + std::to_string(c.first) + "-" + std::to_string(c.last);
-        EXPECT_EQ(segmentsText(plan), c.segments) << what;
-        std::vector<std::string> reasons;
-        for (const GopSegment& seg : plan)
-            for (const std::string& r : seg.reasons)
-                if (r.compare(0, 13, "re-encoded to") != 0)
-                    reasons.push_back(r);
-        std::string all;
-        bool found = false;
-        for (const std::string& r : reasons) {
-            all += "\n  " + r;
-            found |= c.reason && r.compare(0, strlen(c.reason), c.reason) == 0;
-        }
-        EXPECT_EQ(found, c.reason != nullptr) << what << all;
-        EXPECT_EQ(reasons.empty(), c.reason == nullptr) << what << all;
-        checkPlan(&s, c.first, c.last, &options, plan);
+        const GopStructure s = fixture(c.codec, text.c_str(), c.recovery);
+        expectPlan(&s, text, c.first, c.last, true, c.segments, c.reasons);
     }
 }
 
