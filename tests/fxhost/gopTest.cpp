@@ -239,6 +239,12 @@ const PlanClip kIdrH264{"idr.mp4", "-c:v libx264 -preset veryfast "
 const PlanClip kOpenH264{"opengop.ts", "-c:v libx264 -preset veryfast -x264-params "
                                        "keyint=12:min-keyint=12:scenecut=0:bframes=3:open-gop=1"};
 
+// The clip's file, made on first use (each test may run alone).
+std::string planClipPath(const PlanClip* clip)
+{
+    return makeClip(clip->file, "352x288", 40, clip->args);
+}
+
 GopStructure* planClip(const PlanClip* clip)
 {
     static std::map<std::string, GopStructure> read;
@@ -247,7 +253,7 @@ GopStructure* planClip(const PlanClip* clip)
         return &found->second;
     GopStructure* s = &read[clip->file];
     std::string error;
-    EXPECT_TRUE(readClip(makeClip(clip->file, "352x288", 40, clip->args), s, &error)) << error;
+    EXPECT_TRUE(readClip(planClipPath(clip), s, &error)) << error;
     return s;
 }
 
@@ -612,7 +618,7 @@ TEST(GopStructure, DamagedHeaders)
 {
     for (const PlanClip* clip : {&kOpenMpeg2, &kIdrH264, &kOpenH264}) {
         ClipPackets packets;
-        ASSERT_TRUE(readPackets(folder()->path + "/" + clip->file, &packets));
+        ASSERT_TRUE(readPackets(planClipPath(clip), &packets));
         GopStructure fresh;
         std::string error;
         ASSERT_TRUE(gopInit(&fresh, packets.par, packets.name, &error)) << error;
@@ -677,7 +683,7 @@ TEST(GopStructure, BrokenHeadersWorded)
     };
     for (const auto& c : cases) {
         ClipPackets packets;
-        ASSERT_TRUE(readPackets(folder()->path + "/" + c.clip->file, &packets));
+        ASSERT_TRUE(readPackets(planClipPath(c.clip), &packets));
         GopStructure s;
         std::string error;
         ASSERT_TRUE(gopInit(&s, packets.par, packets.name, &error)) << error;
