@@ -356,7 +356,7 @@ bool h264Sps(GopStructure* s, const uint8_t* nal, int size)
         p == 128 || p == 138 || p == 139 || p == 134 || p == 135) {
         sps.chromaFormat = (int)bitsUe(&b);
         if (sps.chromaFormat == 3)
-            bitsRead(&b, 1);
+            sps.separatePlanes = bitsRead(&b, 1);
         sps.bitDepth = (int)bitsUe(&b) + 8;
         bitsUe(&b);
         bitsRead(&b, 1);
@@ -550,6 +550,8 @@ bool h264Slice(const GopStructure* s, const uint8_t* nal, int size, bool idr, Sl
     if (!sps->seen)
         return false;
     out->sps = sps;
+    if (sps->separatePlanes)
+        bitsRead(&b, 2);  // colour_plane_id
     out->frameNum = (int)bitsRead(&b, sps->log2MaxFrameNum);
     if (!sps->frameMbsOnly) {
         out->field = bitsRead(&b, 1);

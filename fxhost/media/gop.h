@@ -81,6 +81,7 @@ struct GopH264Sps {
     bool seen = false;
     int profile = 0, constraints = 0, level = 0;
     int chromaFormat = 1, bitDepth = 8;
+    bool separatePlanes = false;  // 4:4:4 coded as three pictures
     int log2MaxFrameNum = 4, pocType = 0, log2MaxPocLsb = 4;
     int maxRefFrames = 0;
     bool frameMbsOnly = true, mbaff = false;
