@@ -1179,15 +1179,22 @@ void gopEncoderSetup(const GopSettings* g, AVCodecContext* e, AVDictionary** opt
         if (g->lowDelay)
             e->flags |= AV_CODEC_FLAG_LOW_DELAY;
         e->intra_dc_precision = g->intraDcPrecision - 8;
-        // The sequence header's rate is the encoder's maximum, and its buffer the VBV's.
-        e->rc_max_rate = g->bitRate;
-        e->bit_rate = g->constantRate                                     ? g->bitRate
-                      : g->averageRate > 0 && g->averageRate < g->bitRate ? g->averageRate
-                                                                          : g->bitRate / 4 * 3;
-        if (g->constantRate)
-            e->rc_min_rate = g->bitRate;
-        e->rc_buffer_size = (int)std::min<int64_t>(g->bufferSize, INT32_MAX);
-        e->rc_initial_buffer_occupancy = e->rc_buffer_size * 3 / 4;
+        // The sequence header's rate is the encoder's maximum, and its buffer the
+        // VBV's; a rate the buffer cannot take a frame of is none stated (FFmpeg
+        // writes the largest there is where it was given none).
+        const bool stated = g->bitRate * g->rate.den <= g->bufferSize * g->rate.num;
+        const int64_t average =
+            g->averageRate > 0 && (g->averageRate < g->bitRate || !stated) ? g->averageRate : 0;
+        if (stated) {
+            e->rc_max_rate = g->bitRate;
+            e->bit_rate = g->constantRate ? g->bitRate : average ? average : g->bitRate / 4 * 3;
+            if (g->constantRate)
+                e->rc_min_rate = g->bitRate;
+            e->rc_buffer_size = (int)std::min<int64_t>(g->bufferSize, INT32_MAX);
+            e->rc_initial_buffer_occupancy = e->rc_buffer_size * 3 / 4;
+        } else if (average) {
+            e->bit_rate = average;
+        }
         if (g->customIntra || g->customInter) {
             // FFmpeg's matrices are in natural order, as the record keeps them.
             av_freep(&e->intra_matrix);

@@ -15,6 +15,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/crc.h>
 #include <libavutil/log.h>
 }
 
@@ -1032,6 +1033,158 @@ TEST(GopSettings, TimecodeOfAFrame)
     settings.rate = AVRational{30000, 1001};
     settings.timecode = "01:00:59;29";
     EXPECT_EQ(gopTimecodeAt(&settings, 1), "01:01:00;02");  // frames 0 and 1 are dropped
+}
+
+// A checksum of each picture a decoder gives for `packets`, in its output order.
+std::vector<uint32_t> decodedSums(const AVCodecParameters* par,
+                                  const std::vector<std::vector<uint8_t>>& packets)
+{
+    std::vector<uint32_t> sums;
+    AVCodecContext* d = avcodec_alloc_context3(avcodec_find_decoder(par->codec_id));
+    avcodec_parameters_to_context(d, par);
+    d->thread_count = 1;
+    EXPECT_GE(avcodec_open2(d, nullptr, nullptr), 0);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const AVCRC* crc = av_crc_get_table(AV_CRC_32_IEEE);
+    auto drain = [&]() {
+        while (avcodec_receive_frame(d, frame) >= 0) {
+            uint32_t sum = 0;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int shift = plane ? 1 : 0;  // 4:2:0
+                for (int y = 0; y < frame->height >> shift; ++y)
+                    sum = av_crc(crc, sum, frame->data[plane] + (size_t)y * frame->linesize[plane],
+                                 frame->width >> shift);
+            }
+            sums.push_back(sum);
+            av_frame_unref(frame);
+        }
+    };
+    for (const std::vector<uint8_t>& bytes : packets) {
+        av_new_packet(packet, (int)bytes.size());
+        memcpy(packet->data, bytes.data(), bytes.size());
+        EXPECT_GE(avcodec_send_packet(d, packet), 0);
+        av_packet_unref(packet);
+        drain();
+    }
+    avcodec_send_packet(d, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&d);
+    return sums;
+}
+
+// The encoded run of a plan: its source packets decoded, its frames encoded
+// with the stream's settings.
+std::vector<std::vector<uint8_t>> encodedRun(const ClipPackets* clip, const GopStructure* s,
+                                             const GopSegment* run, const char* encoder)
+{
+    GopSettings settings;
+    std::string error;
+    EXPECT_TRUE(gopSettings(s, &settings, &error)) << error;
+    std::map<int64_t, int> frameOf;  // by PTS
+    for (const GopPicture& p : s->pictures)
+        frameOf[p.pts] = p.display;
+    AVCodecContext* d = avcodec_alloc_context3(avcodec_find_decoder(clip->par->codec_id));
+    avcodec_parameters_to_context(d, clip->par);
+    EXPECT_GE(avcodec_open2(d, nullptr, nullptr), 0);
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
+    AVCodecContext* e = avcodec_alloc_context3(codec);
+    AVDictionary* options = nullptr;
+    gopEncoderSetup(&settings, e, &options);
+    EXPECT_GE(avcodec_open2(e, codec, &options), 0);
+    av_dict_free(&options);
+    std::vector<std::vector<uint8_t>> out;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto encode = [&](const AVFrame* f) {
+        avcodec_send_frame(e, f);
+        while (avcodec_receive_packet(e, packet) >= 0) {
+            out.emplace_back(packet->data, packet->data + packet->size);
+            av_packet_unref(packet);
+        }
+    };
+    auto decode = [&](const AVPacket* in) {
+        avcodec_send_packet(d, in);
+        while (avcodec_receive_frame(d, frame) >= 0) {
+            const int f = frameOf[frame->best_effort_timestamp];
+            if (f >= run->first && f <= run->last) {
+                frame->pts = f;
+                frame->pict_type = AV_PICTURE_TYPE_NONE;
+                encode(frame);
+            }
+            av_frame_unref(frame);
+        }
+    };
+    for (int i = run->decodeFirst; i <= run->decodeLast; ++i) {
+        av_new_packet(packet, (int)clip->packets[i].size());
+        memcpy(packet->data, clip->packets[i].data(), clip->packets[i].size());
+        packet->pts = clip->pts[i];
+        decode(packet);
+        av_packet_unref(packet);
+    }
+    decode(nullptr);
+    encode(nullptr);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&e);
+    avcodec_free_context(&d);
+    return out;
+}
+
+// The output a plan makes, the copied packets and the encoded run, decodes to
+// every frame, each copied one as it was.
+TEST(GopPlan, SplicedStreamDecodes)
+{
+    const PlanClip kIdrH264Ts{"idr.ts", kIdrH264.args};
+    const struct {
+        const PlanClip* clip;
+        int first, last;
+        bool resume;
+        const char* encoder;
+    } cases[] = {
+        {&kOpenMpeg2, 16, 18, false, "mpeg2video"},  // leading B-frames re-encoded
+        {&kOpenMpeg2, 12, 23, false, "mpeg2video"},   {&kOpenMpeg2, 37, 39, false, "mpeg2video"},
+        {&kClosedMpeg2, 13, 16, false, "mpeg2video"}, {&kIdrH264Ts, 14, 14, false, "libx264"},
+        {&kOpenH264, 4, 6, true, "libx264"},  // a copy restarting at a recovery point
+    };
+    av_log_set_level(AV_LOG_ERROR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.clip->file) + " frames " + std::to_string(c.first) + "-" +
+                     std::to_string(c.last));
+        ClipPackets clip;
+        ASSERT_TRUE(readPackets(planClipPath(c.clip), &clip));
+        GopStructure s;
+        std::string error;
+        ASSERT_TRUE(readClip(planClipPath(c.clip), &s, &error)) << error;
+        GopPlanOptions options;
+        options.resumeAtRecoveryPoint = c.resume;
+        std::vector<GopSegment> plan;
+        ASSERT_TRUE(gopPlan(&s, c.first, c.last, &options, &plan, &error)) << error;
+        std::vector<std::vector<uint8_t>> spliced;
+        int a = 0, b = 0;
+        for (const GopSegment& seg : plan) {
+            if (seg.encode) {
+                const std::vector<std::vector<uint8_t>> run =
+                    encodedRun(&clip, &s, &seg, c.encoder);
+                spliced.insert(spliced.end(), run.begin(), run.end());
+                a = seg.first;
+                b = seg.last;
+            } else {
+                spliced.insert(spliced.end(), clip.packets.begin() + seg.first,
+                               clip.packets.begin() + seg.last + 1);
+            }
+        }
+        const std::vector<uint32_t> source = decodedSums(clip.par, clip.packets);
+        const std::vector<uint32_t> output = decodedSums(clip.par, spliced);
+        ASSERT_EQ(source.size(), s.pictures.size());
+        ASSERT_EQ(output.size(), source.size());
+        for (int f = 0; f < (int)source.size(); ++f)
+            if (f < a || f > b) {
+                EXPECT_EQ(output[f], source[f]) << "frame " << f;
+            }
+    }
 }
 
 }  // namespace
