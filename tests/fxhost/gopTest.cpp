@@ -576,6 +576,16 @@ TEST(GopSettings, RoundTripOfTheEncoderSettings)
          "bitRate 50000000, bufferSize 17825792, "
          "constantRate 1, intraVlc 1, intraDcPrecision 10, qScaleType 1, "
          "timecode 00:00:00:00"},
+        // Broadcast 720p: main profile, CAVLC, progressive, B-frames but no
+        // pyramid, CBR HRD.
+        {"broadcast.ts", "1280x720", 52,
+         "-c:v libx264 -preset veryfast -pix_fmt yuv420p -profile:v main -level:v 3.1 "
+         "-x264-params keyint=25:min-keyint=25:scenecut=0:bframes=2:b-adapt=0:b-pyramid=none:"
+         "ref=2:cabac=0:weightp=0:nal-hrd=cbr:bitrate=6000:vbv-maxrate=6000:vbv-bufsize=3000",
+         "libx264",
+         "codec 2, width 1280, height 720, format 0, rate 25/1, aspect 1/1, profile 77, "
+         "level 31, gopLength 25, anchorDistance 3, bitRate 6000000, bufferSize 3000000, "
+         "constantRate 1, refFrames 2, bFrames 2, nalHrd 1"},
         // AVCHD 1080i: libx264 high profile, MBAFF top field first, B-pyramid,
         // VBR HRD, in M2TS.
         {"avchd.m2ts", "1920x1080", 25,
