@@ -173,6 +173,7 @@ struct GopSettings {
     AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
     bool fullRange = false;
+    int videoFormat = 5;  // 5: unspecified
     bool interlaced = false, topFieldFirst = false;
     int profile = 0, level = 0;  // MPEG-2: FFmpeg's numbers; H.264: profile_idc, level_idc
     int gopLength = 0;           // N: pictures from one GOP start to the next
@@ -195,7 +196,6 @@ struct GopSettings {
     int refFrames = 0, bFrames = 0;
     bool bPyramid = false;
     bool weightedPred = false;
-    int videoFormat = 5;
     bool nalHrd = false;
 };
 
