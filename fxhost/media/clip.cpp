@@ -15,7 +15,7 @@ extern "C" {
 }
 
 #include "fxhost/media/avtext.h"
-#include "fxhost/render/timeline.h"
+#include "fxhost/job/timeline.h"
 
 namespace {
 

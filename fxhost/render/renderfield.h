@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/y4m/y4m.h"
 #include "fxhost/plugin/plugin.h"
 
 // Sends the plug-in its open message, before the first render; a plug-in that

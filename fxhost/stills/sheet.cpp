@@ -2,7 +2,7 @@
 
 #include <stdio.h>
 
-#include "fxhost/media/y4m/shape.h"
+#include "fxhost/y4m/shape.h"
 #include "fxhost/render/renderfield.h"
 #include "fxhost/stills/label.h"
 #include "fxhost/stills/testpictures.h"

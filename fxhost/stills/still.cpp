@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "fxhost/media/y4m/shape.h"
+#include "fxhost/y4m/shape.h"
 #include "fxhost/render/fields.h"
 #include "fxhost/render/framefeed.h"
 #include "fxhost/render/outputframe.h"
