@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fxhost/job/suggest.h"
+#include "fxhost/job/timeline.h"
 #include "fxhost/packwipe/packwipe.h"
 #include "fxhost/plugin/texts.h"
-#include "fxhost/job/timeline.h"
 
 namespace {
 

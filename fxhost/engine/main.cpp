@@ -17,16 +17,16 @@
 #include "fxhost/cmdline/cmdline.h"
 #include "fxhost/job/job.h"
 #include "fxhost/job/suggest.h"
-#include "fxhost/y4m/y4m.h"
+#include "fxhost/job/timeline.h"
 #include "fxhost/packwipe/packwipe.h"
 #include "fxhost/plugin/plugin.h"
 #include "fxhost/plugin/renderer.h"
 #include "fxhost/plugin/texts.h"
 #include "fxhost/render/render.h"
-#include "fxhost/job/timeline.h"
 #include "fxhost/stills/demo.h"
 #include "fxhost/stills/sheet.h"
 #include "fxhost/stills/still.h"
+#include "fxhost/y4m/y4m.h"
 
 // The packed wipes' template, embedded at build time (packedTemplate.cpp).
 extern const uint8_t packedTemplate[];

@@ -22,9 +22,9 @@ extern "C" {
 #include "fxhost/media/framepool.h"
 #include "fxhost/media/outputio.h"
 #include "fxhost/media/spanencode.h"
-#include "fxhost/y4m/output.h"
 #include "fxhost/render/progress.h"
 #include "fxhost/render/renderplan.h"
+#include "fxhost/y4m/output.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ struct Render {
     MuxerOutput output;  // the muxer's writes into out
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
-    EncoderLike like;                 // how it was set up
-    int64_t frameBytes = 0;           // D-10's: every frame's size
+    EncoderLike like;        // how it was set up
+    int64_t frameBytes = 0;  // D-10's: every frame's size
     // The span's frames on encoders of their own, on threads; frames put to it.
     EncodePool* pool = nullptr;
     SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures

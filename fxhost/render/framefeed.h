@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/y4m/y4m.h"
 #include "fxhost/job/timeline.h"
+#include "fxhost/y4m/y4m.h"
 
 struct FrameSource {
     Y4mReader reader;

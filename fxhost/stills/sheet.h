@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fxhost/job/job.h"
-#include "fxhost/y4m/output.h"
 #include "fxhost/plugin/plugin.h"
 #include "fxhost/render/fields.h"
 #include "fxhost/stills/picture.h"
+#include "fxhost/y4m/output.h"
 
 // What a sheet's tiles are made of.
 struct SheetPictures {
