@@ -88,8 +88,8 @@ const unsigned kWriters =
 const unsigned kTimed = FOR(CMD_RENDER) | FOR(CMD_FRAME);
 
 // How an option is given: with a value, with a value that adds to a list each
-// time, or alone.
-enum OptionKind { OPTION_VALUE, OPTION_LIST, OPTION_SWITCH };
+// time, alone, or alone or with =VALUE.
+enum OptionKind { OPTION_VALUE, OPTION_LIST, OPTION_SWITCH, OPTION_OPTIONAL };
 
 // The destination in the job and the one parser of its type: setting the field
 // from the text, or failing with a message that names the option and the value.
@@ -168,6 +168,16 @@ bool parseValue(const std::string& v, EngineChoice* engine, std::string* takes)
 bool parseValue(const std::string& v, AudioFade* fade, std::string* takes)
 {
     return parseChoice(&kAudioFadeChoices, v, fade, takes);
+}
+
+// Alone, the plan in words.
+bool parseValue(const std::string& v, PlanPrint* print, std::string* takes)
+{
+    if (v.empty()) {
+        *print = PLAN_PRINT_TEXT;
+        return true;
+    }
+    return parseChoice(&kPlanPrintChoices, v, print, takes);
 }
 
 bool parseValue(const std::string& v, FieldOrder* order, std::string* takes)
@@ -343,6 +353,14 @@ const OptionDecl kOptions[] = {
      "the audio encoder's bit rate, where it has one (192k)"},
     {"--audio-fade", nullptr, "CURVE", into<&Job::audioFade>(), FOR(CMD_RENDER),
      "how a transition's audio crosses over: linear (default) or equal-power"},
+    {"--plan",
+     nullptr,
+     "[=json]",
+     {OPTION_OPTIONAL, setField<&Job::plan>},
+     FOR(CMD_RENDER),
+     "into a media file: print what the render would do (the output's streams, the frames "
+     "copied, rendered and re-encoded, and why) and write nothing; --plan=json the same as "
+     "JSON"},
     {"--field-order", nullptr, "ORDER", into<&Job::fieldOrder>(), kTimed | FOR(CMD_SHEET),
      "take media clips that state no field order, or progressive ones, as interlaced: "
      "tff (top field first) or bff"},
@@ -393,7 +411,7 @@ std::string optionNames(const OptionDecl* o)
     std::string s = o->shortName ? std::string(o->shortName) + ", " : "    ";
     s += o->longName;
     if (o->value)
-        s += std::string(" ") + o->value;
+        s += (o->dest.kind == OPTION_OPTIONAL ? "" : " ") + std::string(o->value);
     return s;
 }
 
@@ -503,7 +521,7 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
         Given g = {decl, name, ""};
         if (decl->value && eq != std::string::npos) {
             g.value = a.substr(eq + 1);
-        } else if (decl->value) {
+        } else if (decl->value && decl->dest.kind != OPTION_OPTIONAL) {
             if (i + 1 >= argc) {
                 error = name + " needs a value (" + decl->value + ")";
                 break;

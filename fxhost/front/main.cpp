@@ -62,7 +62,8 @@ bool mediaJob(const CommandLine* line)
     const Job* job = &line->job;
     if (line->command != CMD_RENDER && line->command != CMD_FRAME && line->command != CMD_SHEET)
         return false;
-    if (!job->videoCodec.empty() || !job->audioCodec.empty() || job->audioBitRate > 0)
+    if (!job->videoCodec.empty() || !job->audioCodec.empty() || job->audioBitRate > 0 ||
+        job->plan != PLAN_PRINT_NONE)
         return true;
     if (line->command == CMD_RENDER && mediaOutput(job->output))
         return true;
@@ -97,6 +98,14 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
     if (line->command == CMD_RENDER && mediaOutput(job->output)) {
         if (job->clips.empty() || job->clips.size() > 2)
             return fail("render takes one or two input clips");
+        if (job->plan != PLAN_PRINT_NONE) {
+            MediaPlan plan;
+            if (!mediaPlan(job, job->clips.size() == 2, &plan, &error))
+                return fail(error);
+            fputs((job->plan == PLAN_PRINT_JSON ? planJson(&plan) : planText(&plan)).c_str(),
+                  stdout);
+            return 0;
+        }
         RenderEngine engine;
         if (!engineI386(&engine, &error))
             return fail(error);
@@ -104,10 +113,12 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
     }
     // A still, a sheet, or a render into YUV4MPEG2: the i386 program's own
     // commands, the media clips fed to it as YUV4MPEG2.
-    if (!job->videoCodec.empty() || !job->audioCodec.empty() || job->audioBitRate > 0)
+    if (!job->videoCodec.empty() || !job->audioCodec.empty() || job->audioBitRate > 0 ||
+        job->plan != PLAN_PRINT_NONE)
         return fail(std::string(!job->videoCodec.empty()   ? "-c:v"
                                 : !job->audioCodec.empty() ? "-c:a"
-                                                           : "-b:a") +
+                                : job->audioBitRate > 0    ? "-b:a"
+                                                           : "--plan") +
                     " is for a media output; " + job->output + " is YUV4MPEG2");
     std::vector<std::string> media;
     for (const std::string& clip : job->clips)

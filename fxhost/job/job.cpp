@@ -32,6 +32,7 @@ namespace {
 const char* const kEngineWords[] = {"", "plugin", "native", "auto"};
 const char* const kAudioFadeWords[] = {"", "linear", "equal-power"};
 const char* const kFieldOrderWords[] = {"", "tff", "bff"};
+const char* const kPlanPrintWords[] = {"", "text", "json"};
 
 }  // namespace
 
@@ -42,6 +43,7 @@ const char* const kFieldOrderWords[] = {"", "tff", "bff"};
 const Choices kEngineChoices = CHOICES(kEngineWords);
 const Choices kAudioFadeChoices = CHOICES(kAudioFadeWords);
 const Choices kFieldOrderChoices = CHOICES(kFieldOrderWords);
+const Choices kPlanPrintChoices = CHOICES(kPlanPrintWords);
 #undef CHOICES
 
 int choiceOf(const Choices* choices, const std::string& word)

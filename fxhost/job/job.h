@@ -42,6 +42,9 @@ extern const Choices kEngineChoices;
 // How a transition's audio crosses over (unset: linear).
 enum AudioFade { AUDIO_FADE_UNSET, AUDIO_FADE_LINEAR, AUDIO_FADE_EQUAL_POWER };
 extern const Choices kAudioFadeChoices;
+// What --plan prints: nothing (the render is done), the plan in words, or as JSON.
+enum PlanPrint { PLAN_PRINT_NONE, PLAN_PRINT_TEXT, PLAN_PRINT_JSON };
+extern const Choices kPlanPrintChoices;
 // --field-order's words for FieldOrder's values ("tff", "bff").
 extern const Choices kFieldOrderChoices;
 
@@ -69,6 +72,7 @@ struct Job {
     std::string videoCodec, audioCodec;
     int64_t audioBitRate = 0;
     AudioFade audioFade = AUDIO_FADE_UNSET;  // a transition's audio crossfade
+    PlanPrint plan = PLAN_PRINT_NONE;        // --plan: the render's plan printed instead
     // Options of the -c:v encoder, by their FFmpeg names ("b", "g", "x264-params").
     std::vector<ParamSetting> encoderOptions;
     // A media clip's field order where it states none: top or bottom first

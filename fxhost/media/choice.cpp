@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "fxhost/media/launch.h"
+#include "fxhost/media/plugincheck.h"
 #include "fxhost/native/known.h"
 #include "fxhost/plugin/plugin.h"
-
-#ifndef FXHOST_PLUGIN_DIR
-#define FXHOST_PLUGIN_DIR "plugins"
-#endif
 
 namespace {
 
@@ -25,11 +22,7 @@ bool jobPlugins(const CommandLine* line, std::vector<std::string>* files)
     files->clear();
     if (line->command == CMD_PACK_WIPE)
         return true;
-    std::string dir = job->pluginDir;
-    if (dir.empty()) {
-        const char* set = getenv("FXHOST_PLUGIN_DIR");  // an installed tree's, or the user's
-        dir = set && *set ? set : FXHOST_PLUGIN_DIR;
-    }
+    const std::string dir = pluginDirOf(job);
     std::string path, error;
     if (line->command == CMD_LIST || line->command == CMD_DEMO)
         return pluginFiles(dir, files, &error);

@@ -21,6 +21,8 @@ extern "C" {
 #include "fxhost/media/framehead.h"
 #include "fxhost/media/framepool.h"
 #include "fxhost/media/outputio.h"
+#include "fxhost/media/plan.h"
+#include "fxhost/media/plugincheck.h"
 #include "fxhost/media/spanencode.h"
 #include "fxhost/render/progress.h"
 #include "fxhost/render/renderplan.h"
@@ -33,14 +35,13 @@ struct Render {
     bool transition = true;
     MediaClip a, b;
     int64_t offset = 0, span = 0, total = 0;
-    bool copyA = false, copyB = false;  // outside the span, packets copied
+    MediaPlan plan;  // what it does, decided before the output is opened
     AVFormatContext* muxer = nullptr;
     OutputFile out;
     MuxerOutput output;  // the muxer's writes into out
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
-    EncoderLike like;        // how it was set up
-    int64_t frameBytes = 0;  // D-10's: every frame's size
+    EncoderLike like;  // how it was set up
     // The span's frames on encoders of their own, on threads; frames put to it.
     EncodePool* pool = nullptr;
     SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures
@@ -296,17 +297,17 @@ bool writeEncoded(Render* r, AVPacket* packet, std::string* error)
 {
     // Pictures that stand alone are never reordered: each is decoded when shown,
     // as the copied ones around it are.
-    if (r->copyA)
+    if (r->plan.output.copyA)
         packet->dts = packet->pts;
     // D-10's frames are all of one size: one short of it ends in zero bytes, which
     // MPEG-2 takes before a start code.
     const int size = packet->size;
-    if (r->frameBytes > size) {
-        if (av_grow_packet(packet, (int)(r->frameBytes - size)) < 0) {
+    if (r->plan.output.frameBytes > size) {
+        if (av_grow_packet(packet, (int)(r->plan.output.frameBytes - size)) < 0) {
             *error = "out of memory";
             return false;
         }
-        memset(packet->data + size, 0, (size_t)(r->frameBytes - size));
+        memset(packet->data + size, 0, (size_t)(r->plan.output.frameBytes - size));
     }
     av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
     packet->stream_index = r->video->index;
@@ -485,8 +486,8 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     SpanFeed feed;
     feed.r = r;
     // Copied frames follow the span: its decoding takes only the span's packets.
-    feed.limitA = r->copyA ? r->offset + r->span : -1;
-    feed.limitB = r->copyB ? r->span : -1;
+    feed.limitA = r->plan.output.copyA ? r->offset + r->span : -1;
+    feed.limitB = r->plan.output.copyB ? r->span : -1;
     SpanSource source{&feed, spanNext};
     SpanSink sink{r, spanPut};
     // A's frame and B's are decoded in turn and let go once converted: one set of
@@ -498,7 +499,7 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     }
     // Frames that stand alone, between copied ones, are encoded on threads, each
     // with an encoder of its own.
-    const int encoders = r->copyA ? encodePoolSize(r->encoder) : 1;
+    const int encoders = r->plan.output.copyA ? encodePoolSize(r->encoder) : 1;
     if (encoders > 1) {
         r->pool = encodePoolOpen(r->encoder->codec, &r->like, encoders, r->info.width,
                                  r->info.height, r->info.order, error);
@@ -520,7 +521,7 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
         return ok;
     }
     // Copied packets come next: every encoded one goes out first.
-    const bool copyNext = r->transition ? r->copyB : r->copyA;
+    const bool copyNext = r->transition ? r->plan.output.copyB : r->plan.output.copyA;
     if (ok && copyNext) {
         avcodec_send_frame(r->encoder, nullptr);
         ok = writeVideoPackets(r, error);
@@ -555,6 +556,13 @@ bool openCopy(Render* r, Render::Track* t, int track, std::string* error)
     return true;
 }
 
+// A line on a choice of the plan: said as it is made, and kept in the plan.
+void note(Render* r, const std::string& text)
+{
+    fprintf(stderr, "fxhost: %s\n", text.c_str());
+    r->plan.output.notes.push_back(text);
+}
+
 // A D-10 clip's output in MXF stays D-10 (FFmpeg's mxf_d10 muxer: its label, every
 // frame of one size) where that muxer holds what the output carries: A's codec
 // and at most one audio stream, of 16- or 24-bit PCM. Else the generic muxer, with
@@ -578,12 +586,13 @@ const AVOutputFormat* d10Format(Render* r, const AVOutputFormat* format)
             : nullptr;
     if (!why)
         return av_guess_format("mxf_d10", nullptr, nullptr);
-    fprintf(stderr, "fxhost: %s: written as generic MXF, not D-10 as %s is: %s\n",
-            job->output.c_str(), r->a.name.c_str(), why);
+    note(r, job->output + ": written as generic MXF, not D-10 as " + r->a.name + " is: " + why);
     return format;
 }
 
-bool openOutput(Render* r, RenderEngine* engine, std::string* error)
+// The output's container, codec, copy policy and streams: every refusal comes
+// here, before the file exists.
+bool planOutput(Render* r, std::string* error)
 {
     const Job* job = r->job;
     const AVOutputFormat* format = av_guess_format(nullptr, job->output.c_str(), nullptr);
@@ -620,31 +629,36 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
         format = d10Format(r, format);
     const bool d10 = !strcmp(format->name, "mxf_d10");
     if (d10)
-        r->frameBytes = encoderFrameBytes(par->bit_rate, r->a.rate);
-    r->copyA = sameCodec && r->a.intraOnly;
-    if (sameCodec && !r->a.intraOnly)
-        fprintf(stderr,
-                "fxhost: %s is long-GOP video (%s): the whole video is re-encoded this time\n",
-                r->a.name.c_str(), avcodec_get_name(par->codec_id));
-    if (r->transition && r->copyA) {
+        r->plan.output.frameBytes = encoderFrameBytes(par->bit_rate, r->a.rate);
+    OutputPlan* plan = &r->plan.output;
+    plan->copyA = sameCodec && r->a.intraOnly;
+    if (!sameCodec)
+        plan->whyNotA = "-c:v " + job->videoCodec + ": the whole video is re-encoded";
+    if (sameCodec && !r->a.intraOnly) {
+        plan->whyNotA = "long-GOP: the whole video is re-encoded";
+        note(r, r->a.name + " is long-GOP video (" + avcodec_get_name(par->codec_id) +
+                    "): the whole video is re-encoded this time");
+    }
+    plan->whyNotB = plan->whyNotA;
+    if (r->transition && r->plan.output.copyA) {
         std::string why = r->b.intraOnly
                               ? encoderDiffers(par, r->b.format->streams[r->b.video]->codecpar)
                               : "it is long-GOP video";
         // D-10's frames are all of one size, which only D-10's own are sure to be.
         if (why.empty() && d10 && !mxfIsD10(r->b.path))
             why = "it is not D-10, as the output is";
-        r->copyB = why.empty();
-        if (!r->copyB)
-            fprintf(stderr, "fxhost: %s: its frames are re-encoded, as %s\n", r->b.name.c_str(),
-                    why.c_str());
+        plan->copyB = why.empty();
+        if (!plan->copyB) {
+            plan->whyNotB = "re-encoded, as " + why;
+            note(r, r->b.name + ": its frames are re-encoded, as " + why);
+        }
     }
-    // The output file: checked and opened before anything is written.
-    OutputRules rules = jobOutputRules(job);
-    if (!outputOpen(&r->out, job->output, &rules, error))
-        return false;
+    // The streams, on a muxer that has no file yet.
     avformat_alloc_output_context2(&r->muxer, format, nullptr, nullptr);
-    if (!r->muxer || !muxerOutputOpen(&r->output, &r->out, r->muxer, error))
+    if (!r->muxer) {
+        *error = "out of memory";
         return false;
+    }
     r->video = avformat_new_stream(r->muxer, nullptr);
     EncoderLike like;
     like.name = r->a.name;
@@ -659,7 +673,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     like.options = &job->encoderOptions;
     if (sameCodec) {
         like.firstFrame = &r->a.firstPacket;
-        like.startFrame = r->copyA ? r->offset : 0;
+        like.startFrame = r->plan.output.copyA ? r->offset : 0;
     }
     r->like = like;
     r->encoder = encoderOpenLike(codec, &like, error);
@@ -673,14 +687,15 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     // Packets of A's stream and encoded ones stand together only under one stream
     // header.
     const AVCodecContext* e = r->encoder;
-    if (r->copyA && !encoderSameHeader(e, par)) {
-        fprintf(stderr,
-                "fxhost: %s: the encoder's stream header differs from the clip's: the whole "
-                "video is re-encoded\n",
-                r->a.name.c_str());
-        r->copyA = r->copyB = false;
+    if (plan->copyA && !encoderSameHeader(e, par)) {
+        note(r, r->a.name +
+                    ": the encoder's stream header differs from the clip's: the whole video is "
+                    "re-encoded");
+        plan->copyA = plan->copyB = false;
+        plan->whyNotA = plan->whyNotB =
+            "the encoder's stream header differs from A's: the whole video is re-encoded";
     }
-    if (r->copyA) {
+    if (r->plan.output.copyA) {
         avcodec_parameters_copy(r->video->codecpar, par);
         unsigned tag = 0;
         if (format->codec_tag &&
@@ -722,12 +737,10 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
         if (own == references[0]->codecpar->codec_id || containerHolds(format, own))
             continue;
         audioLike[k] = references[0];
-        fprintf(stderr,
-                "fxhost: %s: its audio stream %zu is written as %s's first is (%s): %s does not "
-                "say it holds %s\n",
-                r->b.name.c_str(), k + 1, r->a.name.c_str(),
-                avcodec_get_name(references[0]->codecpar->codec_id), format->name,
-                avcodec_get_name(own));
+        note(r, r->b.name + ": its audio stream " + std::to_string(k + 1) + " is written as " +
+                    r->a.name + "'s first is (" +
+                    avcodec_get_name(references[0]->codecpar->codec_id) + "): " + format->name +
+                    " does not say it holds " + avcodec_get_name(own));
     }
     // A codec the container says it cannot hold is refused before anything is
     // written, naming one it holds.
@@ -810,7 +823,38 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
         if (!r->tracks[k].copyB)
             audioDemuxLeave(&r->copiedB, (int)k);
     }
-    (void)engine;
+    plan->path = job->output;
+    plan->container = format->name;
+    plan->videoCodec = codec->name;
+    plan->width = e->width;
+    plan->height = e->height;
+    for (size_t k = 0; k < r->tracks.size(); ++k) {
+        const Render::Track* t = &r->tracks[k];
+        const AVStream* stream = t->out.stream;
+        AudioPlan a;
+        a.codec = avcodec_get_name(stream->codecpar->codec_id);
+        a.rate = stream->codecpar->sample_rate;
+        char layout[128] = "";
+        av_channel_layout_describe(&stream->codecpar->ch_layout, layout, sizeof layout);
+        a.layout = layout;
+        const AVDictionaryEntry* language = av_dict_get(stream->metadata, "language", nullptr, 0);
+        a.language = language ? language->value : "";
+        a.copyA = t->copy;
+        a.copyB = t->copyB;
+        a.source = std::string(k < ofA ? "A" : "B") + "'s stream " + std::to_string(k + 1);
+        plan->audio.push_back(a);
+    }
+    return true;
+}
+
+// The output file, opened once the plan is made, and its header.
+bool openFile(Render* r, std::string* error)
+{
+    const Job* job = r->job;
+    OutputRules rules = jobOutputRules(job);
+    if (!outputOpen(&r->out, job->output, &rules, error) ||
+        !muxerOutputOpen(&r->output, &r->out, r->muxer, error))
+        return false;
     const int err = avformat_write_header(r->muxer, nullptr);
     if (err < 0) {
         *error = job->output + ": cannot write its header: " + avErrorText(err);
@@ -819,7 +863,8 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     return true;
 }
 
-bool run(Render* r, RenderEngine* engine, std::string* error)
+// The plan: the plug-in, the span, the output. Nothing is written.
+bool makePlan(Render* r, std::string* error)
 {
     const Job* job = r->job;
     const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
@@ -850,7 +895,25 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
         r->span = plan.span.frames;
         r->total = r->a.frames;
     }
-    if (!openOutput(r, engine, error))
+    MediaPlan* p = &r->plan;
+    p->transition = r->transition;
+    p->clips[0] = r->a.name;
+    p->clipFrames[0] = r->a.frames;
+    if (r->transition) {
+        p->clips[1] = r->b.name;
+        p->clipFrames[1] = r->b.frames;
+    }
+    p->settings = job->settings;
+    if (!planOutput(r, error))
+        return false;
+    planSegments(p, r->offset, r->span);
+    return true;
+}
+
+bool run(Render* r, RenderEngine* engine, std::string* error)
+{
+    const Job* job = r->job;
+    if (!openFile(r, error))
         return false;
     r->decoded = av_frame_alloc();
     r->progress.copied = 0;
@@ -858,13 +921,13 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
                   av_q2d(r->a.rate));
     // Before the span: A.
     for (int64_t n = 0; n < r->offset; ++n)
-        if (!(r->copyA ? copyPacket(r, &r->a, error) : reencodeFrame(r, &r->a, error)))
+        if (!(r->plan.output.copyA ? copyPacket(r, &r->a, error) : reencodeFrame(r, &r->a, error)))
             return false;
     if (!renderSpan(r, engine, error))
         return false;
     // After it: the rest of B, or of A.
     MediaClip* rest = r->transition ? &r->b : &r->a;
-    const bool copyRest = r->transition ? r->copyB : r->copyA;
+    const bool copyRest = r->transition ? r->plan.output.copyB : r->plan.output.copyA;
     while (r->written < r->total)
         if (!(copyRest ? copyPacket(r, rest, error) : reencodeFrame(r, rest, error)))
             return false;
@@ -893,29 +956,22 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
 
 }  // namespace
 
-bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error,
-                 Progress* counts)
+namespace {
+
+// The plug-in, the clips' headers, then the plan.
+bool prepare(Render* r, const Job* job, bool transition, std::string* error)
 {
-    Render* r = new Render;
     r->job = job;
     r->transition = transition;
     r->equalPower = job->audioFade == AUDIO_FADE_EQUAL_POWER;
-    bool ok = mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
-              (!transition || adviceOpenB(&r->b, &r->a, job->clips[1], job->fieldOrder, error));
-    ok = ok && run(r, engine, error);
-    if (!ok)
-        muxerOutputFailure(&r->output, error);
-    muxerOutputClose(&r->output);
-    if (ok && outputCommit(&r->out, error)) {
-        progressFinish(&r->progress, r->written);
-    } else {
-        progressAbandon(&r->progress);
-        if (!ok)
-            outputAbandon(&r->out);
-        ok = false;
-    }
-    if (counts)
-        *counts = r->progress;
+    return pluginCheck(job, &r->plan.plugin, error) &&
+           mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
+           (!transition || adviceOpenB(&r->b, &r->a, job->clips[1], job->fieldOrder, error)) &&
+           makePlan(r, error);
+}
+
+void renderFree(Render* r)
+{
     avformat_free_context(r->muxer);
     encodePoolClose(r->pool);
     avcodec_free_context(&r->encoder);
@@ -938,5 +994,38 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     mediaClipClose(&r->b);
     sharedFramesFree(r->frames);
     delete r;
+}
+
+}  // namespace
+
+bool mediaPlan(const Job* job, bool transition, MediaPlan* plan, std::string* error)
+{
+    Render* r = new Render;
+    const bool ok = prepare(r, job, transition, error);
+    if (ok)
+        *plan = r->plan;
+    renderFree(r);
+    return ok;
+}
+
+bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error,
+                 Progress* counts)
+{
+    Render* r = new Render;
+    bool ok = prepare(r, job, transition, error) && run(r, engine, error);
+    if (!ok)
+        muxerOutputFailure(&r->output, error);
+    muxerOutputClose(&r->output);
+    if (ok && outputCommit(&r->out, error)) {
+        progressFinish(&r->progress, r->written);
+    } else {
+        progressAbandon(&r->progress);
+        if (!ok)
+            outputAbandon(&r->out);
+        ok = false;
+    }
+    if (counts)
+        *counts = r->progress;
+    renderFree(r);
     return ok;
 }

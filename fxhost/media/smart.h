@@ -10,8 +10,12 @@
 
 #include "fxhost/job/job.h"
 #include "fxhost/media/engine.h"
+#include "fxhost/media/plan.h"
 #include "fxhost/render/progress.h"
 
+// The plan of the render, made as mediaRender makes it, with every refusal, and
+// nothing written.
+bool mediaPlan(const Job* job, bool transition, MediaPlan* plan, std::string* error);
 // `counts`, when given, gets the frames copied, rendered and re-encoded.
 bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::string* error,
                  Progress* counts = nullptr);
