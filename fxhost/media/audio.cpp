@@ -277,7 +277,7 @@ bool frameAdts(AudioOut* out, AVPacket* packet, std::string* error)
     return r >= 0;
 }
 
-bool writePackets(AudioOut* out, AVFormatContext* muxer, std::string* error)
+bool writePackets(AudioOut* out, MuxerOutput* muxer, std::string* error)
 {
     AVPacket* packet = av_packet_alloc();
     int r;
@@ -292,10 +292,8 @@ bool writePackets(AudioOut* out, AVFormatContext* muxer, std::string* error)
         }
         av_packet_rescale_ts(packet, out->encoder->time_base, out->stream->time_base);
         packet->stream_index = out->stream->index;
-        r = av_interleaved_write_frame(muxer, packet);
-        if (r < 0) {
+        if (!muxerWritePacket(muxer, packet, "audio", error)) {
             av_packet_free(&packet);
-            *error = "cannot write the audio: " + avErrorText(r);
             return false;
         }
     }
@@ -308,7 +306,7 @@ bool writePackets(AudioOut* out, AVFormatContext* muxer, std::string* error)
 }
 
 // Encodes the fifo's samples a frame at a time (all of them at the end).
-bool encodeFifo(AudioOut* out, AVFormatContext* muxer, bool last, std::string* error)
+bool encodeFifo(AudioOut* out, MuxerOutput* muxer, bool last, std::string* error)
 {
     const bool variable = out->encoder->frame_size <= 0 ||
                           (out->encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
@@ -579,7 +577,7 @@ bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* referen
     return true;
 }
 
-bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
+bool audioOutWrite(AudioOut* out, MuxerOutput* muxer,
                    const std::vector<std::vector<double>>* planes, int count, std::string* error)
 {
     if (count <= 0)
@@ -631,7 +629,7 @@ bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
     return encodeFifo(out, muxer, false, error);
 }
 
-bool audioOutFinish(AudioOut* out, AVFormatContext* muxer, std::string* error)
+bool audioOutFinish(AudioOut* out, MuxerOutput* muxer, std::string* error)
 {
     if (out->finished || !out->encoder)
         return true;
@@ -720,7 +718,7 @@ int audioPacketsPeek(AudioPackets* p, int64_t* start, int64_t* end, std::string*
     return 1;
 }
 
-bool audioPacketsCopy(AudioPackets* p, AVFormatContext* muxer, AVStream* stream, std::string* error)
+bool audioPacketsCopy(AudioPackets* p, MuxerOutput* muxer, AVStream* stream, std::string* error)
 {
     AVPacket* packet = p->held;
     p->held = nullptr;
@@ -734,13 +732,9 @@ bool audioPacketsCopy(AudioPackets* p, AVFormatContext* muxer, AVStream* stream,
     packet->pos = -1;
     packet->stream_index = stream->index;
     av_packet_rescale_ts(packet, AVRational{1, p->rate}, stream->time_base);
-    const int r = av_interleaved_write_frame(muxer, packet);
+    const bool ok = muxerWritePacket(muxer, packet, "audio", error);
     av_packet_free(&packet);
-    if (r < 0) {
-        *error = "cannot write the audio: " + avErrorText(r);
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 bool audioPacketsPriming(const AudioPackets* p)

@@ -16,6 +16,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "fxhost/media/outputio.h"
+
 // One clip's audio streams, read on a demuxer of their own (the file once for
 // all of them): each stream's packets wait in its queue until its track wants
 // them, which interleaving keeps short.
@@ -58,8 +60,7 @@ struct AudioPackets {
 // or -1 with a message.
 int audioPacketsPeek(AudioPackets* p, int64_t* start, int64_t* end, std::string* error);
 // The packet peeked at into the output's stream, at its place.
-bool audioPacketsCopy(AudioPackets* p, AVFormatContext* muxer, AVStream* stream,
-                      std::string* error);
+bool audioPacketsCopy(AudioPackets* p, MuxerOutput* muxer, AVStream* stream, std::string* error);
 void audioPacketsDrop(AudioPackets* p);
 // Whether the packet peeked at tells its decoder to skip samples at its start.
 bool audioPacketsPriming(const AudioPackets* p);
@@ -135,10 +136,10 @@ bool audioOutOpen(AudioOut* out, AVFormatContext* muxer, const AVStream* referen
 // The audio encoder a name names, or null with a message.
 const AVCodec* audioEncoderNamed(const std::string& name, std::string* error);
 // Encodes planes[channel][0..count) and writes the packets.
-bool audioOutWrite(AudioOut* out, AVFormatContext* muxer,
+bool audioOutWrite(AudioOut* out, MuxerOutput* muxer,
                    const std::vector<std::vector<double>>* planes, int count, std::string* error);
 // The samples left and the encoder's last packets.
-bool audioOutFinish(AudioOut* out, AVFormatContext* muxer, std::string* error);
+bool audioOutFinish(AudioOut* out, MuxerOutput* muxer, std::string* error);
 // AAC packets framed as ADTS from here on, to stand among copied packets that are.
 bool audioOutAdts(AudioOut* out, std::string* error);
 void audioOutClose(AudioOut* out);

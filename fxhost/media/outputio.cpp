@@ -124,6 +124,14 @@ bool muxerOutputOpen(MuxerOutput* m, OutputFile* out, AVFormatContext* muxer, st
     return true;
 }
 
+bool muxerWritePacket(MuxerOutput* m, AVPacket* packet, const char* kind, std::string* error)
+{
+    const int e = av_interleaved_write_frame(m->muxer, packet);
+    if (e < 0)
+        *error = m->out->path + ": cannot write the " + kind + ": " + avErrorText(e);
+    return e >= 0;
+}
+
 bool muxerOutputFlush(MuxerOutput* m, std::string* error)
 {
     avio_flush(m->io);

@@ -25,6 +25,10 @@ struct MuxerOutput {
 
 // Gives the muxer its I/O on the open output file.
 bool muxerOutputOpen(MuxerOutput* m, OutputFile* out, AVFormatContext* muxer, std::string* error);
+// Every packet of the output, video and audio, copied and encoded, goes to the
+// muxer here, on its stream, interleaved. False with the message ("out.mov: cannot
+// write the audio: ..."; kind: "video" or "audio").
+bool muxerWritePacket(MuxerOutput* m, AVPacket* packet, const char* kind, std::string* error);
 // Writes out the muxer's buffer: false with the message when any write failed.
 bool muxerOutputFlush(MuxerOutput* m, std::string* error);
 // For a render that failed: its message is the failed write's, or the muxer's

@@ -140,7 +140,7 @@ int copyPackets(Render* r, Render::Track* t, AudioPackets* p, int64_t before, in
             return 0;
         if (end > endBy)
             return 1;
-        if (!audioPacketsCopy(p, r->muxer, t->out.stream, error))
+        if (!audioPacketsCopy(p, &r->output, t->out.stream, error))
             return -1;
     }
 }
@@ -201,7 +201,7 @@ bool startEncoding(Render* r, Render::Track* t, std::string* error)
     t->history.clear();
     out->pts = runUp;
     t->fed = t->historyEnd;
-    return audioOutWrite(out, r->muxer, &planes, (int)(t->historyEnd - runUp), error);
+    return audioOutWrite(out, &r->output, &planes, (int)(t->historyEnd - runUp), error);
 }
 
 bool finishEncoding(Render* r, Render::Track* t, int64_t before, std::string* error);
@@ -244,7 +244,7 @@ bool writeCopiedTrack(Render* r, Render::Track* t, int64_t n, std::string* error
     if (t->phase == 1) {
         std::vector<std::vector<double>> all;
         if (!mixTrack(r, t, s0, s1, &all, error) ||
-            !audioOutWrite(&t->out, r->muxer, &all, (int)(s1 - s0), error))
+            !audioOutWrite(&t->out, &r->output, &all, (int)(s1 - s0), error))
             return false;
         t->fed = s1;
         // Once the encoder has had what its last packet before B's needs.
@@ -259,7 +259,7 @@ bool writeCopiedTrack(Render* r, Render::Track* t, int64_t n, std::string* error
 // A track's encoded stretch ends: B's packets follow, from `before` on.
 bool finishEncoding(Render* r, Render::Track* t, int64_t before, std::string* error)
 {
-    if (!audioOutFinish(&t->out, r->muxer, error))
+    if (!audioOutFinish(&t->out, &r->output, error))
         return false;
     if (!t->copyB)
         return true;
@@ -280,9 +280,9 @@ bool writeTrack(Render* r, Render::Track* t, int64_t n, std::string* error)
     std::vector<std::vector<double>> all;
     if (!r->transition)
         return audioInRead(&t->a, &all, count, error) &&
-               audioOutWrite(&t->out, r->muxer, &all, count, error);
+               audioOutWrite(&t->out, &r->output, &all, count, error);
     return mixTrack(r, t, s0, s1, &all, error) &&
-           audioOutWrite(&t->out, r->muxer, &all, count, error);
+           audioOutWrite(&t->out, &r->output, &all, count, error);
 }
 
 bool writeAudio(Render* r, int64_t n, std::string* error)
@@ -311,10 +311,7 @@ bool writeEncoded(Render* r, AVPacket* packet, std::string* error)
     }
     av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
     packet->stream_index = r->video->index;
-    const int e = av_interleaved_write_frame(r->muxer, packet);
-    if (e < 0)
-        *error = r->out.path + ": cannot write the video: " + avErrorText(e);
-    return e >= 0;
+    return muxerWritePacket(&r->output, packet, "video", error);
 }
 
 bool writeVideoPackets(Render* r, std::string* error)
@@ -371,11 +368,7 @@ bool copyPacket(Render* r, MediaClip* clip, std::string* error)
         packet->duration = 1;
         packet->pos = -1;
         av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
-        const int e = av_interleaved_write_frame(r->muxer, packet);
-        if (e < 0) {
-            *error = r->out.path + ": cannot write the video: " + avErrorText(e);
-            ok = false;
-        }
+        ok = muxerWritePacket(&r->output, packet, "video", error);
     }
     av_packet_free(&packet);
     if (ok)
@@ -944,7 +937,7 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
     for (Render::Track& t : r->tracks)
         if (!(t.copy && t.phase == 1
                   ? finishEncoding(r, &t, sampleAt(r, t.out.encoder->sample_rate, r->total), error)
-                  : audioOutFinish(&t.out, r->muxer, error)))
+                  : audioOutFinish(&t.out, &r->output, error)))
             return false;
     const int err = av_write_trailer(r->muxer);
     if (err < 0) {
