@@ -13,6 +13,7 @@ extern "C" {
 
 #include "fxhost/media/advice.h"
 #include "fxhost/media/audio.h"
+#include "fxhost/media/audiotracks.h"
 #include "fxhost/media/avtext.h"
 #include "fxhost/media/clip.h"
 #include "fxhost/media/container.h"
@@ -50,248 +51,12 @@ struct Render {
     FieldConvert toEncoder, toPlanar;
     AVFrame* decoded = nullptr;  // for the feeding thread
     AVFrame* encoded = nullptr;  // the main thread's
-    // The audio: a track for each audio stream of A or B (the more of the two),
-    // each A's stream then B's of the same place, silence where a clip has none.
-    AudioDemux demuxA, demuxB;
-    // Compressed audio is copied where it is not mixed, from demuxers of its own:
-    // A's packets before the crossfade, B's after it (all of A's in an effect),
-    // and the stretch between encoded in A's codec, whole packets of it.
-    AudioDemux copiedA, copiedB;
-    struct Track {
-        AudioIn a, b;
-        AudioOut out;  // its stream; its encoder where any of it is encoded
-        bool copy = false, copyB = false;
-        AudioPackets packetsA, packetsB;
-        int phase = 0;  // A's packets, the encoded stretch, B's packets
-        // A's decoded samples of late, [historyEnd - their count, historyEnd), the
-        // run-up of the encoded stretch.
-        std::vector<std::vector<double>> history;
-        int64_t historyEnd = 0;
-        int64_t fed = 0;  // where the encoder's samples end
-    };
-    std::vector<Track> tracks;
-    bool equalPower = false;
+    AudioTracks audio;
     int64_t written = 0;  // output frames
     Progress progress;
     Y4mInfo info;
     AVRational aspect{0, 1};  // A's pixel aspect, the container's or else the codec's
 };
-
-// The sample where output frame n begins.
-int64_t sampleAt(const Render* r, int sampleRate, int64_t n)
-{
-    return av_rescale_rnd(n, (int64_t)sampleRate * r->a.rate.den, r->a.rate.num, AV_ROUND_NEAR_INF);
-}
-
-// Samples [s0, s1) of a track: A's, the crossfade, B's.
-bool mixTrack(Render* r, Render::Track* t, int64_t s0, int64_t s1,
-              std::vector<std::vector<double>>* all, std::string* error)
-{
-    const int rate = t->out.encoder->sample_rate;
-    std::vector<std::vector<double>> mixed, other;
-    const int64_t fadeStart = sampleAt(r, rate, r->offset),
-                  fadeEnd = sampleAt(r, rate, r->offset + r->span);
-    // Each part of the frame's samples from its clip.
-    const int64_t cuts[4] = {s0, std::min(std::max(fadeStart, s0), s1),
-                             std::min(std::max(fadeEnd, s0), s1), s1};
-    all->assign((size_t)t->out.channels, std::vector<double>());
-    for (int part = 0; part < 3; ++part) {
-        const int len = (int)(cuts[part + 1] - cuts[part]);
-        if (len <= 0)
-            continue;
-        if (part == 0 && !audioInRead(&t->a, &mixed, len, error))
-            return false;
-        if (part == 2 && !audioInRead(&t->b, &mixed, len, error))
-            return false;
-        if (part == 1) {
-            if (!audioInRead(&t->a, &mixed, len, error) || !audioInRead(&t->b, &other, len, error))
-                return false;
-            for (int i = 0; i < len; ++i) {
-                double ga, gb;
-                audioFadeGains(r->equalPower, cuts[1] + i - fadeStart, fadeEnd - fadeStart, &ga,
-                               &gb);
-                for (size_t c = 0; c < mixed.size(); ++c)
-                    mixed[c][(size_t)i] = mixed[c][(size_t)i] * ga + other[c][(size_t)i] * gb;
-            }
-        }
-        for (size_t c = 0; c < all->size(); ++c)
-            (*all)[c].insert((*all)[c].end(), mixed[c].begin(), mixed[c].end());
-    }
-    return true;
-}
-
-// Copies a clip's packets that start before `before`, while they end by `endBy`:
-// 1 where one that ends later waits, 0 where none is left to copy before, -1
-// on failure. Packets that end before the output starts are left out, but for
-// those a decoder is told to skip (an encoder's priming, at the clip's start).
-int copyPackets(Render* r, Render::Track* t, AudioPackets* p, int64_t before, int64_t endBy,
-                std::string* error)
-{
-    for (;;) {
-        int64_t start, end;
-        const int got = audioPacketsPeek(p, &start, &end, error);
-        if (got <= 0)
-            return got;
-        if (end <= 0 && !audioPacketsPriming(p)) {
-            audioPacketsDrop(p);
-            continue;
-        }
-        if (start >= before)
-            return 0;
-        if (end > endBy)
-            return 1;
-        if (!audioPacketsCopy(p, &r->output, t->out.stream, error))
-            return -1;
-    }
-}
-
-// The encoded stretch of a transition's track begins: where A's copied packets
-// end, at the latest where the crossfade starts, with a run-up of A's samples
-// before it for the encoder whose packets are left out. It ends, where B's
-// packets are copied, at the start of B's first packet after the crossfade,
-// moved later by less than a packet so that the stretch is whole packets: B's
-// audio is moved with it, in the crossfade too.
-bool startEncoding(Render* r, Render::Track* t, std::string* error)
-{
-    AudioOut* out = &t->out;
-    const int rate = out->encoder->sample_rate, size = out->encoder->frame_size;
-    const int64_t fadeStart = sampleAt(r, rate, r->offset),
-                  fadeEnd = sampleAt(r, rate, r->offset + r->span);
-    int64_t from = fadeStart;
-    if (t->packetsA.ended != AV_NOPTS_VALUE)
-        from = std::min(from, t->packetsA.ended);
-    else if (t->packetsA.held)
-        from = std::min(from, t->packetsA.start);
-    audioPacketsDrop(&t->packetsA);
-    t->phase = 1;
-    out->keepFrom = from;
-    if (t->copyB) {
-        int64_t start = 0, end;
-        int got;
-        while ((got = audioPacketsPeek(&t->packetsB, &start, &end, error)) > 0 && start < fadeEnd)
-            audioPacketsDrop(&t->packetsB);
-        if (got < 0)
-            return false;
-        t->copyB = got > 0;
-        if (!t->copyB)
-            audioDemuxLeave(&r->copiedB, t->packetsB.track);
-        if (t->copyB) {
-            const int64_t until = from + (start - from + size - 1) / size * size,
-                          later = until - start;
-            t->packetsB.place += later;
-            t->packetsB.start += later;
-            t->packetsB.end += later;
-            t->b.delay = later;
-            out->keepUntil = until;
-        }
-    }
-    // The run-up, from A's samples of late (silence before them): the encoder's
-    // packets stand its priming earlier than its samples, and the packet at
-    // `from` comes after at least one whole packet of A's samples.
-    const int64_t priming = out->encoder->initial_padding;
-    const int64_t runUp = from + priming - size * (2 + priming / size);
-    const int64_t have = t->history.empty() ? 0 : (int64_t)t->history[0].size();
-    std::vector<std::vector<double>> planes((size_t)out->channels);
-    for (size_t c = 0; c < planes.size(); ++c) {
-        for (int64_t s = runUp; s < t->historyEnd; ++s) {
-            const int64_t i = s - (t->historyEnd - have);
-            planes[c].push_back(i >= 0 ? t->history[c][(size_t)i] : 0.0);
-        }
-    }
-    t->history.clear();
-    out->pts = runUp;
-    t->fed = t->historyEnd;
-    return audioOutWrite(out, &r->output, &planes, (int)(t->historyEnd - runUp), error);
-}
-
-bool finishEncoding(Render* r, Render::Track* t, int64_t before, std::string* error);
-
-// A track whose packets are copied, under output frame n.
-bool writeCopiedTrack(Render* r, Render::Track* t, int64_t n, std::string* error)
-{
-    const int rate = t->out.stream->codecpar->sample_rate;
-    const int64_t s0 = sampleAt(r, rate, n), s1 = sampleAt(r, rate, n + 1);
-    if (!r->transition)
-        return copyPackets(r, t, &t->packetsA, s1, INT64_MAX, error) >= 0;
-    const int64_t fadeStart = sampleAt(r, rate, r->offset);
-    if (t->phase == 0) {
-        if (n < r->offset) {
-            // A's samples kept for the run-up: a few packets' worth.
-            std::vector<std::vector<double>> planes;
-            if (!audioInRead(&t->a, &planes, (int)(s1 - s0), error))
-                return false;
-            const size_t keep = (size_t)(s1 - s0) + 4 * (size_t)t->out.encoder->frame_size +
-                                2 * (size_t)t->out.encoder->initial_padding;
-            t->history.resize(planes.size());
-            for (size_t c = 0; c < planes.size(); ++c) {
-                std::vector<double>* h = &t->history[c];
-                h->insert(h->end(), planes[c].begin(), planes[c].end());
-                if (h->size() > keep)
-                    h->erase(h->begin(), h->end() - (std::ptrdiff_t)keep);
-            }
-            t->historyEnd = s1;
-        }
-        const int got = copyPackets(r, t, &t->packetsA, s1, fadeStart, error);
-        if (got < 0)
-            return false;
-        if (got == 0 && n < r->offset)
-            return true;
-        if (!startEncoding(r, t, error))
-            return false;
-        if (t->fed >= s1)
-            return true;
-    }
-    if (t->phase == 1) {
-        std::vector<std::vector<double>> all;
-        if (!mixTrack(r, t, s0, s1, &all, error) ||
-            !audioOutWrite(&t->out, &r->output, &all, (int)(s1 - s0), error))
-            return false;
-        t->fed = s1;
-        // Once the encoder has had what its last packet before B's needs.
-        const int64_t margin = t->out.encoder->initial_padding + 2 * t->out.encoder->frame_size;
-        if (!t->copyB || t->fed < t->out.keepUntil + margin)
-            return true;
-        return finishEncoding(r, t, s1, error);
-    }
-    return copyPackets(r, t, &t->packetsB, s1, INT64_MAX, error) >= 0;
-}
-
-// A track's encoded stretch ends: B's packets follow, from `before` on.
-bool finishEncoding(Render* r, Render::Track* t, int64_t before, std::string* error)
-{
-    if (!audioOutFinish(&t->out, &r->output, error))
-        return false;
-    if (!t->copyB)
-        return true;
-    t->phase = 2;
-    audioDemuxLeave(&r->demuxA, t->a.track);
-    audioDemuxLeave(&r->demuxB, t->b.track);
-    return copyPackets(r, t, &t->packetsB, before, INT64_MAX, error) >= 0;
-}
-
-// One track's audio under output frame n: A's, the crossfade, B's.
-bool writeTrack(Render* r, Render::Track* t, int64_t n, std::string* error)
-{
-    if (t->copy)
-        return writeCopiedTrack(r, t, n, error);
-    const int rate = t->out.encoder->sample_rate;
-    const int64_t s0 = sampleAt(r, rate, n), s1 = sampleAt(r, rate, n + 1);
-    const int count = (int)(s1 - s0);
-    std::vector<std::vector<double>> all;
-    if (!r->transition)
-        return audioInRead(&t->a, &all, count, error) &&
-               audioOutWrite(&t->out, &r->output, &all, count, error);
-    return mixTrack(r, t, s0, s1, &all, error) &&
-           audioOutWrite(&t->out, &r->output, &all, count, error);
-}
-
-bool writeAudio(Render* r, int64_t n, std::string* error)
-{
-    for (Render::Track& t : r->tracks)
-        if (!writeTrack(r, &t, n, error))
-            return false;
-    return true;
-}
 
 bool writeEncoded(Render* r, AVPacket* packet, std::string* error)
 {
@@ -342,7 +107,7 @@ bool encodeFrame(Render* r, const AVFrame* picture, std::string* error)
 
 bool frameDone(Render* r, std::string* error)
 {
-    if (!writeAudio(r, r->written, error))
+    if (!audioTracksWrite(&r->audio, r->written, error))
         return false;
     ++r->written;
     progressUpdate(&r->progress, r->written);
@@ -520,33 +285,6 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
         ok = writeVideoPackets(r, error);
     }
     return ok;
-}
-
-// A track's packets from A (and from B where they are copied too), each placed
-// against its clip's video.
-bool openCopy(Render* r, Render::Track* t, int track, std::string* error)
-{
-    const AVCodecParameters* par = t->out.stream->codecpar;
-    const AVRational sample{1, par->sample_rate};
-    if (!r->copiedA.format && !audioDemuxOpen(&r->copiedA, r->a.path, error))
-        return false;
-    t->packetsA.demux = &r->copiedA;
-    t->packetsA.track = track;
-    t->packetsA.rate = par->sample_rate;
-    t->packetsA.frameSize = par->frame_size;
-    t->packetsA.place =
-        -av_rescale_q_rnd(r->copiedA.videoStart, r->copiedA.videoBase, sample, AV_ROUND_NEAR_INF);
-    if (!t->copyB)
-        return true;
-    if (!r->copiedB.format && !audioDemuxOpen(&r->copiedB, r->b.path, error))
-        return false;
-    t->packetsB = t->packetsA;
-    t->packetsB.demux = &r->copiedB;
-    t->packetsB.keepSkip = false;
-    t->packetsB.place =
-        sampleAt(r, par->sample_rate, r->offset) -
-        av_rescale_q_rnd(r->copiedB.videoStart, r->copiedB.videoBase, sample, AV_ROUND_NEAR_INF);
-    return true;
 }
 
 // A line on a choice of the plan: said as it is made, and kept in the plan.
@@ -750,13 +488,13 @@ bool planOutput(Render* r, std::string* error)
         return false;
     }
     if (!references.empty()) {
-        if (!audioDemuxOpen(&r->demuxA, r->a.path, error) ||
-            (r->transition && !audioDemuxOpen(&r->demuxB, r->b.path, error)))
+        if (!audioDemuxOpen(&r->audio.demuxA, r->a.path, error) ||
+            (r->transition && !audioDemuxOpen(&r->audio.demuxB, r->b.path, error)))
             return false;
     }
-    r->tracks.resize(references.size());
+    r->audio.tracks.resize(references.size());
     for (size_t k = 0; k < references.size(); ++k) {
-        Render::Track* t = &r->tracks[k];
+        AudioTrack* t = &r->audio.tracks[k];
         // A's compressed audio in its own codec: its packets copied.
         const AVStream* own = references[k];
         t->copy = !audioCodec && k < ofA && audioCopies(own->codecpar);
@@ -766,9 +504,9 @@ bool planOutput(Render* r, std::string* error)
                 *error = "out of memory";
                 return false;
             }
-            if (!openCopy(r, t, (int)k, error))
+            if (!audioTrackOpenCopy(&r->audio, t, (int)k, error))
                 return false;
-            audioDemuxLeave(&r->demuxA, (int)k);
+            audioDemuxLeave(&r->audio.demuxA, (int)k);
             continue;
         }
         if (!audioOutOpen(&t->out, r->muxer, audioLike[k], audioCodec, audioBitRate,
@@ -788,7 +526,7 @@ bool planOutput(Render* r, std::string* error)
                        pb->sample_rate == pa->sample_rate && pb->profile == pa->profile &&
                        !av_channel_layout_compare(&pb->ch_layout, &pa->ch_layout);
             if (t->copy && (avcodec_parameters_copy(t->out.stream->codecpar, pa) < 0 ||
-                            !openCopy(r, t, (int)k, error)))
+                            !audioTrackOpenCopy(&r->audio, t, (int)k, error)))
                 return false;
             if (t->copy)
                 t->out.stream->codecpar->codec_tag = 0;  // the output container's own
@@ -804,25 +542,25 @@ bool planOutput(Render* r, std::string* error)
                 !audioOutAdts(&t->out, error))
                 return false;
         }
-        if (!audioInOpen(&t->a, &r->demuxA, (int)k, t->out.stream->codecpar, error) ||
+        if (!audioInOpen(&t->a, &r->audio.demuxA, (int)k, t->out.stream->codecpar, error) ||
             (r->transition &&
-             !audioInOpen(&t->b, &r->demuxB, (int)k, t->out.stream->codecpar, error)))
+             !audioInOpen(&t->b, &r->audio.demuxB, (int)k, t->out.stream->codecpar, error)))
             return false;
     }
     // Each demuxer reads only the streams its readers take.
-    for (size_t k = 0; k < r->tracks.size(); ++k) {
-        if (!r->tracks[k].copy)
-            audioDemuxLeave(&r->copiedA, (int)k);
-        if (!r->tracks[k].copyB)
-            audioDemuxLeave(&r->copiedB, (int)k);
+    for (size_t k = 0; k < r->audio.tracks.size(); ++k) {
+        if (!r->audio.tracks[k].copy)
+            audioDemuxLeave(&r->audio.copiedA, (int)k);
+        if (!r->audio.tracks[k].copyB)
+            audioDemuxLeave(&r->audio.copiedB, (int)k);
     }
     plan->path = job->output;
     plan->container = format->name;
     plan->videoCodec = codec->name;
     plan->width = e->width;
     plan->height = e->height;
-    for (size_t k = 0; k < r->tracks.size(); ++k) {
-        const Render::Track* t = &r->tracks[k];
+    for (size_t k = 0; k < r->audio.tracks.size(); ++k) {
+        const AudioTrack* t = &r->audio.tracks[k];
         const AVStream* stream = t->out.stream;
         AudioPlan a;
         a.codec = avcodec_get_name(stream->codecpar->codec_id);
@@ -888,6 +626,14 @@ bool makePlan(Render* r, std::string* error)
         r->span = plan.span.frames;
         r->total = r->a.frames;
     }
+    AudioTracks* audio = &r->audio;
+    audio->rate = r->a.rate;
+    audio->offset = r->offset;
+    audio->span = r->span;
+    audio->transition = r->transition;
+    audio->pathA = r->a.path;
+    audio->pathB = r->b.path;
+    audio->output = &r->output;
     MediaPlan* p = &r->plan;
     p->transition = r->transition;
     p->clips[0] = r->a.name;
@@ -912,18 +658,18 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
     r->progress.copied = 0;
     progressStart(&r->progress, progressModeFor(job->quiet, job->progress, isatty(2)), r->total,
                   av_q2d(r->a.rate));
-    // Before the span: A.
-    for (int64_t n = 0; n < r->offset; ++n)
-        if (!(r->plan.output.copyA ? copyPacket(r, &r->a, error) : reencodeFrame(r, &r->a, error)))
+    // The plan's segments in turn: packets copied, frames re-encoded, the span.
+    for (const PlanSegment& segment : r->plan.segments) {
+        MediaClip* clip = segment.clip ? &r->b : &r->a;
+        if (segment.kind == SEGMENT_RENDERED && !renderSpan(r, engine, error))
             return false;
-    if (!renderSpan(r, engine, error))
-        return false;
-    // After it: the rest of B, or of A.
-    MediaClip* rest = r->transition ? &r->b : &r->a;
+        for (int64_t n = 0; segment.kind != SEGMENT_RENDERED && n < segment.frames; ++n)
+            if (!(segment.kind == SEGMENT_COPIED ? copyPacket(r, clip, error)
+                                                 : reencodeFrame(r, clip, error)))
+                return false;
+    }
+    // The encoder's last packets, where no copied ones follow the span.
     const bool copyRest = r->transition ? r->plan.output.copyB : r->plan.output.copyA;
-    while (r->written < r->total)
-        if (!(copyRest ? copyPacket(r, rest, error) : reencodeFrame(r, rest, error)))
-            return false;
     if (!copyRest) {
         avcodec_send_frame(r->encoder, nullptr);
         if (!writeVideoPackets(r, error))
@@ -934,11 +680,8 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
         mediaDamageSummary(&r->b);
     // The encoders' last packets, and B's that follow where the video ended
     // before they were due.
-    for (Render::Track& t : r->tracks)
-        if (!(t.copy && t.phase == 1
-                  ? finishEncoding(r, &t, sampleAt(r, t.out.encoder->sample_rate, r->total), error)
-                  : audioOutFinish(&t.out, &r->output, error)))
-            return false;
+    if (!audioTracksFinish(&r->audio, r->total, error))
+        return false;
     const int err = av_write_trailer(r->muxer);
     if (err < 0) {
         *error = job->output + ": cannot finish it: " + avErrorText(err);
@@ -956,7 +699,7 @@ bool prepare(Render* r, const Job* job, bool transition, std::string* error)
 {
     r->job = job;
     r->transition = transition;
-    r->equalPower = job->audioFade == AUDIO_FADE_EQUAL_POWER;
+    r->audio.equalPower = job->audioFade == AUDIO_FADE_EQUAL_POWER;
     return pluginCheck(job, &r->plan.plugin, error) &&
            mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
            (!transition || adviceOpenB(&r->b, &r->a, job->clips[1], job->fieldOrder, error)) &&
@@ -972,17 +715,7 @@ void renderFree(Render* r)
     av_frame_free(&r->encoded);
     fieldConvertFree(&r->toEncoder);
     fieldConvertFree(&r->toPlanar);
-    for (Render::Track& t : r->tracks) {
-        audioPacketsDrop(&t.packetsA);
-        audioPacketsDrop(&t.packetsB);
-        audioInClose(&t.a);
-        audioInClose(&t.b);
-        audioOutClose(&t.out);
-    }
-    audioDemuxClose(&r->demuxA);
-    audioDemuxClose(&r->demuxB);
-    audioDemuxClose(&r->copiedA);
-    audioDemuxClose(&r->copiedB);
+    audioTracksClose(&r->audio);
     mediaClipClose(&r->a);
     mediaClipClose(&r->b);
     sharedFramesFree(r->frames);
