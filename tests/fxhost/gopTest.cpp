@@ -20,28 +20,13 @@ extern "C" {
 }
 
 #include "fxhost/media/gop.h"
+#include "tests/fxhost/clipFolder.h"
 
 namespace {
 
-// A folder of clips for the whole run, removed at its end.
-struct ClipFolder {
-    std::string path;
-    ClipFolder()
-    {
-        char name[] = "/tmp/gopTest.XXXXXX";
-        if (mkdtemp(name))
-            path = name;
-    }
-    ~ClipFolder()
-    {
-        if (!path.empty())
-            (void)!system(("rm -rf '" + path + "'").c_str());
-    }
-};
-
 ClipFolder* folder()
 {
-    static ClipFolder one;
+    static ClipFolder one("/tmp/gopTest.XXXXXX");
     return &one;
 }
 

@@ -13,27 +13,13 @@ extern "C" {
 }
 
 #include "fxhost/media/smart.h"
+#include "tests/fxhost/clipFolder.h"
 
 namespace {
 
-struct ClipFolder {
-    std::string path;
-    ClipFolder()
-    {
-        char name[] = "/tmp/outputPlanTest.XXXXXX";
-        if (mkdtemp(name))
-            path = name;
-    }
-    ~ClipFolder()
-    {
-        if (!path.empty())
-            (void)!system(("rm -rf '" + path + "'").c_str());
-    }
-};
-
 ClipFolder* folder()
 {
-    static ClipFolder one;
+    static ClipFolder one("/tmp/outputPlanTest.XXXXXX");
     return &one;
 }
 
