@@ -319,14 +319,14 @@ TEST_F(Conform, KdenliveProject)
     EXPECT_EQ(25, project.profile.rateNum);
     EXPECT_EQ(12, project.profile.sampleAspectNum);
     EXPECT_EQ(601, project.profile.colorspace);
-    ASSERT_EQ(6u, project.clips.size());
-    EXPECT_EQ(kWork + "/b.mov", project.clips[2].resource);
-    EXPECT_EQ(15, project.clips[2].position);
-    EXPECT_EQ(1, project.clips[2].lane);
-    EXPECT_EQ("mpeg2video", project.clips[2].facts.codec);
-    EXPECT_EQ(1, project.clips[2].facts.topFieldFirst);
-    ASSERT_EQ(1u, project.clips[4].filters.size());
-    EXPECT_EQ("brightness", project.clips[4].filters[0].service);
+    ASSERT_EQ(7u, project.clips.size());  // the black track's colour first, unnumbered
+    EXPECT_EQ(kWork + "/b.mov", project.clips[3].resource);
+    EXPECT_EQ(15, project.clips[3].position);
+    EXPECT_EQ(1, project.clips[3].lane);
+    EXPECT_EQ("mpeg2video", project.clips[3].facts.codec);
+    EXPECT_EQ(1, project.clips[3].facts.topFieldFirst);
+    ASSERT_EQ(1u, project.clips[5].filters.size());
+    EXPECT_EQ("brightness", project.clips[5].filters[0].service);
     // The audio meters and the audio track's own filters change no picture.
     for (const ConformFilter& f : project.tracks[2].filters)
         EXPECT_FALSE(f.changesPicture) << f.service;
