@@ -342,4 +342,170 @@ TEST_F(Conform, KdenliveProject)
                 lines);
 }
 
+// ---- Shotcut 22.12 --------------------------------------------------------------------
+// The background playlist of black; V1, A 0..14, Shotcut's dissolve between A and B
+// (a tractor in the playlist over 15..19: A's 15..19 under B's 0..4, luma and mix),
+// then B from 5 at 20..34; V2, C (D's file) 25..34 under a hue filter, then an
+// H.264 clip 35..44; A1, A's sound. Each video track over the one below by
+// cairoblend (V1's switched off, as Shotcut saves it), each audio one mixed. Clips
+// bottom up: A 1, B 2, C 3, the H.264 clip 4, A's sound 5.
+const char* shotcutProject = R"(<?xml version="1.0" standalone="no"?>
+<mlt LC_NUMERIC="C" version="7.12.0" title="Shotcut version 22.12.21" producer="main_bin">
+  <profile description="PAL QCIF interlaced" width="176" height="144" progressive="0" sample_aspect_num="12" sample_aspect_den="11" display_aspect_num="4" display_aspect_den="3" frame_rate_num="25" frame_rate_den="1" colorspace="601"/>
+  <playlist id="main_bin">
+    <property name="xml_retain">1</property>
+  </playlist>
+  <producer id="black" in="00:00:00.000" out="00:00:01.760">
+    <property name="length">00:00:01.800</property>
+    <property name="eof">pause</property>
+    <property name="resource">0</property>
+    <property name="aspect_ratio">1</property>
+    <property name="mlt_service">color</property>
+    <property name="mlt_image_format">rgba</property>
+    <property name="set.test_audio">0</property>
+  </producer>
+  <playlist id="background">
+    <entry producer="black" in="00:00:00.000" out="00:00:01.760"/>
+  </playlist>
+  CHAINS
+  <chain id="chain4" out="00:00:00.760">
+    <property name="length">00:00:00.800</property>
+    <property name="eof">pause</property>
+    <property name="resource">WORK/d.mov</property>
+    <property name="mlt_service">avformat-novalidate</property>
+    <property name="seekable">1</property>
+    <property name="audio_index">-1</property>
+    <property name="video_index">0</property>
+    <property name="shotcut:caption">d.mov</property>
+    <filter id="filter0" out="00:00:00.360">
+      <property name="mlt_service">avfilter.hue</property>
+      <property name="av.h">30</property>
+      <property name="shotcut:filter">hue</property>
+    </filter>
+  </chain>
+  <tractor id="tractor0" in="00:00:00.000" out="00:00:00.160">
+    <property name="shotcut:transition">lumaMix</property>
+    <track producer="chain2" in="00:00:00.600" out="00:00:00.760"/>
+    <track producer="chain3" in="00:00:00.000" out="00:00:00.160"/>
+    <transition id="transition0" out="00:00:00.160">
+      <property name="a_track">0</property>
+      <property name="b_track">1</property>
+      <property name="factory">loader</property>
+      <property name="mlt_service">luma</property>
+      <property name="alpha_over">1</property>
+      <property name="fix_background_alpha">1</property>
+    </transition>
+    <transition id="transition1" out="00:00:00.160">
+      <property name="a_track">0</property>
+      <property name="b_track">1</property>
+      <property name="start">-1</property>
+      <property name="accepts_blanks">1</property>
+      <property name="mlt_service">mix</property>
+    </transition>
+  </tractor>
+  <playlist id="playlist0">
+    <property name="shotcut:video">1</property>
+    <property name="shotcut:name">V1</property>
+    <entry producer="chain0" in="00:00:00.000" out="00:00:00.560"/>
+    <entry producer="tractor0" in="00:00:00.000" out="00:00:00.160"/>
+    <entry producer="chain1" in="00:00:00.200" out="00:00:00.760"/>
+  </playlist>
+  <playlist id="playlist1">
+    <property name="shotcut:video">1</property>
+    <property name="shotcut:name">V2</property>
+    <blank length="00:00:01.000"/>
+    <entry producer="chain4" in="00:00:00.000" out="00:00:00.360"/>
+    <entry producer="chain5" in="00:00:00.000" out="00:00:00.360"/>
+  </playlist>
+  <playlist id="playlist2">
+    <property name="shotcut:audio">1</property>
+    <property name="shotcut:name">A1</property>
+    <entry producer="chain6" in="00:00:00.000" out="00:00:00.760"/>
+    <filter id="filter1">
+      <property name="window">75</property>
+      <property name="max_gain">20dB</property>
+      <property name="level">-3</property>
+      <property name="mlt_service">volume</property>
+      <property name="shotcut:filter">audioGain</property>
+    </filter>
+  </playlist>
+  <tractor id="tractor1" title="Shotcut version 22.12.21" in="00:00:00.000" out="00:00:01.760">
+    <property name="shotcut">1</property>
+    <property name="shotcut:projectAudioChannels">2</property>
+    <track producer="background"/>
+    <track producer="playlist0"/>
+    <track producer="playlist1"/>
+    <track producer="playlist2" hide="video"/>
+    <transition id="transition2">
+      <property name="a_track">0</property>
+      <property name="b_track">1</property>
+      <property name="mlt_service">mix</property>
+      <property name="always_active">1</property>
+      <property name="sum">1</property>
+    </transition>
+    <transition id="transition3">
+      <property name="a_track">0</property>
+      <property name="b_track">1</property>
+      <property name="version">0.1</property>
+      <property name="mlt_service">frei0r.cairoblend</property>
+      <property name="threads">0</property>
+      <property name="disable">1</property>
+    </transition>
+    <transition id="transition4">
+      <property name="a_track">0</property>
+      <property name="b_track">2</property>
+      <property name="mlt_service">mix</property>
+      <property name="always_active">1</property>
+      <property name="sum">1</property>
+    </transition>
+    <transition id="transition5">
+      <property name="a_track">1</property>
+      <property name="b_track">2</property>
+      <property name="version">0.1</property>
+      <property name="mlt_service">frei0r.cairoblend</property>
+      <property name="threads">0</property>
+      <property name="disable">0</property>
+    </transition>
+    <transition id="transition6">
+      <property name="a_track">0</property>
+      <property name="b_track">3</property>
+      <property name="mlt_service">mix</property>
+      <property name="always_active">1</property>
+      <property name="sum">1</property>
+    </transition>
+  </tractor>
+</mlt>
+)";
+
+TEST_F(Conform, ShotcutProject)
+{
+    // Shotcut's chains, one for each use of a file: A, B, A and B in the dissolve,
+    // the H.264 clip, A's sound.
+    const char* files[] = {"a.mov", "b.mov", "a.mov", "b.mov", "", "h264.mov", "a.mov"};
+    std::string chains;
+    for (int c = 0; c < 7; c++)
+        if (*files[c] != '\0')
+            chains += "  <chain id=\"chain" + std::to_string(c) + "\" out=\"" +
+                      (c == 5 ? "00:00:00.360" : "00:00:00.760") +
+                      "\">\n    <property name=\"length\">" + (c == 5 ? "10" : "20") +
+                      "</property>\n    <property name=\"resource\">" + kWork + "/" + files[c] +
+                      "</property>\n    <property name=\"mlt_service\">avformat-novalidate"
+                      "</property>\n    <property name=\"shotcut:caption\">" +
+                      files[c] + "</property>\n  </chain>\n";
+    const std::string text = replaced(replaced(shotcutProject, "CHAINS", chains), "WORK", kWork);
+    ConformProject project;
+    const std::vector<std::string> lines = plan(write("edit.mlt", text), &project);
+    ASSERT_EQ(4u, project.tracks.size());
+    EXPECT_TRUE(project.tracks[0].black);
+    EXPECT_EQ("V2", project.tracks[2].name);
+    EXPECT_TRUE(project.tracks[3].audio);
+    EXPECT_EQ(45, project.length);
+    const std::string h264 = "clip 4 (" + kWork + "/h264.mov): h264, the output mpeg2video";
+    expectLines({"copy clip 1 frames 0..14 at output frames 0..14",
+                 "render output frames 15..19 by MLT: Shotcut dissolve between clips 1 and 2",
+                 "copy clip 2 frames 5..9 at output frames 20..24",
+                 "render output frames 25..34 by MLT: filter avfilter.hue on clip 3",
+                 "render output frames 35..44 by MLT: " + h264, "note: " + h264},
+                lines);
+}
 }  // namespace
