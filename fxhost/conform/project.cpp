@@ -210,6 +210,10 @@ void addClip(mlt_producer parent, mlt_producer cut, int track, int lane, int pos
     if (c.service == "timewarp") {
         c.speed = mlt_properties_get_double(p, "warp_speed");
         c.resource = text(p, "warp_resource");
+        // The xml producer leaves a timewarp's file as saved: relative to the project.
+        const size_t slash = project->file.rfind('/');
+        if (!c.resource.empty() && c.resource[0] != '/' && slash != std::string::npos)
+            c.resource = project->file.substr(0, slash + 1) + c.resource;
     }
     if (type == mlt_service_tractor_type || type == mlt_service_playlist_type ||
         type == mlt_service_multitrack_type) {
@@ -397,6 +401,7 @@ bool conformReadProject(const char* path, const char* modules, ConformProject* p
                  "fieldfx edits interlaced video; choose an interlaced profile of the same " +
                  "size and rate (progressive=0) and save the project again";
     } else {
+        ok = true;
         readProfile(profile, &project->profile);
         mlt_properties p = MLT_PRODUCER_PROPERTIES(root);
         if (mlt_properties_get(p, "top_field_first") != nullptr)
@@ -413,6 +418,14 @@ bool conformReadProject(const char* path, const char* modules, ConformProject* p
             addTrack(root, 0, project);
             project->tracks[0].black = false;
         }
+        // A clip's file missing (avformat-novalidate, as the editors save clips, opens
+        // nothing while loading).
+        for (const ConformClip& c : project->clips)
+            if (c.file && access(c.resource.c_str(), R_OK) != 0) {
+                *error = std::string(path) + ": clip " + c.resource + ": " + strerror(errno);
+                ok = false;
+                break;
+            }
         // Clips numbered in timeline order: tracks bottom up, then by position.
         std::stable_sort(project->clips.begin(), project->clips.end(),
                          [](const ConformClip& a, const ConformClip& b) {
@@ -426,7 +439,6 @@ bool conformReadProject(const char* path, const char* modules, ConformProject* p
             c.number = c.nested.empty() ? ++number : 0;
             project->length = std::max(project->length, c.position + c.out - c.in + 1);
         }
-        ok = true;
     }
     if (root != nullptr)
         mlt_producer_close(root);

@@ -508,4 +508,71 @@ TEST_F(Conform, ShotcutProject)
                  "render output frames 35..44 by MLT: " + h264, "note: " + h264},
                 lines);
 }
+
+// ---- melt's own XML -------------------------------------------------------------------
+// melt itself writes the project: A 0..19 and B 0..19 mixed over 5 frames by fieldfx
+// fly (a tractor in the playlist at 15..19), then E at speed 2 for 5 frames at
+// 35..39; on a second track D 0..4 at 25..29 over B by composite on half the frame.
+// Clips: A 1, B 2, E 3, D 4.
+TEST_F(Conform, MeltProject)
+{
+    write("qcif", "description=QCIF interlaced\nframe_rate_num=25\nframe_rate_den=1\nwidth=176\n"
+                  "height=144\nprogressive=0\nsample_aspect_num=12\nsample_aspect_den=11\n"
+                  "display_aspect_num=4\ndisplay_aspect_den=3\ncolorspace=601\n");
+    run("cd " + kWork + " && MLT_REPOSITORY=" + MLT_TEST_MODULES + " " + MELT +
+        " -profile qcif a.mov in=0 out=19 b.mov in=0 out=19 -mix 5 -mixer fieldfx.fly "
+        "direction=back timewarp:2:e.mov in=0 out=4 -track -blank 24 d.mov in=0 out=4 "
+        "-transition composite a_track=0 b_track=1 in=25 out=29 geometry=0/0:50%x50% "
+        "-consumer xml:melt.mlt");
+    ConformProject project;
+    const std::vector<std::string> lines = plan(kWork + "/melt.mlt", &project);
+    EXPECT_EQ(40, project.length);
+    ASSERT_EQ(5u, project.clips.size());
+    EXPECT_EQ(2, project.clips[3].speed);
+    EXPECT_EQ(kWork + "/e.mov", project.clips[3].resource);
+    expectLines({"copy clip 1 frames 0..14 at output frames 0..14",
+                 "render output frames 15..19 by fieldfx plug-in fly with direction=back: "
+                 "fieldfx fly between clips 1 and 2",
+                 "copy clip 2 frames 5..9 at output frames 20..24",
+                 "render output frames 25..29 by MLT: composite geometry 0/0:50%x50% between "
+                 "clips 2 and 4",
+                 "copy clip 2 frames 15..19 at output frames 30..34",
+                 "render output frames 35..39 by MLT: speed 2x on clip 3"},
+                lines);
+}
+
+// ---- Projects refused -------------------------------------------------------------------
+TEST_F(Conform, ProjectsRefusedWithTheFileAndTheCause)
+{
+    const std::string project = kWork + "/bad.kdenlive";
+    const struct {
+        const char* what;
+        std::string text;  // the project's text, or none for no file
+        std::string error;
+    } cases[] = {
+        {"no such file", "", project + ": No such file or directory"},
+        {"not MLT's XML", "a project\n", project + ": MLT cannot read it (not an MLT XML project)"},
+        {"a clip's file missing", kdenlive("missing.mov"),
+         project + ": clip " + kWork + "/missing.mov: No such file or directory"},
+        {"a transition MLT lacks",
+         replaced(kdenlive(), "fieldfx.pcube</property>", "fieldfx.cube</property>"),
+         project + ": MLT has no transition fieldfx.cube (fieldfx's MLT module not found)"},
+        {"a filter MLT lacks", replaced(kdenlive(), ">brightness<", ">brightnes<"),
+         project + ": MLT has no filter brightnes"},
+        {"a progressive profile", replaced(kdenlive(), "progressive=\"0\"", "progressive=\"1\""),
+         project + ": the project's profile is progressive (progressive=1): fieldfx edits "
+                   "interlaced video; choose an interlaced profile of the same size and rate "
+                   "(progressive=0) and save the project again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove(project.c_str());
+        if (!c.text.empty())
+            write("bad.kdenlive", c.text);
+        ConformProject read;
+        std::string error;
+        EXPECT_FALSE(conformReadProject(project.c_str(), MLT_TEST_MODULES, &read, &error));
+        EXPECT_EQ(c.error, error);
+    }
+}
 }  // namespace
