@@ -160,6 +160,8 @@ std::string clipMismatch(const ConformProject* project, const ConformClip* c, co
         return "";
     if (!f.read)
         return clip + ": FFmpeg cannot read it";
+    if (f.alpha)
+        return clip + ": an alpha channel";
     if (f.codec != codec)
         return clip + ": " + f.codec + ", the output " + codec;
     if (f.width != out.width || f.height != out.height)
@@ -171,8 +173,6 @@ std::string clipMismatch(const ConformProject* project, const ConformClip* c, co
     if (f.topFieldFirst >= 0 && out.topFieldFirst >= 0 && f.topFieldFirst != out.topFieldFirst)
         return clip + (f.topFieldFirst ? ": top field first" : ": bottom field first") +
                ", the output the other";
-    if (f.alpha)
-        return clip + ": an alpha channel";
     return "";
 }
 

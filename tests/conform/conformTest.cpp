@@ -52,6 +52,7 @@ protected:
         makeClip("e.mov", 10);
         makeClip("f.mov", 70);
         makeClip("h264.mov", 10, "libx264");
+        makeClip("alpha.mov", 20, "qtrle -pix_fmt argb");
     }
 
     std::string write(const std::string& name, const std::string& text)
@@ -340,6 +341,42 @@ TEST_F(Conform, KdenliveProject)
                  "render output frames 50..59 by MLT: filter brightness on clip 5",
                  "render output frames 60..69 by MLT: no clip: black"},
                 lines);
+}
+
+// What keeps V2's clip D (35..49) from being copied, each in turn: Kdenlive's
+// compositing of V2 on a quarter of the frame, a filter on the whole track, a clip
+// with alpha.
+TEST_F(Conform, KdenliveTopClipRendered)
+{
+    const std::string d = "clip 4 (" + kWork + "/alpha.mov)";
+    const struct {
+        const char* what;
+        std::string project, line;
+    } cases[] = {
+        {"compositing on a quarter",
+         replaced(kdenlive(), "b_track\">3</property>\n   <property name=\"compositing\">0",
+                  "b_track\">3</property>\n   <property name=\"rect\">0 0 88 72 1</property>\n"
+                  "   <property name=\"compositing\">0"),
+         "render output frames 35..49 by MLT: qtblend rect 0 0 88 72 1 on clip 4"},
+        {"a filter on the track",
+         replaced(kdenlive(), "<track hide=\"audio\" producer=\"playlist5\"/>",
+                  "<track hide=\"audio\" producer=\"playlist5\"/>\n  <filter id=\"eq\">\n"
+                  "   <property name=\"mlt_service\">avfilter.eq</property>\n"
+                  "   <property name=\"av.contrast\">1.2</property>\n  </filter>"),
+         "render output frames 35..49 by MLT: filter avfilter.eq on track 3 (V2)"},
+        {"alpha", replaced(kdenlive(), "d.mov", "alpha.mov"),
+         "render output frames 35..49 by MLT: " + d + ": an alpha channel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConformProject project;
+        const std::vector<std::string> lines = plan(write("top.kdenlive", c.project), &project);
+        ASSERT_GE(lines.size(), 7u);
+        EXPECT_EQ(c.line, lines[4]);
+        EXPECT_EQ("render output frames 30..34 by fieldfx plug-in pcube with turn=up reverse=0: "
+                  "fieldfx pcube between clips 3 and 4",
+                  lines[3]);
+    }
 }
 
 // ---- Shotcut 22.12 --------------------------------------------------------------------
