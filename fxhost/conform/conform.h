@@ -16,7 +16,7 @@ struct ConformProfile {
     int width = 0, height = 0;
     int rateNum = 0, rateDen = 1;
     bool progressive = false;
-    int topFieldFirst = -1;  // 1 top first, 0 bottom first, -1 the project does not say
+    int topFieldFirst = -1;  // 1 top first, 0 bottom first, -1 unsaid (the editors never say)
     int sampleAspectNum = 1, sampleAspectDen = 1;
     int displayAspectNum = 0, displayAspectDen = 1;
     int colorspace = 0;  // 601, 709, ...
@@ -113,14 +113,15 @@ struct ConformStretch {
 };
 
 struct ConformPlan {
-    std::string codec;  // the output's codec, by which clips are judged
+    std::string codec;       // the output's codec, by which clips are judged
+    int topFieldFirst = -1;  // and its field order: the profile's, else the codec's clip's
     std::vector<ConformStretch> stretches;
     std::vector<std::string> clipNotes;  // a line for each clip that cannot be copied, why
 };
 
 // Decides every output frame of the edit and merges them into stretches. `codec`
-// is the output's (empty: the first clip's file's on the timeline); the size and
-// rate are the profile's.
+// is the output's (empty: the first clip's file's on the timeline), its field
+// order the profile's or else that clip's; the size and rate are the profile's.
 void conformPlan(const ConformProject* project, const char* codec, ConformPlan* plan);
 
 // A stretch in words: "copy clip 3 frames 5..19 at output frames 35..49", "render

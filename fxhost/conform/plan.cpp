@@ -151,8 +151,10 @@ const ConformFilter* pictureFilter(const std::vector<ConformFilter>& filters, in
 
 // Why clip c cannot be copied whatever the frame ("" when it can): what its file is
 // against the output.
-std::string clipMismatch(const ConformProject* project, const ConformClip* c, const char* codec)
+std::string clipMismatch(const ConformProject* project, const ConformClip* c,
+                         const ConformPlan* plan)
 {
+    const char* codec = plan->codec.c_str();
     const ConformProfile& out = project->profile;
     const ConformFacts& f = c->facts;
     const std::string clip = "clip " + number(c->number) + " (" + c->resource + ")";
@@ -170,7 +172,7 @@ std::string clipMismatch(const ConformProject* project, const ConformClip* c, co
     if ((long long)f.rateNum * out.rateDen != (long long)out.rateNum * f.rateDen)
         return clip + ": " + number(f.rateNum) + "/" + number(f.rateDen) + " fps, the output " +
                number(out.rateNum) + "/" + number(out.rateDen);
-    if (f.topFieldFirst >= 0 && out.topFieldFirst >= 0 && f.topFieldFirst != out.topFieldFirst)
+    if (f.topFieldFirst >= 0 && plan->topFieldFirst >= 0 && f.topFieldFirst != plan->topFieldFirst)
         return clip + (f.topFieldFirst ? ": top field first" : ": bottom field first") +
                ", the output the other";
     return "";
@@ -288,21 +290,22 @@ void conformPlan(const ConformProject* project, const char* codec, ConformPlan* 
 {
     *plan = ConformPlan();
     plan->codec = codec != nullptr ? codec : "";
-    if (plan->codec.empty()) {
-        // The first clip's, on the timeline: the earliest, the upper of two.
-        const ConformClip* first = nullptr;
-        for (const ConformClip& c : project->clips)
-            if (c.file && c.facts.read && videoTrack(project, c.track) &&
-                (first == nullptr || c.position < first->position ||
-                 (c.position == first->position && c.track > first->track)))
-                first = &c;
-        if (first != nullptr)
-            plan->codec = first->facts.codec;
-    }
+    plan->topFieldFirst = project->profile.topFieldFirst;
+    // The first clip on the timeline (the earliest, the upper of two) of the codec.
+    const ConformClip* first = nullptr;
+    for (const ConformClip& c : project->clips)
+        if (c.file && c.facts.read && videoTrack(project, c.track) &&
+            (plan->codec.empty() || c.facts.codec == plan->codec) &&
+            (first == nullptr || c.position < first->position ||
+             (c.position == first->position && c.track > first->track)))
+            first = &c;
+    if (first != nullptr && plan->codec.empty())
+        plan->codec = first->facts.codec;
+    if (first != nullptr && plan->topFieldFirst < 0)
+        plan->topFieldFirst = first->facts.topFieldFirst;
     std::vector<std::string> mismatch;
     for (const ConformClip& c : project->clips) {
-        mismatch.push_back(
-            videoTrack(project, c.track) ? clipMismatch(project, &c, plan->codec.c_str()) : "");
+        mismatch.push_back(videoTrack(project, c.track) ? clipMismatch(project, &c, plan) : "");
         if (!mismatch.back().empty())
             plan->clipNotes.push_back(mismatch.back());
     }

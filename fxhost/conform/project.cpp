@@ -403,9 +403,6 @@ bool conformReadProject(const char* path, const char* modules, ConformProject* p
     } else {
         ok = true;
         readProfile(profile, &project->profile);
-        mlt_properties p = MLT_PRODUCER_PROPERTIES(root);
-        if (mlt_properties_get(p, "top_field_first") != nullptr)
-            project->profile.topFieldFirst = mlt_properties_get_int(p, "top_field_first");
         const mlt_service_type type = kindOf(MLT_PRODUCER_SERVICE(root));
         if (type == mlt_service_tractor_type) {
             mlt_tractor tractor = (mlt_tractor)root;

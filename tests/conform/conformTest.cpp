@@ -27,14 +27,14 @@ void run(const std::string& command)
     ASSERT_EQ(0, system(line.c_str())) << command << " (see " << kWork << "/log.txt)";
 }
 
-// An interlaced clip, top field first, 176x144 at 25 fps: MPEG-2 unless told.
+// An interlaced clip, 176x144 at 25 fps: MPEG-2 top field first unless told.
 void makeClip(const std::string& name, int frames, const std::string& codec = "mpeg2video",
-              bool audio = false)
+              bool audio = false, bool tff = true)
 {
     run(std::string(FFMPEG) + " -y -v error -f lavfi -i testsrc2=size=176x144:rate=25" +
         (audio ? " -f lavfi -i sine=sample_rate=48000 -c:a pcm_s16le -shortest" : " -an") +
-        " -frames:v " + std::to_string(frames) + " -c:v " + codec +
-        " -flags +ilme+ildct -top 1 -field_order tt " + kWork + "/" + name);
+        " -frames:v " + std::to_string(frames) + " -c:v " + codec + " -flags +ilme+ildct" +
+        (tff ? " -top 1 -field_order tt " : " -top 0 -field_order bb ") + kWork + "/" + name);
 }
 
 class Conform : public ::testing::Test {
@@ -53,6 +53,7 @@ protected:
         makeClip("f.mov", 70);
         makeClip("h264.mov", 10, "libx264");
         makeClip("alpha.mov", 20, "qtrle -pix_fmt argb");
+        makeClip("bff.mov", 20, "mpeg2video", false, false);
     }
 
     std::string write(const std::string& name, const std::string& text)
@@ -345,7 +346,7 @@ TEST_F(Conform, KdenliveProject)
 
 // What keeps V2's clip D (35..49) from being copied, each in turn: Kdenlive's
 // compositing of V2 on a quarter of the frame, a filter on the whole track, a clip
-// with alpha.
+// with alpha, one of the other field order than the first clip's.
 TEST_F(Conform, KdenliveTopClipRendered)
 {
     const std::string d = "clip 4 (" + kWork + "/alpha.mov)";
@@ -366,6 +367,9 @@ TEST_F(Conform, KdenliveTopClipRendered)
          "render output frames 35..49 by MLT: filter avfilter.eq on track 3 (V2)"},
         {"alpha", replaced(kdenlive(), "d.mov", "alpha.mov"),
          "render output frames 35..49 by MLT: " + d + ": an alpha channel"},
+        {"bottom field first", replaced(kdenlive(), "d.mov", "bff.mov"),
+         "render output frames 35..49 by MLT: clip 4 (" + kWork +
+             "/bff.mov): bottom field first, the output the other"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
