@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,19 @@ void run(const std::string& command)
     ASSERT_EQ(0, system(line.c_str())) << command << " (see " << kWork << "/log.txt)";
 }
 
-// An interlaced clip, 176x144 at 25 fps: MPEG-2 top field first unless told.
+// An interlaced clip, 176x144 at 25 fps: MPEG-2 top field first unless told. Each
+// test runs in a process of its own, at once with the others: a clip is written
+// aside and renamed into place, so that none reads one half made.
 void makeClip(const std::string& name, int frames, const std::string& codec = "mpeg2video",
               bool audio = false, bool tff = true)
 {
+    const std::string path = kWork + "/" + name;
+    const std::string aside = kWork + "/" + std::to_string(getpid()) + "-" + name;
     run(std::string(FFMPEG) + " -y -v error -f lavfi -i testsrc2=size=176x144:rate=25" +
         (audio ? " -f lavfi -i sine=sample_rate=48000 -c:a pcm_s16le -shortest" : " -an") +
         " -frames:v " + std::to_string(frames) + " -c:v " + codec + " -flags +ilme+ildct" +
-        (tff ? " -top 1 -field_order tt " : " -top 0 -field_order bb ") + kWork + "/" + name);
+        (tff ? " -top 1 -field_order tt " : " -top 0 -field_order bb ") + aside);
+    ASSERT_EQ(0, rename(aside.c_str(), path.c_str())) << path;
 }
 
 class Conform : public ::testing::Test {
