@@ -93,7 +93,10 @@ struct ConformProject {
 // folder as MLT_REPOSITORY, empty for MLT's own) so that fieldfx services load, and
 // each clip's facts with libavformat. False with `error` naming the file and the
 // cause: MLT cannot read it, a clip's file missing, a service MLT lacks, a
-// progressive profile.
+// progressive profile. MLT starts once, on the first call's modules, and its log
+// passes through this unit from then on (printed as MLT prints it, but for the
+// errors of a project loading, which become `error`). MLT's Qt module (qtblend)
+// wants a display: without one, QT_QPA_PLATFORM=offscreen and DISPLAY set.
 bool conformReadProject(const char* path, const char* modules, ConformProject* project,
                         std::string* error);
 
