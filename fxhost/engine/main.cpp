@@ -1,6 +1,7 @@
 // The engines fxhost-i386 and fxhost-native: load fieldfx plug-ins (or, natively,
 // their operators built in) and run them over YUV4MPEG2 clips, for the front
 // (fxhost) or for a user who calls them directly.
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 
 #include "fxhost/cmdline/cmdline.h"
 #include "fxhost/job/job.h"
+#include "fxhost/job/spanwire.h"
 #include "fxhost/job/suggest.h"
 #include "fxhost/job/timeline.h"
 #include "fxhost/packwipe/packwipe.h"
@@ -23,6 +25,7 @@
 #include "fxhost/plugin/renderer.h"
 #include "fxhost/plugin/texts.h"
 #include "fxhost/render/render.h"
+#include "fxhost/render/renderplan.h"
 #include "fxhost/stills/demo.h"
 #include "fxhost/stills/sheet.h"
 #include "fxhost/stills/still.h"
@@ -169,7 +172,7 @@ int commandOverClips(int command, const Job* job)
     }
     bool ok = jobCheckClips(job, p.name, transition, command == CMD_RENDER, &error);
     if (ok && command == CMD_RENDER) {
-        ok = renderClip(&p, job, &error);
+        ok = renderClip(&p, job, nullptr, &error);
     } else if (ok && command == CMD_FRAME) {
         ok = renderStill(&p, job, &error);
     } else if (ok) {
@@ -178,6 +181,77 @@ int commandOverClips(int command, const Job* job)
              renderSheet(&p, &pictures, job, &error);
     }
     pluginClose(&p);
+    return ok ? 0 : fail(error);
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+// The media front's span over the span protocol (fxhost/job/spanwire.h): the
+// plug-in loaded and its values taken, the answer, then the span the front
+// planned, rendered as it is.
+int serveSpan()
+{
+    SpanPlugin asked;
+    std::string error;
+    if (!spanReadPlugin(0, &asked, &error))
+        return fail(error);
+    SpanAnswer answer;
+    answer.engine = rendererName();
+    Plugin p;
+    bool ok = pluginOpen(&p, asked.path, &answer.refused);
+    for (size_t i = 0; ok && i < asked.settings.size(); ++i)
+        ok = pluginSet(&p, &asked.settings[i], &answer.refused);
+    answer.transition = p.operatorClass == 0;
+    answer.pluginName = p.name;
+    if (!writeAll(1, spanAnswerText(&answer)) || !ok) {
+        pluginClose(&p);
+        return 1;
+    }
+    SpanShape shape;
+    const int got = spanReadShape(0, &shape, &error);
+    if (got > 0 && shape.transition != answer.transition) {
+        error = "the span protocol: the span is not for " + p.name;
+        ok = false;
+    }
+    Job job;
+    job.plugin = asked.name;
+    job.clips.push_back(shape.nameA);
+    if (shape.transition)
+        job.clips.push_back(shape.nameB);
+    job.output = "-";
+    job.quiet = true;
+    job.clip = shape.clip;
+    RenderPlan plan;
+    ok = ok && got > 0 && fieldClip(&shape.clip, shape.info.width, shape.info.height, plan.clip, &error);
+    if (ok) {
+        // Every frame of the span is rendered: a transition from the first frame of
+        // A and B, an effect over all of A.
+        plan.timeline.duration = shape.frames;
+        plan.timeline.offset = 0;
+        plan.timeline.offsetGiven = true;
+        plan.span.offset = 0;
+        plan.span.frames = shape.frames;
+        y4mReadFromFd(shape.nameA, kSpanFdA);
+        if (shape.transition)
+            y4mReadFromFd(shape.nameB, kSpanFdB);
+        outputCatchCrashes(asked.name + ": the plug-in crashed");
+        ok = renderClip(&p, &job, &plan, &error);
+    }
+    pluginClose(&p);
+    if (got == 0)
+        return 0;
     return ok ? 0 : fail(error);
 }
 
@@ -203,6 +277,8 @@ int run(int argc, char** argv)
         puts("fxhost 1.0");
         return 0;
     }
+    if (argc == 2 && !strcmp(argv[1], kSpanProtocolArg))
+        return serveSpan();
     CommandLine line;
     line.job.pluginDir = defaultPluginDir();
     if (const int status = parseCommandLine(argc, argv, &line))
