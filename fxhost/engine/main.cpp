@@ -1,7 +1,6 @@
 // The engines fxhost-i386 and fxhost-native: load fieldfx plug-ins (or, natively,
 // their operators built in) and run them over YUV4MPEG2 clips, for the front
 // (fxhost) or for a user who calls them directly.
-#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,6 +28,7 @@
 #include "fxhost/stills/demo.h"
 #include "fxhost/stills/sheet.h"
 #include "fxhost/stills/still.h"
+#include "fxhost/y4m/fileio.h"
 #include "fxhost/y4m/y4m.h"
 
 // The packed wipes' template, embedded at build time (packedTemplate.cpp).
@@ -184,20 +184,6 @@ int commandOverClips(int command, const Job* job)
     return ok ? 0 : fail(error);
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
 // The media front's span over the span protocol (fxhost/job/spanwire.h): the
 // plug-in loaded and its values taken, the answer, then the span the front
 // planned, rendered as it is.
@@ -215,7 +201,8 @@ int serveSpan()
         ok = pluginSet(&p, &asked.settings[i], &answer.refused);
     answer.transition = p.operatorClass == 0;
     answer.pluginName = p.name;
-    if (!writeAll(1, spanAnswerText(&answer)) || !ok) {
+    const std::string text = spanAnswerText(&answer);
+    if (!writeFully(1, text.data(), text.size()) || !ok) {
         pluginClose(&p);
         return 1;
     }
@@ -234,7 +221,8 @@ int serveSpan()
     job.quiet = true;
     job.clip = shape.clip;
     RenderPlan plan;
-    ok = ok && got > 0 && fieldClip(&shape.clip, shape.info.width, shape.info.height, plan.clip, &error);
+    ok = ok && got > 0 &&
+         fieldClip(&shape.clip, shape.info.width, shape.info.height, plan.clip, &error);
     if (ok) {
         // Every frame of the span is rendered: a transition from the first frame of
         // A and B, an effect over all of A.

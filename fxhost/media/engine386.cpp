@@ -19,6 +19,7 @@
 #include "fxhost/media/engine.h"
 #include "fxhost/media/launch.h"
 #include "fxhost/plugin/plugin.h"
+#include "fxhost/y4m/fileio.h"
 
 namespace {
 
@@ -48,20 +49,6 @@ bool waitChild(I386Engine* e, int* status)
             return false;
         }
     e->child = -1;
-    return true;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
     return true;
 }
 
@@ -125,7 +112,8 @@ bool i386Check(RenderEngine* engine, const Job* job, bool* transition, std::stri
     blockPipeSignal();
     SpanAnswer answer;
     std::string why;
-    if (!writeAll(e->control, spanPluginText(&asked)) || !spanReadAnswer(e->out, &answer, &why))
+    const std::string text = spanPluginText(&asked);
+    if (!writeFully(e->control, text.data(), text.size()) || !spanReadAnswer(e->out, &answer, &why))
         return engineFailed(e, why.empty() ? "the engine: " + std::string(strerror(errno)) : why,
                             error);
     // The name stays for the process: it outlives the engine's run.
@@ -162,7 +150,8 @@ bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
         shape.nameB = job->job->clips[1];
     else
         closeFd(&e->inB);
-    if (!writeAll(e->control, spanShapeText(&shape)))
+    const std::string text = spanShapeText(&shape);
+    if (!writeFully(e->control, text.data(), text.size()))
         return engineFailed(e, "the engine: " + std::string(strerror(errno)), error);
     closeFd(&e->control);
     return true;
@@ -174,7 +163,8 @@ void feed(I386Engine* e, SpanSource* source, std::string* sourceError, bool* sou
 {
     blockPipeSignal();
     const std::string header = y4mHeaderLine(&e->job.info) + "\n";
-    bool ok = writeAll(e->inA, header) && (e->inB < 0 || writeAll(e->inB, header));
+    bool ok = writeFully(e->inA, header.data(), header.size()) &&
+              (e->inB < 0 || writeFully(e->inB, header.data(), header.size()));
     std::vector<uint8_t> a, b;
     for (int64_t i = 0; ok && i < e->job.frames; ++i) {
         if (!source->next(source->state, &a, e->job.transition ? &b : nullptr, sourceError)) {
