@@ -122,7 +122,6 @@ bool i386ProgramFind(I386Program* program, std::string* error)
     if (useNative) {
         program->path = here + "/fxhost-native";
         program->emulated = false;
-        program->engine = "native";
     } else {
         program->path = here + "/fxhost-i386";
     }
@@ -138,12 +137,10 @@ bool i386ProgramFind(I386Program* program, std::string* error)
     const std::string emulate = qemu ? qemu : FXHOST_QEMU_DEFAULT;
     if (emulate != "1" && runsNatively(program->path)) {
         program->emulated = false;
-        program->engine = "plugin (i386)";
         return true;
     }
     if (onPath("qemu-i386")) {
         program->emulated = true;
-        program->engine = "plugin (i386 through qemu-i386)";
         return true;
     }
     *error = "this machine cannot run i386 programs; install qemu-user";

@@ -10,7 +10,6 @@
 struct I386Program {
     std::string path;       // fxhost-i386, or fxhost-native for the native engine
     bool emulated = false;  // run through qemu-i386 (found on the PATH)
-    std::string engine;     // "plugin (i386)", "plugin (i386 through qemu-i386)", "native"
 };
 
 // The engine the job takes (media/choice.h decides): with native set, the program
