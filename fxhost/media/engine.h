@@ -39,7 +39,8 @@ struct SpanSink {
 };
 
 // The calls, in order: check (optional: open checks first where it was not
-// called), open, render, then close whatever the others returned.
+// called), open, render, then close whatever the others returned (close again
+// does nothing).
 struct RenderEngine {
     const char* name = "";  // the engine's own name once checked: "native", "plugin (i386)"...
     void* state = nullptr;
