@@ -57,3 +57,14 @@ for row in "${cases[@]}"; do
   ! grep -q 'Input/output error' err.txt || fail "$row: A was read: $(cat err.txt)"
 done
 echo "ok: every plug-in refused before A was read, as for YUV4MPEG2 clips"
+
+# The engine that passed the check renders, and names itself.
+case "${FXHOST_ENGINE:-}/${FXHOST_QEMU:-}" in
+  native/*) engine='native' ;;
+  plugin/1) engine='plugin \(i386 through qemu-i386\)' ;;
+  *) engine='(native|plugin \(i386\))' ;;
+esac
+"$fx" render fly a.avi b.avi -o out.avi --progress 2>err.txt
+tail -1 err.txt | grep -Eq "; engine $engine\$" || fail "the engine's name: $(tail -1 err.txt)"
+[ "$(frames_of out.avi)" = 25 ] || fail "the render after the check: $(frames_of out.avi) frames"
+echo "ok: the engine renders after its check and names itself"
