@@ -98,18 +98,27 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
     if (line->command == CMD_RENDER && mediaOutput(job->output)) {
         if (job->clips.empty() || job->clips.size() > 2)
             return fail("render takes one or two input clips");
+        // The plug-in and its values are checked, and its kind taken, before a
+        // clip is read or the output opened.
+        RenderEngine engine;
+        bool transition = true;
+        if (!engineI386(&engine, &error) || !engine.check(&engine, job, &transition, &error)) {
+            if (engine.close)
+                engine.close(&engine);
+            return fail(error);
+        }
         if (job->plan != PLAN_PRINT_NONE) {
+            engine.close(&engine);
             MediaPlan plan;
-            if (!mediaPlan(job, job->clips.size() == 2, &plan, &error))
+            if (!mediaPlan(job, transition, &plan, &error))
                 return fail(error);
             fputs((job->plan == PLAN_PRINT_JSON ? planJson(&plan) : planText(&plan)).c_str(),
                   stdout);
             return 0;
         }
-        RenderEngine engine;
-        if (!engineI386(&engine, &error))
-            return fail(error);
-        return mediaRender(job, job->clips.size() == 2, &engine, &error) ? 0 : fail(error);
+        const bool rendered = mediaRender(job, transition, &engine, &error);
+        engine.close(&engine);
+        return rendered ? 0 : fail(error);
     }
     // A still, a sheet, or a render into YUV4MPEG2: the i386 program's own
     // commands, the media clips fed to it as YUV4MPEG2.

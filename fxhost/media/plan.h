@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fxhost/job/job.h"
-#include "fxhost/media/plugincheck.h"
+#include "fxhost/media/pluginfind.h"
 
 // An audio stream of the output.
 struct AudioPlan {

@@ -23,7 +23,7 @@ extern "C" {
 #include "fxhost/media/framepool.h"
 #include "fxhost/media/outputio.h"
 #include "fxhost/media/plan.h"
-#include "fxhost/media/plugincheck.h"
+#include "fxhost/media/pluginfind.h"
 #include "fxhost/media/spanencode.h"
 #include "fxhost/render/progress.h"
 #include "fxhost/render/renderplan.h"
@@ -700,7 +700,7 @@ bool prepare(Render* r, const Job* job, bool transition, std::string* error)
     r->job = job;
     r->transition = transition;
     r->audio.equalPower = job->audioFade == AUDIO_FADE_EQUAL_POWER;
-    return pluginCheck(job, &r->plan.plugin, error) &&
+    return pluginFind(job, transition, &r->plan.plugin, error) &&
            mediaClipOpen(&r->a, job->clips[0], job->fieldOrder, error) &&
            (!transition || adviceOpenB(&r->b, &r->a, job->clips[1], job->fieldOrder, error)) &&
            makePlan(r, error);
