@@ -40,6 +40,7 @@ struct Render {
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
     EncoderLike like;                 // how it was set up
+    EncoderOptions encoderOptions;    // the user's
     int64_t frameBytes = 0;           // D-10's: every frame's size
     // The span's frames on encoders of their own, on threads; frames put to it.
     EncodePool* pool = nullptr;
@@ -656,7 +657,10 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
     like.firstPacketSize = r->a.firstPacketSize;
     like.sameCodec = sameCodec;
     like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
-    like.options = &job->encoderOptions;
+    if (!encoderOptionsRead(codec, &job->encoderOptions, &r->encoderOptions, error))
+        return false;
+    like.options = &r->encoderOptions;
+    like.gop = r->a.gopKnown ? &r->a.gop : nullptr;
     if (sameCodec) {
         like.firstFrame = &r->a.firstPacket;
         like.startFrame = r->copyA ? r->offset : 0;
@@ -919,6 +923,7 @@ bool mediaRender(const Job* job, bool transition, RenderEngine* engine, std::str
     avformat_free_context(r->muxer);
     encodePoolClose(r->pool);
     avcodec_free_context(&r->encoder);
+    encoderOptionsFree(&r->encoderOptions);
     av_frame_free(&r->decoded);
     av_frame_free(&r->encoded);
     fieldConvertFree(&r->toEncoder);
