@@ -170,6 +170,23 @@ int64_t dnxhdBitRate(const AVCodecContext* like, const AVCodec* codec, int64_t m
     return found;
 }
 
+// Whether libx264 is to keep to a buffer (VBV), as the stream's settings or
+// the user's options say. Its frame threads then make other bytes run to run
+// (each frame's rate follows the sizes of those in flight), and so do its slice
+// threads in interlaced coding; progressive, its slice threads do not (one
+// slice a thread).
+bool x264Vbv(const AVCodecContext* e, const AVDictionary* options)
+{
+    const char* keys[] = {"x264-params", "x264opts"};
+    bool vbv = e->rc_buffer_size > 0 || e->rc_max_rate > 0 || av_dict_get(options, "bufsize", nullptr, 0) ||
+               av_dict_get(options, "maxrate", nullptr, 0);
+    for (const char* key : keys) {
+        const AVDictionaryEntry* t = av_dict_get(options, key, nullptr, 0);
+        vbv = vbv || (t && strstr(t->value, "vbv"));
+    }
+    return vbv;
+}
+
 }  // namespace
 
 namespace {
@@ -373,6 +390,18 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
     // A whole re-encode of long-GOP video: the stream's own structure, rate and
     // coding settings; its shape and colour description as below.
     const GopSettings* gop = sameCodec && !like->intraOnly ? like->gop : nullptr;
+    // libx264 keeps to a buffer in interlaced coding only on one thread (on more its
+    // bytes change run to run): the whole video at the stream's rate on every
+    // core, without its buffer.
+    GopSettings unbuffered;
+    if (gop && gop->codec == GOP_CODEC_H264 && gop->interlaced && gop->bufferSize) {
+        unbuffered = *gop;
+        if (unbuffered.constantRate)
+            unbuffered.averageRate = unbuffered.bitRate;
+        unbuffered.constantRate = unbuffered.nalHrd = false;
+        unbuffered.bufferSize = 0;
+        gop = &unbuffered;
+    }
     AVCodecContext* e = avcodec_alloc_context3(codec);
     AVDictionary* options = nullptr;
     if (gop)
@@ -428,7 +457,7 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
     const bool imx = sameCodec && like->intraOnly;
     if (codec->id == AV_CODEC_ID_H264 || (codec->id == AV_CODEC_ID_MPEG2VIDEO && !imx)) {
         e->thread_type = codec->id == AV_CODEC_ID_H264 ? FF_THREAD_FRAME : FF_THREAD_SLICE;
-        e->thread_count = std::min(av_cpu_count(), 16);
+        e->thread_count = std::min(av_cpu_count(), 8);
     }
     if (like->oneThread)
         e->thread_count = 1;
@@ -474,6 +503,12 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
         e->pix_fmt = user->format;
     if (user)
         av_dict_copy(&options, user->entries, 0);
+    if (!strcmp(codec->name, "libx264") && x264Vbv(e, options)) {
+        if (e->flags & AV_CODEC_FLAG_INTERLACED_DCT)
+            e->thread_count = 1;
+        else
+            av_dict_set(&options, "x264-params", ":sliced-threads=1", AV_DICT_APPEND);
+    }
     const int err = avcodec_open2(e, codec, &options);
     const AVDictionaryEntry* unused = av_dict_get(options, "", nullptr, AV_DICT_IGNORE_SUFFIX);
     if (err >= 0 && unused)
