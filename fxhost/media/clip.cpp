@@ -315,8 +315,9 @@ bool surveyPackets(MediaClip* clip, std::string* error)
     // The first pictures of long-GOP video, enough for a few GOPs.
     const int kGopPictures = 600;
     GopStructure* gop = new GopStructure;
-    bool gopOk = judgeKeys && (st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
-                               st->codecpar->codec_id == AV_CODEC_ID_H264) &&
+    bool gopOk = judgeKeys &&
+                 (st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
+                  st->codecpar->codec_id == AV_CODEC_ID_H264) &&
                  gopInit(gop, st->codecpar, clip->name, &gopError);
     int r;
     while ((r = mediaReadPacket(clip, packet, &readError)) > 0) {

@@ -178,7 +178,8 @@ int64_t dnxhdBitRate(const AVCodecContext* like, const AVCodec* codec, int64_t m
 bool x264Vbv(const AVCodecContext* e, const AVDictionary* options)
 {
     const char* keys[] = {"x264-params", "x264opts"};
-    bool vbv = e->rc_buffer_size > 0 || e->rc_max_rate > 0 || av_dict_get(options, "bufsize", nullptr, 0) ||
+    bool vbv = e->rc_buffer_size > 0 || e->rc_max_rate > 0 ||
+               av_dict_get(options, "bufsize", nullptr, 0) ||
                av_dict_get(options, "maxrate", nullptr, 0);
     for (const char* key : keys) {
         const AVDictionaryEntry* t = av_dict_get(options, key, nullptr, 0);
@@ -363,7 +364,11 @@ bool encoderOptionsCheck(const std::string& name, const std::vector<ParamSetting
         *error = "out of memory";
     for (const AVDictionaryEntry* t = nullptr;
          ok && (t = av_dict_get(options.entries, "", t, AV_DICT_IGNORE_SUFFIX));) {
-        const int r = av_opt_set(e, t->key, t->value, AV_OPT_SEARCH_CHILDREN);
+        // An option of the codec's decoders only is none of the encoder's.
+        const bool encoding = av_opt_find(e, t->key, nullptr, AV_OPT_FLAG_ENCODING_PARAM,
+                                          AV_OPT_SEARCH_CHILDREN) != nullptr;
+        const int r = encoding ? av_opt_set(e, t->key, t->value, AV_OPT_SEARCH_CHILDREN)
+                               : AVERROR_OPTION_NOT_FOUND;
         const std::string spelled = spelledOf(&options, t->key);
         if (r == AVERROR_OPTION_NOT_FOUND)
             *error = noOption(codec, t->key, spelled);

@@ -39,9 +39,9 @@ struct Render {
     MuxerOutput output;  // the muxer's writes into out
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
-    EncoderLike like;                 // how it was set up
-    EncoderOptions encoderOptions;    // the user's
-    int64_t frameBytes = 0;           // D-10's: every frame's size
+    EncoderLike like;               // how it was set up
+    EncoderOptions encoderOptions;  // the user's
+    int64_t frameBytes = 0;         // D-10's: every frame's size
     // The span's frames on encoders of their own, on threads; frames put to it.
     EncodePool* pool = nullptr;
     SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures
