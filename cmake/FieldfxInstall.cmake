@@ -65,8 +65,8 @@ endforeach()
 foreach(lib hostcore hostimage)
   fieldfx_deliver(${lib} DESTINATION ${FIELDFX_I386_LIBDIR} RPATH "$ORIGIN")
 endforeach()
-fieldfx_deliver(fxhost DESTINATION bin RPATH "$ORIGIN/../${FIELDFX_I386_LIBDIR}")
-fieldfx_deliver(fxhost_front DESTINATION bin)
+fieldfx_deliver(fxhost_i386 DESTINATION bin RPATH "$ORIGIN/../${FIELDFX_I386_LIBDIR}")
+fieldfx_deliver(fxhost DESTINATION bin)
 fieldfx_deliver(fxhost_native DESTINATION bin)
 
 # The native hosts: a frei0r plug-in for every operator they carry, the MLT module

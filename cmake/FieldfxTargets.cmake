@@ -44,13 +44,14 @@ function(fieldfx_dual_library name)
       target_link_libraries(${name}_${flavour} PUBLIC ${dep}_${flavour})
     endforeach()
   endforeach()
-  # An unsanitized native flavour for benchmarks.
-  add_library(${name}_bench STATIC ${ARG_SOURCES})
-  fieldfx_native(${name}_bench)
-  target_compile_options(${name}_bench PRIVATE -O2)
-  target_include_directories(${name}_bench PUBLIC ${PROJECT_SOURCE_DIR} ${FIELDFX_GENERATED_INCLUDE})
+  # The release flavour: native, optimised and unsanitized; what the programs that
+  # are installed link (fxhost, fxhost-native, the MLT module) and the benchmarks measure.
+  add_library(${name}_release STATIC ${ARG_SOURCES})
+  fieldfx_native(${name}_release)
+  target_compile_options(${name}_release PRIVATE -O2)
+  target_include_directories(${name}_release PUBLIC ${PROJECT_SOURCE_DIR} ${FIELDFX_GENERATED_INCLUDE})
   foreach(dep ${ARG_DEPENDS})
-    target_link_libraries(${name}_bench PUBLIC ${dep}_bench)
+    target_link_libraries(${name}_release PUBLIC ${dep}_release)
   endforeach()
 endfunction()
 

@@ -3,7 +3,7 @@
 #
 # fieldfx_shared_flavour(SUFFIX suffix [OPTIONS compile-and-link options...] LIBS names...)
 #
-# Makes NAME_<suffix> for every dual library NAME: its sources (those of NAME_bench,
+# Makes NAME_<suffix> for every dual library NAME: its sources (those of NAME_release,
 # the unsanitized -O2 native flavour), compiled -O2 with -fPIC and OPTIONS (passed
 # to the compiler and the linker, e.g. a sanitizer), linked to its dependencies'
 # NAME_<suffix> flavours. Every dependency must be listed too. Nothing is made
@@ -15,8 +15,8 @@ function(fieldfx_shared_flavour)
     if(TARGET ${flavour})
       continue()
     endif()
-    get_target_property(sources ${name}_bench SOURCES)
-    get_target_property(source_dir ${name}_bench SOURCE_DIR)
+    get_target_property(sources ${name}_release SOURCES)
+    get_target_property(source_dir ${name}_release SOURCE_DIR)
     set(absolute)
     foreach(source ${sources})
       if(NOT IS_ABSOLUTE ${source})
@@ -29,11 +29,11 @@ function(fieldfx_shared_flavour)
     target_compile_options(${flavour} PRIVATE -O2 ${ARG_OPTIONS})
     target_link_options(${flavour} INTERFACE ${ARG_OPTIONS})
     set_target_properties(${flavour} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    get_target_property(includes ${name}_bench INCLUDE_DIRECTORIES)
+    get_target_property(includes ${name}_release INCLUDE_DIRECTORIES)
     target_include_directories(${flavour} PUBLIC ${includes})
-    get_target_property(deps ${name}_bench INTERFACE_LINK_LIBRARIES)
+    get_target_property(deps ${name}_release INTERFACE_LINK_LIBRARIES)
     foreach(dep ${deps})
-      if(dep MATCHES "^(.*)_bench$")
+      if(dep MATCHES "^(.*)_release$")
         target_link_libraries(${flavour} PUBLIC ${CMAKE_MATCH_1}_${ARG_SUFFIX})
       elseif(dep)
         # An imported target (ZLIB::ZLIB) is seen only below the folder that found
@@ -44,7 +44,7 @@ function(fieldfx_shared_flavour)
         target_link_libraries(${flavour} PUBLIC ${dep})
       endif()
     endforeach()
-    get_target_property(order ${name}_bench MANUALLY_ADDED_DEPENDENCIES)
+    get_target_property(order ${name}_release MANUALLY_ADDED_DEPENDENCIES)
     if(order)
       add_dependencies(${flavour} ${order})  # generated sources are made first
     endif()

@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "fxhost/cmdline/suggest.h"
+#include "fxhost/job/suggest.h"
+#include "fxhost/job/timeline.h"
 #include "fxhost/packwipe/packwipe.h"
 #include "fxhost/plugin/texts.h"
-#include "fxhost/render/timeline.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "fxhost/cmdline/job.h"
+#include "fxhost/job/job.h"
 
 enum Command {
     CMD_LIST,

@@ -14,8 +14,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "fxhost/job/timeline.h"
 #include "fxhost/media/avtext.h"
-#include "fxhost/render/timeline.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "core/fieldPlan.h"
-#include "fxhost/cmdline/job.h"
+#include "fxhost/job/job.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/framehead.h"
 #include "fxhost/media/gop.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/cmdline/job.h"
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/job/job.h"
+#include "fxhost/y4m/y4m.h"
 
 // What an engine renders: the plug-in with the job's settings (--set, --clip,
 // --plugins) over `frames` frames of the shape `info`, a transition (A and B

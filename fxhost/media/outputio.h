@@ -12,7 +12,7 @@ extern "C" {
 }
 
 #include "fxhost/media/writeback.h"
-#include "fxhost/media/y4m/output.h"
+#include "fxhost/y4m/output.h"
 
 struct MuxerOutput {
     OutputFile* out = nullptr;

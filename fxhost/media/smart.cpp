@@ -22,9 +22,9 @@ extern "C" {
 #include "fxhost/media/framepool.h"
 #include "fxhost/media/outputio.h"
 #include "fxhost/media/spanencode.h"
-#include "fxhost/media/y4m/output.h"
 #include "fxhost/render/progress.h"
 #include "fxhost/render/renderplan.h"
+#include "fxhost/y4m/output.h"
 
 namespace {
 

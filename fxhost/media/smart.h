@@ -8,7 +8,7 @@
 #pragma once
 #include <string>
 
-#include "fxhost/cmdline/job.h"
+#include "fxhost/job/job.h"
 #include "fxhost/media/engine.h"
 #include "fxhost/render/progress.h"
 

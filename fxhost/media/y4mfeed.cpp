@@ -13,7 +13,7 @@
 
 #include "fxhost/media/clip.h"
 #include "fxhost/media/convert.h"
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/y4m/y4m.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/media/y4m/output.h"
+#include "fxhost/y4m/output.h"
 
 struct PackWipe {
     std::string picture;      // a PGM or PNG file

@@ -1,6 +1,6 @@
 #include "fxhost/plugin/elfcheck.h"
 
-#include "fxhost/media/y4m/fileio.h"
+#include "fxhost/y4m/fileio.h"
 
 #include <elf.h>
 #include <errno.h>

@@ -1,6 +1,6 @@
 #include "fxhost/plugin/plugin.h"
 
-#include "fxhost/cmdline/job.h"
+#include "fxhost/job/job.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <set>
 
-#include "fxhost/cmdline/suggest.h"
+#include "fxhost/job/suggest.h"
 #include "fxhost/plugin/texts.h"
 #include "matte/packedWipe.h"
 

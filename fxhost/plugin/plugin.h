@@ -9,7 +9,7 @@
 #include "core/operator.h"
 #include "core/values.h"
 
-struct ParamSetting;  // fxhost/cmdline/job.h
+struct ParamSetting;  // fxhost/job/job.h
 
 struct PluginParam {
     int16_t type;  // PARAM_CHOICE or PARAM_NUMBER

@@ -5,7 +5,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/y4m/y4m.h"
 
 // Which field a frame shows first in time is the clip's field order
 // (fieldParity of core/fieldPlan.h: FIELD_TOP or FIELD_BOTTOM).

@@ -1,6 +1,6 @@
 #include "fxhost/render/framefeed.h"
 
-#include "fxhost/media/y4m/fileio.h"
+#include "fxhost/y4m/fileio.h"
 
 #include <errno.h>
 #include <stdlib.h>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/media/y4m/y4m.h"
-#include "fxhost/render/timeline.h"
+#include "fxhost/job/timeline.h"
+#include "fxhost/y4m/y4m.h"
 
 struct FrameSource {
     Y4mReader reader;

@@ -3,8 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "fxhost/job/timeline.h"
 #include "fxhost/render/framefeed.h"
-#include "fxhost/render/timeline.h"
 
 struct OutputFrame {
     int64_t frameA = -1, frameB = -1;  // the frames of A and B it is made of; -1: none

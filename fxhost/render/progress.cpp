@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-#include "fxhost/render/timeline.h"
+#include "fxhost/job/timeline.h"
 
 ProgressMode progressModeFor(bool quiet, bool asked, bool stderrIsTerminal)
 {

@@ -11,13 +11,13 @@
 
 #include <utility>
 
-#include "fxhost/media/y4m/output.h"
-#include "fxhost/media/y4m/shape.h"
 #include "fxhost/plugin/renderer.h"
 #include "fxhost/render/framefeed.h"
 #include "fxhost/render/pipeline.h"
 #include "fxhost/render/progress.h"
 #include "fxhost/render/renderplan.h"
+#include "fxhost/y4m/output.h"
+#include "fxhost/y4m/shape.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/cmdline/job.h"
+#include "fxhost/job/job.h"
 #include "fxhost/plugin/plugin.h"
 #include "fxhost/render/renderfield.h"
 

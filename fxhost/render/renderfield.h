@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/media/y4m/y4m.h"
 #include "fxhost/plugin/plugin.h"
+#include "fxhost/y4m/y4m.h"
 
 // Sends the plug-in its open message, before the first render; a plug-in that
 // refuses it fails the job with a message. renderStop sends the close message.

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "fxhost/cmdline/job.h"
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/job/job.h"
+#include "fxhost/job/timeline.h"
 #include "fxhost/render/framefeed.h"
-#include "fxhost/render/timeline.h"
+#include "fxhost/y4m/y4m.h"
 
 // A clip's length for a test picture, which lasts as long as the plan needs it:
 // as A, the offset (default 0) and the duration; as B, the duration.

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fxhost/media/y4m/output.h"
+#include "fxhost/y4m/output.h"
 
 // The folder is replaced as the overwrite rule says, once for all its files.
 bool runDemo(const std::string& pluginDir, const std::string& outputDir, Overwrite overwrite,

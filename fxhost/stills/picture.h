@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/media/y4m/output.h"
+#include "fxhost/y4m/output.h"
 
 // The largest picture made, a side and in all.
 const int64_t kMaxPictureSide = 16384, kMaxPicturePixels = 32 << 20;

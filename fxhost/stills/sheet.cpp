@@ -2,10 +2,10 @@
 
 #include <stdio.h>
 
-#include "fxhost/media/y4m/shape.h"
 #include "fxhost/render/renderfield.h"
 #include "fxhost/stills/label.h"
 #include "fxhost/stills/testpictures.h"
+#include "fxhost/y4m/shape.h"
 #include "imagelib/yuv8Alloc.h"
 
 namespace {

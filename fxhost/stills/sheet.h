@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "fxhost/cmdline/job.h"
-#include "fxhost/media/y4m/output.h"
+#include "fxhost/job/job.h"
 #include "fxhost/plugin/plugin.h"
 #include "fxhost/render/fields.h"
 #include "fxhost/stills/picture.h"
+#include "fxhost/y4m/output.h"
 
 // What a sheet's tiles are made of.
 struct SheetPictures {

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "fxhost/media/y4m/shape.h"
 #include "fxhost/render/fields.h"
 #include "fxhost/render/framefeed.h"
 #include "fxhost/render/outputframe.h"
@@ -12,6 +11,7 @@
 #include "fxhost/render/renderplan.h"
 #include "fxhost/stills/picture.h"
 #include "fxhost/stills/testpictures.h"
+#include "fxhost/y4m/shape.h"
 #include "imagelib/yuv8Alloc.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #pragma once
 #include <string>
 
-#include "fxhost/cmdline/job.h"
+#include "fxhost/job/job.h"
 #include "fxhost/plugin/plugin.h"
 
 // The job's clips: none, A, or A and B (the test picture stands in for the

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/y4m/y4m.h"
 
 // Frame `index` of clip 0 (bars) or clip 1 (ramp), planar 4:2:2.
 void testFrame(const Y4mInfo* info, int clip, int64_t index, std::vector<uint8_t>* frame);

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "fxhost/media/y4m/y4m.h"
-#include "fxhost/render/timeline.h"
+#include "fxhost/job/timeline.h"
+#include "fxhost/y4m/y4m.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

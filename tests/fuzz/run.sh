@@ -22,8 +22,8 @@ command -v clang++ >/dev/null || { echo "fuzz: needs clang++ (apt-get install cl
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root")
 
 mkdir -p "$out/corpus" "$out/pictures"
-clang++ "${flags[@]}" "$root/tests/fuzz/fxhostParsersFuzz.cpp" "$root/fxhost/media/y4m/y4m.cpp" \
-  "$root/fxhost/render/timeline.cpp" -o "$out/fxhost_parsers_fuzz"
+clang++ "${flags[@]}" "$root/tests/fuzz/fxhostParsersFuzz.cpp" "$root/fxhost/y4m/y4m.cpp" \
+  "$root/fxhost/job/timeline.cpp" -o "$out/fxhost_parsers_fuzz"
 clang++ "${flags[@]}" "$root/tests/fuzz/greyPictureFuzz.cpp" "$root/matte/greyPicture.cpp" \
   -lpng -lz -o "$out/grey_picture_fuzz"
 # shellcheck disable=SC2046
@@ -31,7 +31,7 @@ clang++ "${flags[@]}" "$root/tests/fuzz/packetDamageFuzz.cpp" "$root/fxhost/medi
   $(pkg-config --cflags --libs libavcodec libavutil) -lpthread -o "$out/packet_damage_fuzz"
 # shellcheck disable=SC2046
 clang++ "${flags[@]}" "$root/tests/fuzz/mediaOpenFuzz.cpp" "$root/fxhost/media/clip.cpp" \
-  "$root/fxhost/media/damage.cpp" "$root/fxhost/media/avtext.cpp" "$root/fxhost/render/timeline.cpp" \
+  "$root/fxhost/media/damage.cpp" "$root/fxhost/media/avtext.cpp" "$root/fxhost/job/timeline.cpp" \
   $(pkg-config --cflags --libs libavformat libavcodec libavutil) -lpthread -o "$out/media_open_fuzz"
 
 printf '\0YUV4MPEG2 W720 H576 F25:1 It A16:15 C422 XCOLORRANGE=LIMITED' >"$out/corpus/header"

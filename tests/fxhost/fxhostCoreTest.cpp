@@ -12,20 +12,20 @@
 #include <algorithm>
 #include <thread>
 
-#include "fxhost/cmdline/job.h"
-#include "fxhost/cmdline/suggest.h"
-#include "fxhost/media/y4m/output.h"
-#include "fxhost/media/y4m/shape.h"
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/job/job.h"
+#include "fxhost/job/suggest.h"
+#include "fxhost/job/timeline.h"
 #include "fxhost/plugin/elfcheck.h"
 #include "fxhost/render/fields.h"
 #include "fxhost/render/framefeed.h"
 #include "fxhost/render/outputframe.h"
 #include "fxhost/render/progress.h"
 #include "fxhost/render/renderplan.h"
-#include "fxhost/render/timeline.h"
 #include "fxhost/stills/label.h"
 #include "fxhost/stills/picture.h"
+#include "fxhost/y4m/output.h"
+#include "fxhost/y4m/shape.h"
+#include "fxhost/y4m/y4m.h"
 #include "imagelib/rgbyuvtab.h"
 #include "imagelib/yuv8fastcopyline.h"
 

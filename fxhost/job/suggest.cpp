@@ -1,4 +1,4 @@
-#include "fxhost/cmdline/suggest.h"
+#include "fxhost/job/suggest.h"
 
 #include <ctype.h>
 

@@ -1,4 +1,4 @@
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/y4m/y4m.h"
 
 #include <errno.h>
 #include <fcntl.h>

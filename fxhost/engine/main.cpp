@@ -1,4 +1,6 @@
-// fxhost: loads fieldfx plug-ins and runs them over YUV4MPEG2 clips.
+// The engines fxhost-i386 and fxhost-native: load fieldfx plug-ins (or, natively,
+// their operators built in) and run them over YUV4MPEG2 clips, for the front
+// (fxhost) or for a user who calls them directly.
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,18 +15,18 @@
 #include <vector>
 
 #include "fxhost/cmdline/cmdline.h"
-#include "fxhost/cmdline/job.h"
-#include "fxhost/cmdline/suggest.h"
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/job/job.h"
+#include "fxhost/job/suggest.h"
+#include "fxhost/job/timeline.h"
 #include "fxhost/packwipe/packwipe.h"
 #include "fxhost/plugin/plugin.h"
 #include "fxhost/plugin/renderer.h"
 #include "fxhost/plugin/texts.h"
 #include "fxhost/render/render.h"
-#include "fxhost/render/timeline.h"
 #include "fxhost/stills/demo.h"
 #include "fxhost/stills/sheet.h"
 #include "fxhost/stills/still.h"
+#include "fxhost/y4m/y4m.h"
 
 // The packed wipes' template, embedded at build time (packedTemplate.cpp).
 extern const uint8_t packedTemplate[];

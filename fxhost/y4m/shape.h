@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/y4m/y4m.h"
 
 // B must have A's size, field order, frame rate, colour range and pixel aspect (a
 // pixel aspect only where both clips name one); false with a message naming what

@@ -1,4 +1,4 @@
-#include "fxhost/cmdline/job.h"
+#include "fxhost/job/job.h"
 
 bool jobCheckClips(const Job* job, const std::string& pluginName, bool transition, bool allNeeded,
                    std::string* error)

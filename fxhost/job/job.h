@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/fieldPlan.h"
-#include "fxhost/media/y4m/output.h"
-#include "fxhost/render/cliprect.h"
-#include "fxhost/render/timeline.h"
+#include "fxhost/job/cliprect.h"
+#include "fxhost/job/timeline.h"
+#include "fxhost/y4m/output.h"
 
 // --set NAME=VALUE, split at the first '='.
 struct ParamSetting {

@@ -1,4 +1,4 @@
-#include "fxhost/media/y4m/output.h"
+#include "fxhost/y4m/output.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "fxhost/media/y4m/y4m.h"
+#include "fxhost/y4m/y4m.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fxhost/media/y4m/fileio.h"
+#include "fxhost/y4m/fileio.h"
 
 #include <errno.h>
 #include <unistd.h>

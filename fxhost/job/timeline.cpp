@@ -1,4 +1,4 @@
-#include "fxhost/render/timeline.h"
+#include "fxhost/job/timeline.h"
 
 #include <errno.h>
 #include <math.h>

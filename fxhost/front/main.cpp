@@ -26,8 +26,8 @@ extern "C" {
 #include "fxhost/media/engine.h"
 #include "fxhost/media/launch.h"
 #include "fxhost/media/smart.h"
-#include "fxhost/media/y4m/output.h"
 #include "fxhost/media/y4mfeed.h"
+#include "fxhost/y4m/output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fxhost/media/y4m/shape.h"
+#include "fxhost/y4m/shape.h"
 
 #include <math.h>
 #include <stdint.h>

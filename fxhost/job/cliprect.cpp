@@ -1,4 +1,4 @@
-#include "fxhost/render/cliprect.h"
+#include "fxhost/job/cliprect.h"
 
 #include <stdio.h>
 
