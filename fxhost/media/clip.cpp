@@ -357,12 +357,11 @@ bool surveyPackets(MediaClip* clip, std::string* error)
     clip->gopKnown = gopOk && !clip->intraOnly && gopFinish(gop, &gopError) &&
                      gopSettings(gop, &clip->gop, &gopError);
     delete gop;
-    // The average rate: the container's, else the packets' bytes over the frames' time.
-    if (clip->gopKnown)
-        clip->gop.averageRate =
-            st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate
-            : frames > 0 ? av_rescale(clip->videoBytes * 8, clip->rate.num, clip->rate.den * frames)
-                         : 0;
+    clip->averageRate =
+        st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate
+        : frames > 0 ? av_rescale(clip->videoBytes * 8, clip->rate.num, clip->rate.den * frames)
+                     : 0;
+    clip->gop.averageRate = clip->averageRate;
     const int64_t stated = statedFrames(clip, indexed, frames);
     // A short read at the file's end leaves the last frame partial: it is no frame.
     if (partial)

@@ -40,11 +40,12 @@ struct MediaClip {
     // the next read.
     int64_t firstPacketDts = 0, firstPacketPos = -1;
     // Long-GOP video: its encoder's settings, read from its first pictures
-    // (gopKnown false where they do not parse), and its packets' bytes, for the
-    // average rate of a stream that states only its maximum.
+    // (gopKnown false where they do not parse).
     bool gopKnown = false;
     GopSettings gop;
-    int64_t videoBytes = 0;
+    // The video's average bits a second: the container's, else its packets' bytes
+    // over its frames' time (0: no frames).
+    int64_t videoBytes = 0, averageRate = 0;
     AVPacket* pending = nullptr;
     PacketCheck check;  // damage that shows in a packet undecoded
     // A damaged packet is refused (in the span), or kept with a warning (outside

@@ -170,6 +170,23 @@ int64_t dnxhdBitRate(const AVCodecContext* like, const AVCodec* codec, int64_t m
     return found;
 }
 
+// Whether the user's options set the encoder's rate or quality.
+bool rateGiven(const EncoderOptions* user)
+{
+    if (!user)
+        return false;
+    const char* keys[] = {"b", "crf", "qp", "global_quality"};
+    bool given = user->quality >= 0;
+    for (const char* key : keys)
+        given = given || av_dict_get(user->entries, key, nullptr, 0);
+    for (const char* key : {"x264-params", "x264opts"}) {
+        const AVDictionaryEntry* t = av_dict_get(user->entries, key, nullptr, 0);
+        given = given || (t && (strstr(t->value, "bitrate") || strstr(t->value, "crf") ||
+                                strstr(t->value, "qp")));
+    }
+    return given;
+}
+
 // Whether libx264 is to keep to a buffer (VBV), as the stream's settings or
 // the user's options say. Its frame threads then make other bytes run to run
 // (each frame's rate follows the sizes of those in flight), and so do its slice
@@ -500,6 +517,14 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
         e->bit_rate = dnxhdBitRate(e, codec, e->bit_rate);
     if (sameCodec && par->codec_id == AV_CODEC_ID_FFV1)
         ffv1Settings(e, codec, par, &options);
+    // -c:v libx264 or mpeg2video, which the user gives no rate: A's rate, and A's
+    // GOP length where A is long-GOP.
+    const bool longGop = !strcmp(codec->name, "libx264") || !strcmp(codec->name, "mpeg2video");
+    if (!sameCodec && longGop && like->averageRate > 0 && !rateGiven(user)) {
+        e->bit_rate = like->averageRate;
+        if (like->gop && !like->intraOnly)
+            e->gop_size = like->gop->gopLength;
+    }
     if (user && user->quality >= 0) {
         e->flags |= AV_CODEC_FLAG_QSCALE;
         e->global_quality = user->quality;

@@ -661,6 +661,7 @@ bool openOutput(Render* r, RenderEngine* engine, std::string* error)
         return false;
     like.options = &r->encoderOptions;
     like.gop = r->a.gopKnown ? &r->a.gop : nullptr;
+    like.averageRate = r->a.averageRate;
     if (sameCodec) {
         like.firstFrame = &r->a.firstPacket;
         like.startFrame = r->copyA ? r->offset : 0;
