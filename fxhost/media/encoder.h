@@ -32,7 +32,7 @@ struct EncoderLike {
     // Long-GOP A's settings, for the whole video encoded again (null: not known).
     const GopSettings* gop = nullptr;
     int64_t averageRate = 0;  // A's video's bits a second (0: not known)
-    bool oneThread = false;  // one of several encoders on threads of their own
+    bool oneThread = false;   // one of several encoders on threads of their own
     // A's first frame, whose headers the encoder's frames state too (null: none
     // read), and the frame of A's timeline that the encoder's first stands at
     // (MPEG-2's group timecode runs on from A's).
