@@ -16,6 +16,7 @@
 
 #include "fxhost/cmdline/cmdline.h"
 #include "fxhost/job/job.h"
+#include "fxhost/job/spanwire.h"
 #include "fxhost/job/suggest.h"
 #include "fxhost/job/timeline.h"
 #include "fxhost/packwipe/packwipe.h"
@@ -23,9 +24,11 @@
 #include "fxhost/plugin/renderer.h"
 #include "fxhost/plugin/texts.h"
 #include "fxhost/render/render.h"
+#include "fxhost/render/renderplan.h"
 #include "fxhost/stills/demo.h"
 #include "fxhost/stills/sheet.h"
 #include "fxhost/stills/still.h"
+#include "fxhost/y4m/fileio.h"
 #include "fxhost/y4m/y4m.h"
 
 // The packed wipes' template, embedded at build time (packedTemplate.cpp).
@@ -169,7 +172,7 @@ int commandOverClips(int command, const Job* job)
     }
     bool ok = jobCheckClips(job, p.name, transition, command == CMD_RENDER, &error);
     if (ok && command == CMD_RENDER) {
-        ok = renderClip(&p, job, &error);
+        ok = renderClip(&p, job, nullptr, &error);
     } else if (ok && command == CMD_FRAME) {
         ok = renderStill(&p, job, &error);
     } else if (ok) {
@@ -178,6 +181,65 @@ int commandOverClips(int command, const Job* job)
              renderSheet(&p, &pictures, job, &error);
     }
     pluginClose(&p);
+    return ok ? 0 : fail(error);
+}
+
+// The media front's span over the span protocol (fxhost/job/spanwire.h): the
+// plug-in loaded and its values taken, the answer, then the span the front
+// planned, rendered as it is.
+int serveSpan()
+{
+    SpanPlugin asked;
+    std::string error;
+    if (!spanReadPlugin(0, &asked, &error))
+        return fail(error);
+    SpanAnswer answer;
+    answer.engine = rendererName();
+    Plugin p;
+    bool ok = pluginOpen(&p, asked.path, &answer.refused);
+    for (size_t i = 0; ok && i < asked.settings.size(); ++i)
+        ok = pluginSet(&p, &asked.settings[i], &answer.refused);
+    answer.transition = p.operatorClass == 0;
+    answer.pluginName = p.name;
+    const std::string text = spanAnswerText(&answer);
+    if (!writeFully(1, text.data(), text.size()) || !ok) {
+        pluginClose(&p);
+        return 1;
+    }
+    SpanShape shape;
+    const int got = spanReadShape(0, &shape, &error);
+    if (got > 0 && shape.transition != answer.transition) {
+        error = "the span protocol: the span is not for " + p.name;
+        ok = false;
+    }
+    Job job;
+    job.plugin = asked.name;
+    job.clips.push_back(shape.nameA);
+    if (shape.transition)
+        job.clips.push_back(shape.nameB);
+    job.output = "-";
+    job.quiet = true;
+    job.clip = shape.clip;
+    RenderPlan plan;
+    ok = ok && got > 0 &&
+         fieldClip(&shape.clip, shape.info.width, shape.info.height, plan.clip, &error);
+    if (ok) {
+        // Every frame of the span is rendered: a transition from the first frame of
+        // A and B, an effect over all of A.
+        plan.timeline.duration = shape.frames;
+        plan.timeline.offset = 0;
+        plan.timeline.offsetGiven = true;
+        plan.span.offset = 0;
+        plan.span.frames = shape.frames;
+        y4mReadFromFd(shape.nameA, kSpanFdA);
+        if (shape.transition)
+            y4mReadFromFd(shape.nameB, kSpanFdB);
+        outputCatchCrashes(asked.name + ": the plug-in crashed");
+        ok = renderClip(&p, &job, &plan, &error);
+    }
+    pluginClose(&p);
+    if (got == 0)
+        return 0;
     return ok ? 0 : fail(error);
 }
 
@@ -203,6 +265,8 @@ int run(int argc, char** argv)
         puts("fxhost 1.0");
         return 0;
     }
+    if (argc == 2 && !strcmp(argv[1], kSpanProtocolArg))
+        return serveSpan();
     CommandLine line;
     line.job.pluginDir = defaultPluginDir();
     if (const int status = parseCommandLine(argc, argv, &line))

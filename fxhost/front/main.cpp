@@ -97,10 +97,18 @@ int mediaCommand(const CommandLine* line, int argc, char** argv)
     if (line->command == CMD_RENDER && mediaOutput(job->output)) {
         if (job->clips.empty() || job->clips.size() > 2)
             return fail("render takes one or two input clips");
+        // The plug-in and its values are checked, and its kind taken, before a
+        // clip is read or the output opened.
         RenderEngine engine;
-        if (!engineI386(&engine, &error))
+        bool transition = true;
+        if (!engineI386(&engine, &error) || !engine.check(&engine, job, &transition, &error)) {
+            if (engine.close)
+                engine.close(&engine);
             return fail(error);
-        return mediaRender(job, job->clips.size() == 2, &engine, &error) ? 0 : fail(error);
+        }
+        const bool rendered = mediaRender(job, transition, &engine, &error);
+        engine.close(&engine);
+        return rendered ? 0 : fail(error);
     }
     // A still, a sheet, or a render into YUV4MPEG2: the i386 program's own
     // commands, the media clips fed to it as YUV4MPEG2.

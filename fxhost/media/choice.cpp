@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "fxhost/media/enginerule.h"
 #include "fxhost/media/launch.h"
 #include "fxhost/native/known.h"
 #include "fxhost/plugin/plugin.h"
@@ -25,11 +26,7 @@ bool jobPlugins(const CommandLine* line, std::vector<std::string>* files)
     files->clear();
     if (line->command == CMD_PACK_WIPE)
         return true;
-    std::string dir = job->pluginDir;
-    if (dir.empty()) {
-        const char* set = getenv("FXHOST_PLUGIN_DIR");  // an installed tree's, or the user's
-        dir = set && *set ? set : FXHOST_PLUGIN_DIR;
-    }
+    const std::string dir = jobPluginDir(job);
     std::string path, error;
     if (line->command == CMD_LIST || line->command == CMD_DEMO)
         return pluginFiles(dir, files, &error);
@@ -39,45 +36,57 @@ bool jobPlugins(const CommandLine* line, std::vector<std::string>* files)
     return true;
 }
 
+// The files as the native engine sees them, and the first that is not its own.
+JobPlugins jobPluginsKnown(const std::vector<std::string>& files, std::string* other)
+{
+    for (const std::string& file : files) {
+        NativeMatch match;
+        std::string error;
+        if (!nativeIdentify(file, &match, &error))
+            return JOB_PLUGINS_UNREAD;
+        if (match.index < 0 && !match.packed) {
+            *other = file;
+            return JOB_PLUGINS_OTHER;
+        }
+    }
+    return JOB_PLUGINS_OWN;
+}
+
 }  // namespace
+
+std::string jobPluginDir(const Job* job)
+{
+    if (!job->pluginDir.empty())
+        return job->pluginDir;
+    const char* set = getenv("FXHOST_PLUGIN_DIR");  // an installed tree's, or the user's
+    return set && *set ? set : FXHOST_PLUGIN_DIR;
+}
 
 int engineChoose(const CommandLine* line)
 {
-    int engine = line->job.engine;
-    if (engine == ENGINE_UNSET) {
-        const char* set = getenv("FXHOST_ENGINE");
-        engine = set && *set ? choiceOf(&kEngineChoices, set) : ENGINE_AUTO;
-        if (engine < 0) {
-            fprintf(stderr, "fxhost: FXHOST_ENGINE is %s, not '%s'\n",
-                    choicesText(&kEngineChoices).c_str(), set);
-            return kUsageError;
-        }
-    }
+    EngineFacts facts;
+    facts.asked = line->job.engine;
+    facts.variable = getenv("FXHOST_ENGINE");
     i386ProgramUseNative(false);
-    if (engine == ENGINE_PLUGIN)
-        return 0;
     // Finding the program also names an installed tree's plug-ins folder.
     I386Program program;
-    std::string error;
-    const bool runs = i386ProgramFind(&program, &error);
-    if (engine == ENGINE_AUTO && runs && !program.emulated)
-        return 0;
+    std::string error, other;
+    facts.i386Runs = i386ProgramFind(&program, &error);
+    facts.emulated = program.emulated;
     std::vector<std::string> files;
-    if (jobPlugins(line, &files)) {
-        for (const std::string& file : files) {
-            NativeMatch match;
-            const bool read = nativeIdentify(file, &match, &error);
-            if (read && (match.index >= 0 || match.packed))
-                continue;
-            if (read && engine == ENGINE_NATIVE)
-                fprintf(stderr,
-                        "fxhost: %s is not one of fieldfx's own plug-ins, which the native "
-                        "engine renders: it runs as the plug-in it is\n",
-                        file.c_str());
-            return 0;
-        }
+    if (jobPlugins(line, &files))
+        facts.plugins = jobPluginsKnown(files, &other);
+    const EngineDecision decision = engineDecide(&facts);
+    if (decision.status) {
+        fprintf(stderr, "fxhost: %s\n", decision.error.c_str());
+        return decision.status;
     }
-    i386ProgramUseNative(true);
+    if (decision.noteNotOwn)
+        fprintf(stderr,
+                "fxhost: %s is not one of fieldfx's own plug-ins, which the native engine "
+                "renders: it runs as the plug-in it is\n",
+                other.c_str());
+    i386ProgramUseNative(decision.native);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "fxhost/cmdline/cmdline.h"
 
+// The rule itself: media/enginerule.h.
 // Decides for the parsed command line and tells launch.h. Returns 0, or the exit
 // status after its message (a usage error for a bad $FXHOST_ENGINE).
 int engineChoose(const CommandLine* line);
@@ -19,3 +20,7 @@ int engineChoose(const CommandLine* line);
 // from either program: the native one where i386 would be emulated or cannot
 // run at all (unless $FXHOST_ENGINE is plugin).
 void engineChooseUnparsed();
+
+// The folder the job's plug-ins are looked up in: --plugins, else
+// $FXHOST_PLUGIN_DIR (an installed tree's, see launch.h), else the build's.
+std::string jobPluginDir(const Job* job);

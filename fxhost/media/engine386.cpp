@@ -1,7 +1,9 @@
-// The i386 engine: the host program renders the span as a render of its own,
-// reading the span's frames of A and B from two pipes and writing the rendered
-// frames to a third, all YUV4MPEG2. A thread feeds the pipes while the caller's
-// thread takes the frames back, so that neither side waits on the other.
+// The engine programs (fxhost-i386, fxhost-native) over the span protocol
+// (fxhost/job/spanwire.h): the plug-in and its values on the engine's standard
+// input, its answer on its standard output, then the span; the span's frames of
+// A and B go through two pipes and the rendered frames come back after the
+// answer, all YUV4MPEG2. A thread feeds the pipes while the caller's thread takes
+// the frames back, so that neither side waits on the other.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -12,15 +14,21 @@
 
 #include <thread>
 
+#include "fxhost/job/spanwire.h"
+#include "fxhost/media/choice.h"
 #include "fxhost/media/engine.h"
 #include "fxhost/media/launch.h"
+#include "fxhost/plugin/plugin.h"
+#include "fxhost/y4m/fileio.h"
 
 namespace {
 
 struct I386Engine {
     I386Program program;
     SpanJob job;
+    bool transition = true;
     pid_t child = -1;
+    int control = -1;                  // the engine's standard input
     int inA = -1, inB = -1, out = -1;  // the front's ends of the pipes
 };
 
@@ -44,78 +52,108 @@ bool waitChild(I386Engine* e, int* status)
     return true;
 }
 
-std::string frameTime(int64_t frames) { return std::to_string(frames) + "f"; }
-
-bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
+// Writes to an engine that has ended fail with EPIPE rather than end the front.
+void blockPipeSignal()
 {
-    // The state lives from open to close: a job that fails before it opens the
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+}
+
+// The engine's end after it failed to answer: its message is on standard error
+// already when it said one.
+bool engineFailed(I386Engine* e, const std::string& why, std::string* error)
+{
+    closeFd(&e->control);
+    int status = 0;
+    const bool waited = waitChild(e, &status);
+    if (waited && WIFSIGNALED(status))
+        *error = e->job.job->plugin + ": the plug-in crashed (" + strsignal(WTERMSIG(status)) + ")";
+    else if (waited && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        error->clear();
+    else
+        *error = why;
+    return false;
+}
+
+bool i386Check(RenderEngine* engine, const Job* job, bool* transition, std::string* error)
+{
+    // The state lives from here to close: a job that fails before it starts the
     // engine leaves nothing to free.
     I386Engine* e = new I386Engine;
     engine->state = e;
-    e->job = *job;
-    if (!i386ProgramFind(&e->program, error))
+    SpanJob checked;
+    checked.job = job;
+    e->job = checked;
+    SpanPlugin asked;
+    asked.name = job->plugin;
+    asked.settings = job->settings;
+    if (!pluginPath(jobPluginDir(job), job->plugin, &asked.path, error) ||
+        !i386ProgramFind(&e->program, error))
         return false;
-    engine->name = e->program.engine.c_str();
-    int a[2], b[2] = {-1, -1}, o[2];
-    if (pipe2(a, O_CLOEXEC) || (job->transition && pipe2(b, O_CLOEXEC)) || pipe2(o, O_CLOEXEC)) {
+    int c[2], a[2], b[2], o[2];
+    if (pipe2(c, O_CLOEXEC) || pipe2(a, O_CLOEXEC) || pipe2(b, O_CLOEXEC) || pipe2(o, O_CLOEXEC)) {
         *error = std::string("cannot make a pipe: ") + strerror(errno);
         return false;
     }
     for (int fd : {a[1], b[1], o[1]})
-        if (fd >= 0)
-            y4mWidenPipe(fd);
-    const Job* j = job->job;
-    // The clips under their own names, read from the pipes.
-    std::vector<std::string> args = {"--input-fd", std::to_string(a[0]) + "=" + j->clips[0]};
-    if (job->transition)
-        args.insert(args.end(), {"--input-fd", std::to_string(b[0]) + "=" + j->clips[1]});
-    args.insert(args.end(),
-                {"-o", "-", "-q", "--offset", "0f", "--duration", frameTime(job->frames)});
-    if (j->engine != ENGINE_UNSET)
-        args.insert(args.end(), {"--engine", kEngineChoices.words[j->engine]});
-    if (!j->pluginDir.empty())
-        args.insert(args.end(), {"--plugins", j->pluginDir});
-    for (const ParamSetting& s : j->settings)
-        args.insert(args.end(), {"--set", s.name + "=" + s.value});
-    if (j->clip.width > 0)
-        args.insert(args.end(),
-                    {"--clip", std::to_string(j->clip.x) + "," + std::to_string(j->clip.y) + "," +
-                                   std::to_string(j->clip.width) + "," +
-                                   std::to_string(j->clip.height)});
-    args.insert(args.end(), {"--", "render", j->plugin, j->clips[0]});
-    if (job->transition)
-        args.push_back(j->clips[1]);
-    std::vector<int> keep = {a[0]};
-    if (job->transition)
-        keep.push_back(b[0]);
-    e->child = i386Spawn(&e->program, args, o[1], keep, error);
-    close(a[0]);
-    if (b[0] >= 0)
-        close(b[0]);
-    close(o[1]);
+        y4mWidenPipe(fd);
+    e->child = i386SpawnFds(&e->program, {kSpanProtocolArg},
+                            {{c[0], 0}, {o[1], 1}, {a[0], kSpanFdA}, {b[0], kSpanFdB}}, error);
+    for (int fd : {c[0], a[0], b[0], o[1]})
+        close(fd);
+    e->control = c[1];
     e->inA = a[1];
     e->inB = b[1];
     e->out = o[0];
-    if (e->child < 0) {
-        closeFd(&e->inA);
-        closeFd(&e->inB);
-        closeFd(&e->out);
+    if (e->child < 0)
+        return false;
+    blockPipeSignal();
+    SpanAnswer answer;
+    std::string why;
+    const std::string text = spanPluginText(&asked);
+    if (!writeFully(e->control, text.data(), text.size()) || !spanReadAnswer(e->out, &answer, &why))
+        return engineFailed(e, why.empty() ? "the engine: " + std::string(strerror(errno)) : why,
+                            error);
+    // The name stays for the process: it outlives the engine's run.
+    static std::string name;
+    name = answer.engine;
+    engine->name = name.c_str();
+    if (!answer.refused.empty()) {
+        *error = answer.refused;
         return false;
     }
-    return true;
+    e->transition = answer.transition;
+    *transition = answer.transition;
+    return jobCheckClips(job, answer.pluginName, answer.transition, true, error);
 }
 
-bool writeAll(int fd, const std::string& text)
+bool i386Open(RenderEngine* engine, const SpanJob* job, std::string* error)
 {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
+    bool transition = true;
+    if (!engine->state && !i386Check(engine, job->job, &transition, error))
+        return false;
+    I386Engine* e = static_cast<I386Engine*>(engine->state);
+    e->job = *job;
+    if (job->transition != e->transition) {
+        *error = job->job->plugin + (e->transition ? " is a transition" : " is an effect");
+        return false;
     }
+    SpanShape shape;
+    shape.frames = job->frames;
+    shape.info = job->info;
+    shape.clip = job->job->clip;
+    shape.transition = job->transition;
+    shape.nameA = job->job->clips[0];
+    if (job->transition)
+        shape.nameB = job->job->clips[1];
+    else
+        closeFd(&e->inB);
+    const std::string text = spanShapeText(&shape);
+    if (!writeFully(e->control, text.data(), text.size()))
+        return engineFailed(e, "the engine: " + std::string(strerror(errno)), error);
+    closeFd(&e->control);
     return true;
 }
 
@@ -123,12 +161,10 @@ bool writeAll(int fd, const std::string& text)
 // that has stopped fails (SIGPIPE is blocked here) and ends the feeding.
 void feed(I386Engine* e, SpanSource* source, std::string* sourceError, bool* sourceFailed)
 {
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    blockPipeSignal();
     const std::string header = y4mHeaderLine(&e->job.info) + "\n";
-    bool ok = writeAll(e->inA, header) && (e->inB < 0 || writeAll(e->inB, header));
+    bool ok = writeFully(e->inA, header.data(), header.size()) &&
+              (e->inB < 0 || writeFully(e->inB, header.data(), header.size()));
     std::vector<uint8_t> a, b;
     for (int64_t i = 0; ok && i < e->job.frames; ++i) {
         if (!source->next(source->state, &a, e->job.transition ? &b : nullptr, sourceError)) {
@@ -202,6 +238,8 @@ void i386Close(RenderEngine* engine)
     I386Engine* e = static_cast<I386Engine*>(engine->state);
     if (!e)
         return;
+    // An engine that was checked but given no span ends at the end of its input.
+    closeFd(&e->control);
     closeFd(&e->inA);
     closeFd(&e->inB);
     closeFd(&e->out);
@@ -212,7 +250,6 @@ void i386Close(RenderEngine* engine)
     }
     delete e;
     engine->state = nullptr;
-    engine->name = "i386";
 }
 
 }  // namespace
@@ -221,6 +258,7 @@ bool engineI386(RenderEngine* engine, std::string* /*error*/)
 {
     engine->name = "i386";
     engine->state = nullptr;
+    engine->check = i386Check;
     engine->open = i386Open;
     engine->render = i386Render;
     engine->close = i386Close;

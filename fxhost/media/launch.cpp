@@ -40,8 +40,9 @@ bool isFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Whether the program runs here as it is: its --version answers.
-bool runsNatively(const std::string& path)
+// Whether the program runs here as it is: its --version answers. Asked once
+// for the process.
+bool probeNative(const std::string& path)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -58,6 +59,17 @@ bool runsNatively(const std::string& path)
         if (errno != EINTR)
             return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runsNatively(const std::string& path)
+{
+    static std::string probed;
+    static bool runs = false;
+    if (probed != path) {
+        runs = probeNative(path);
+        probed = path;
+    }
+    return runs;
 }
 
 bool onPath(const char* name)
@@ -110,7 +122,6 @@ bool i386ProgramFind(I386Program* program, std::string* error)
     if (useNative) {
         program->path = here + "/fxhost-native";
         program->emulated = false;
-        program->engine = "native";
     } else {
         program->path = here + "/fxhost-i386";
     }
@@ -122,19 +133,14 @@ bool i386ProgramFind(I386Program* program, std::string* error)
     }
     if (useNative)
         return true;
-    // The program learns how it runs, to name its engine.
     const char* qemu = getenv("FXHOST_QEMU");
     const std::string emulate = qemu ? qemu : FXHOST_QEMU_DEFAULT;
     if (emulate != "1" && runsNatively(program->path)) {
         program->emulated = false;
-        program->engine = "plugin (i386)";
-        setenv("FXHOST_I386_RUN", "native", 1);
         return true;
     }
     if (onPath("qemu-i386")) {
         program->emulated = true;
-        program->engine = "plugin (i386 through qemu-i386)";
-        setenv("FXHOST_I386_RUN", "qemu-i386", 1);
         return true;
     }
     *error = "this machine cannot run i386 programs; install qemu-user";
@@ -168,19 +174,45 @@ int i386Exec(const I386Program* program, int argc, char** argv)
 pid_t i386Spawn(const I386Program* program, const std::vector<std::string>& args, int out,
                 const std::vector<int>& keep, std::string* error)
 {
+    std::vector<SpawnFd> fds;
+    if (out >= 0)
+        fds.push_back({out, 1});
+    for (int fd : keep)
+        fds.push_back({fd, fd});
+    return i386SpawnFds(program, args, fds, error);
+}
+
+pid_t i386SpawnFds(const I386Program* program, const std::vector<std::string>& args,
+                   const std::vector<SpawnFd>& fds, std::string* error)
+{
     const std::vector<std::string> command = i386Command(program, args);
     std::vector<char*> words;
     for (const std::string& w : command)
         words.push_back(const_cast<char*>(w.c_str()));
     words.push_back(nullptr);
-    // The descriptors to keep are opened close-on-exec by the caller: the child
-    // gets them back by a dup2 onto themselves, which clears the flag.
+    // The descriptors are opened close-on-exec by the caller: the child gets
+    // them by a dup2, which clears the flag (onto themselves too). One that stands
+    // where another goes is moved above them all first.
+    int top = 2;
+    for (const SpawnFd& f : fds)
+        top = f.child > top ? f.child : top;
+    std::vector<int> moved;
+    std::vector<SpawnFd> from = fds;
+    for (SpawnFd& f : from)
+        if (f.parent <= top && f.parent != f.child) {
+            f.parent = fcntl(f.parent, F_DUPFD_CLOEXEC, top + 1);
+            if (f.parent < 0) {
+                *error = std::string("cannot run ") + words[0] + ": " + strerror(errno);
+                for (int fd : moved)
+                    close(fd);
+                return -1;
+            }
+            moved.push_back(f.parent);
+        }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (out >= 0)
-        posix_spawn_file_actions_adddup2(&actions, out, 1);
-    for (int fd : keep)
-        posix_spawn_file_actions_adddup2(&actions, fd, fd);
+    for (const SpawnFd& f : from)
+        posix_spawn_file_actions_adddup2(&actions, f.parent, f.child);
     // The child learns who started it, to end with this program (see main.cpp).
     std::vector<std::string> env = {"FXHOST_PARENT=" + std::to_string(getpid())};
     for (char** e = environ; *e; ++e)
@@ -193,6 +225,8 @@ pid_t i386Spawn(const I386Program* program, const std::vector<std::string>& args
     pid_t pid;
     const int failed = posix_spawnp(&pid, words[0], &actions, nullptr, words.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    for (int fd : moved)
+        close(fd);
     if (failed) {
         *error = std::string("cannot run ") + words[0] + ": " + strerror(failed);
         return -1;

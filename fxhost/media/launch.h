@@ -10,7 +10,6 @@
 struct I386Program {
     std::string path;       // fxhost-i386, or fxhost-native for the native engine
     bool emulated = false;  // run through qemu-i386 (found on the PATH)
-    std::string engine;     // "plugin (i386)", "plugin (i386 through qemu-i386)", "native"
 };
 
 // The engine the job takes (media/choice.h decides): with native set, the program
@@ -18,9 +17,10 @@ struct I386Program {
 // the plug-ins' operators built in, run as it is.
 void i386ProgramUseNative(bool native);
 
-// Finds the program and decides how to run it; sets FXHOST_PLUGIN_DIR to an
-// installed tree's plug-ins (lib32/fieldfx beside bin) when it is not set. Fails
-// with a message when the machine can run neither.
+// Finds the program and decides how to run it (whether it runs natively is asked
+// of it once for the process); sets FXHOST_PLUGIN_DIR to an installed tree's
+// plug-ins (lib32/fieldfx beside bin) when it is not set. Fails with a message
+// when the machine can run neither.
 bool i386ProgramFind(I386Program* program, std::string* error);
 
 // The command line that runs the program with these arguments.
@@ -38,3 +38,11 @@ int i386Exec(const I386Program* program, int argc, char** argv);
 // message.
 pid_t i386Spawn(const I386Program* program, const std::vector<std::string>& args, int out,
                 const std::vector<int>& keep, std::string* error);
+
+// A descriptor of the front's that the child gets as `child`.
+struct SpawnFd {
+    int parent, child;
+};
+// i386Spawn with the child's descriptors placed as `fds` says.
+pid_t i386SpawnFds(const I386Program* program, const std::vector<std::string>& args,
+                   const std::vector<SpawnFd>& fds, std::string* error);

@@ -2,6 +2,7 @@
 // loader as the i386 library it is, its two entry points and its own
 // description (a packed wipe's) looked up.
 #include <dlfcn.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -33,11 +34,15 @@ bool pluginLoad(const std::string& path, PluginCode* code, std::string* error)
     return true;
 }
 
-// The launcher says how it runs this program.
+// Run through qemu-i386, this process is qemu's: the kernel names it so.
 const char* rendererName()
 {
-    const char* run = getenv("FXHOST_I386_RUN");
-    return run && !strcmp(run, "qemu-i386") ? "plugin (i386 through qemu-i386)" : "plugin (i386)";
+    char name[32] = "";
+    FILE* f = fopen("/proc/self/comm", "r");
+    const bool read = f && fgets(name, sizeof name, f);
+    if (f)
+        fclose(f);
+    return read && !strncmp(name, "qemu-", 5) ? "plugin (i386 through qemu-i386)" : "plugin (i386)";
 }
 
 void rendererStart() { }

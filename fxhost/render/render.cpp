@@ -154,7 +154,8 @@ bool runFrames(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
 // Everything after the inputs are open: the output (checked first: an output
 // that is an input or may not be replaced is refused before anything else), the
 // plan, the frames.
-bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
+bool render(Renderer* r, FrameSource* a, FrameSource* b, const RenderPlan* given,
+            std::string* error)
 {
     const Job* job = r->job;
     const OutputRules rules = jobOutputRules(job);
@@ -162,9 +163,12 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
         return false;
     RenderPlan plan;
     const Y4mInfo& info = a->reader.info;
-    bool ok = (!b || checkSameShape(&a->reader, &b->reader, job->clips[1], error)) &&
-              planRender(job, &info, b != nullptr, a->frames, b ? b->frames : -1, a->reader.name,
-                         b ? b->reader.name : "", &plan, error);
+    bool ok = !b || checkSameShape(&a->reader, &b->reader, job->clips[1], error);
+    if (ok && given)
+        plan = *given;
+    else if (ok)
+        ok = planRender(job, &info, b != nullptr, a->frames, b ? b->frames : -1, a->reader.name,
+                        b ? b->reader.name : "", &plan, error);
     if (ok) {
         memcpy(r->clip, plan.clip, sizeof r->clip);
         const std::string warning = clipWarning(&info, job->clips[0]);
@@ -203,7 +207,7 @@ bool render(Renderer* r, FrameSource* a, FrameSource* b, std::string* error)
 
 }  // namespace
 
-bool renderClip(const Plugin* plugin, const Job* job, std::string* error)
+bool renderClip(const Plugin* plugin, const Job* job, const RenderPlan* plan, std::string* error)
 {
     const bool transition = plugin->operatorClass == 0;
     // The plug-ins take a work picture from malloc for every field and free it
@@ -224,7 +228,7 @@ bool renderClip(const Plugin* plugin, const Job* job, std::string* error)
     r.plugin = plugin;
     r.job = job;
     r.info = a.reader.info;
-    const bool ok = render(&r, &a, transition ? &b : nullptr, error);
+    const bool ok = render(&r, &a, transition ? &b : nullptr, plan, error);
     frameSourceClose(&a);
     if (transition)
         frameSourceClose(&b);

@@ -181,7 +181,8 @@ bool runDemo(const std::string& pluginDir, const std::string& outputDir, Overwri
         testField(0, pictures.width, pictures.fieldHeight, &pictures.fieldA);
         testField(1, pictures.width, pictures.fieldHeight, &pictures.fieldB);
         double speed = 0;
-        if (!renderClip(&plugin, &job, &why) || !renderSheet(&plugin, &pictures, &sheet, &why) ||
+        if (!renderClip(&plugin, &job, nullptr, &why) ||
+            !renderSheet(&plugin, &pictures, &sheet, &why) ||
             !measureSpeed(&plugin, &speed, &why)) {
             fprintf(stderr, "fxhost demo: %s\n", why.c_str());
             allOk = false;

@@ -38,3 +38,18 @@ bool writeFullyAt(int fd, const void* data, size_t bytes, int64_t at)
     }
     return true;
 }
+
+bool writeFully(int fd, const void* data, size_t bytes)
+{
+    const uint8_t* p = (const uint8_t*)data;
+    while (bytes > 0) {
+        const ssize_t n = write(fd, p, bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        bytes -= (size_t)n;
+    }
+    return true;
+}

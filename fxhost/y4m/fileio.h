@@ -9,3 +9,6 @@
 bool readFullyAt(int fd, void* data, size_t bytes, int64_t at);
 // Writes `bytes` at `at`: false with errno set on failure.
 bool writeFullyAt(int fd, const void* data, size_t bytes, int64_t at);
+// Writes `bytes` where the descriptor stands (a pipe too): false with errno set
+// on failure.
+bool writeFully(int fd, const void* data, size_t bytes);
