@@ -13,19 +13,9 @@
 # clips already there of the right size are used as they are.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-fx=${1:-$root/build/bin/fxhost}
-[ -x "$fx" ] || { echo "endtoend: no $fx (build first, or give the fxhost to run)" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "endtoend: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
-command -v ffmpeg >/dev/null || { echo "endtoend: needs ffmpeg" >&2; exit 1; }
-fx=$(cd "$(dirname "$fx")" && pwd)/$(basename "$fx")
-if [ -n "${2:-}" ]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
+# shellcheck source=media_bench_lib.sh
+source "$root/bench/media_bench_lib.sh"
+bench_start endtoend "$root" "$@"
 
 clips() {  # size, seconds: a_SIZE.y4m and b_SIZE.y4m (B the negative of A)
   local size=$1 seconds=$2 name

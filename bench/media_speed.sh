@@ -18,34 +18,10 @@
 # clips already there are used as they are.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-case ${1:-} in -h | --help)
-  sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'
-  exit 0
-  ;;
-esac
-cores=${CORES:-}
-if [ "${1:-}" = --cores ]; then
-  cores=$2
-  shift 2
-fi
-pin=()
-if [ -n "$cores" ]; then
-  [[ $cores =~ ^[1-9][0-9]*$ ]] || { echo "media_speed: --cores takes a count of cores" >&2; exit 1; }
-  pin=(taskset -c "0-$((cores - 1))")
-fi
-fx=${1:-$root/build/bin/fxhost}
+# shellcheck source=media_bench_lib.sh
+source "$root/bench/media_bench_lib.sh"
+bench_start media_speed "$root" "$@"
 seconds=${SECONDS_LONG:-60}
-[ -x "$fx" ] || { echo "media_speed: no $fx (build first, or give the fxhost to run)" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "media_speed: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
-fx=$(cd "$(dirname "$fx")" && pwd)/$(basename "$fx")
-if [ -n "${2:-}" ]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
 
 make_pair() {  # name, extension, size, field, video arguments, audio arguments
   local name=$1 ext=$2 size=$3 field=$4 video=$5 audio=$6 src

@@ -113,7 +113,7 @@ bool parseValue(const std::string& v, std::vector<ParamSetting>* settings, std::
         *takes = "takes NAME=VALUE";
         return false;
     }
-    settings->push_back({v.substr(0, eq), v.substr(eq + 1)});
+    settings->push_back({v.substr(0, eq), v.substr(eq + 1), "--set"});
     return true;
 }
 
@@ -250,7 +250,7 @@ bool setEncoderOption(const std::string& name, const std::string& v, Job* job, s
             *error = name + " given twice ('" + given.value + "' and '" + v + "')";
             return false;
         }
-    job->encoderOptions.push_back({option, v});
+    job->encoderOptions.push_back({option, v, name});
     return true;
 }
 constexpr OptionDest encoderOption() { return {OPTION_LIST, setEncoderOption}; }
@@ -602,9 +602,7 @@ int parseCommandLine(int argc, char** argv, CommandLine* o)
                                                            : "PICTURE.png"));
     for (const Given& g : given)
         if (g.decl->dest.set == setEncoderOption && o->job.videoCodec.empty())
-            return usageError(o, g.name +
-                                     " is an option of the encoder that -c:v CODEC chooses; "
-                                     "without -c:v the output takes A's codec and its parameters");
+            return usageError(o, encoderOptionWithoutCodec(g.name));
     if (o->command == CMD_FRAME && !o->job.at.given)
         return usageError(o, "frame needs the time of the frame: --at TIME");
     if (o->command == CMD_PACK_WIPE) {

@@ -22,7 +22,16 @@
 // --set NAME=VALUE, split at the first '='.
 struct ParamSetting {
     std::string name, value;
+    std::string spelled = "";  // an encoder option as given ("-b:v"), for messages
 };
+
+// The usage error of an encoder option (as spelled) given without -c:v.
+inline std::string encoderOptionWithoutCodec(const std::string& spelled)
+{
+    return spelled +
+           " is an option of the encoder that -c:v CODEC chooses; without -c:v the output takes "
+           "A's codec and its parameters";
+}
 
 // The words an enumerated option takes, indexed by its value; an empty word is a
 // value that is not given by name.

@@ -311,9 +311,19 @@ bool surveyPackets(MediaClip* clip, std::string* error)
     int64_t frames = 0;
     bool standAlone = true, timed = true, partial = false;
     std::vector<int64_t> times;
-    std::string readError;
+    std::string readError, gopError;
+    // The first pictures of long-GOP video, enough for a few GOPs.
+    const int kGopPictures = 600;
+    GopStructure* gop = new GopStructure;
+    bool gopOk = judgeKeys &&
+                 (st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
+                  st->codecpar->codec_id == AV_CODEC_ID_H264) &&
+                 gopInit(gop, st->codecpar, clip->name, &gopError);
     int r;
     while ((r = mediaReadPacket(clip, packet, &readError)) > 0) {
+        clip->videoBytes += packet->size;
+        if (gopOk && gop->pictures.size() < (size_t)kGopPictures)
+            gopOk = gopReadPacket(gop, packet->data, packet->size, packet->pts, &gopError);
         if (clip->packetsRead == 1 && !clip->firstPacketSize) {
             clip->firstPacketSize = packet->size;
             clip->firstPacketDts = packet->dts;
@@ -338,11 +348,20 @@ bool surveyPackets(MediaClip* clip, std::string* error)
     av_packet_free(&packet);
     pictureTypesFree(&types);
     if (r < 0) {
+        delete gop;
         *error = readError;
         return false;
     }
     if (judgeKeys)
         clip->intraOnly = standAlone && frames > 0;
+    clip->gopKnown = gopOk && !clip->intraOnly && gopFinish(gop, &gopError) &&
+                     gopSettings(gop, &clip->gop, &gopError);
+    delete gop;
+    clip->averageRate =
+        st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate
+        : frames > 0 ? av_rescale(clip->videoBytes * 8, clip->rate.num, clip->rate.den * frames)
+                     : 0;
+    clip->gop.averageRate = clip->averageRate;
     const int64_t stated = statedFrames(clip, indexed, frames);
     // A short read at the file's end leaves the last frame partial: it is no frame.
     if (partial)

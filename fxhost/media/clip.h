@@ -15,6 +15,7 @@ extern "C" {
 
 #include "core/fieldPlan.h"
 #include "fxhost/media/damage.h"
+#include "fxhost/media/gop.h"
 
 struct MediaClip {
     std::string path, name;             // name: for messages
@@ -38,6 +39,13 @@ struct MediaClip {
     // going back to the start lands there; the packet read to check it, kept for
     // the next read.
     int64_t firstPacketDts = 0, firstPacketPos = -1;
+    // Long-GOP video: its encoder's settings, read from its first pictures
+    // (gopKnown false where they do not parse).
+    bool gopKnown = false;
+    GopSettings gop;
+    // The video's average bits a second: the container's, else its packets' bytes
+    // over its frames' time (0: no frames).
+    int64_t videoBytes = 0, averageRate = 0;
     AVPacket* pending = nullptr;
     PacketCheck check;  // damage that shows in a packet undecoded
     // A damaged packet is refused (in the span), or kept with a warning (outside

@@ -7,6 +7,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -169,6 +170,41 @@ int64_t dnxhdBitRate(const AVCodecContext* like, const AVCodec* codec, int64_t m
     return found;
 }
 
+// Whether the user's options set the encoder's rate or quality.
+bool rateGiven(const EncoderOptions* user)
+{
+    if (!user)
+        return false;
+    const char* keys[] = {"b", "crf", "qp", "global_quality"};
+    bool given = user->quality >= 0;
+    for (const char* key : keys)
+        given = given || av_dict_get(user->entries, key, nullptr, 0);
+    for (const char* key : {"x264-params", "x264opts"}) {
+        const AVDictionaryEntry* t = av_dict_get(user->entries, key, nullptr, 0);
+        given = given || (t && (strstr(t->value, "bitrate") || strstr(t->value, "crf") ||
+                                strstr(t->value, "qp")));
+    }
+    return given;
+}
+
+// Whether libx264 is to keep to a buffer (VBV), as the stream's settings or
+// the user's options say. Its frame threads then make other bytes run to run
+// (each frame's rate follows the sizes of those in flight), and so do its slice
+// threads in interlaced coding; progressive, its slice threads do not (one
+// slice a thread).
+bool x264Vbv(const AVCodecContext* e, const AVDictionary* options)
+{
+    const char* keys[] = {"x264-params", "x264opts"};
+    bool vbv = e->rc_buffer_size > 0 || e->rc_max_rate > 0 ||
+               av_dict_get(options, "bufsize", nullptr, 0) ||
+               av_dict_get(options, "maxrate", nullptr, 0);
+    for (const char* key : keys) {
+        const AVDictionaryEntry* t = av_dict_get(options, key, nullptr, 0);
+        vbv = vbv || (t && strstr(t->value, "vbv"));
+    }
+    return vbv;
+}
+
 }  // namespace
 
 namespace {
@@ -260,82 +296,138 @@ std::string encoderChoices(const AVOutputFormat* format)
     return list;
 }
 
-bool encoderOptionsSet(AVCodecContext* e, const std::vector<ParamSetting>* options,
-                       std::string* error)
+namespace {
+
+// An option as the user spelled it.
+std::string spelledOf(const EncoderOptions* options, const char* name)
 {
-    for (size_t i = 0; options && i < options->size(); ++i) {
-        const ParamSetting& o = (*options)[i];
-        const std::string given =
-            "-" + o.name +
-            (o.name == "g" || o.name == "pix_fmt" || o.name == "x264-params" ? "" : ":v");
+    for (size_t i = 0; options->given && i < options->given->size(); ++i)
+        if ((*options->given)[i].name == name)
+            return (*options->given)[i].spelled;
+    return std::string("-") + name + ":v";
+}
+
+std::string noOption(const AVCodec* codec, const std::string& name, const std::string& spelled)
+{
+    return std::string(codec->name) + " has no option '" + name + "' (" + spelled +
+           "; ffmpeg -h encoder=" + codec->name + " lists its options)";
+}
+
+}  // namespace
+
+bool encoderOptionsRead(const AVCodec* codec, const std::vector<ParamSetting>* given,
+                        EncoderOptions* out, std::string* error)
+{
+    *out = EncoderOptions();
+    out->given = given;
+    for (size_t i = 0; given && i < given->size(); ++i) {
+        const ParamSetting& o = (*given)[i];
         if (o.name == "q") {
             char* end;
             const double q = strtod(o.value.c_str(), &end);
             if (o.value.empty() || *end || !(q >= 0 && q <= 1024)) {
-                *error = given + " takes a quality scale (a number), not '" + o.value + "'";
+                *error = o.spelled + " takes a quality scale (a number), not '" + o.value + "'";
+                encoderOptionsFree(out);
                 return false;
             }
-            e->flags |= AV_CODEC_FLAG_QSCALE;
-            e->global_quality = (int)lrint(FF_QP2LAMBDA * q);
-            continue;
-        }
-        if (o.name == "pix_fmt") {
+            out->quality = (int)lrint(FF_QP2LAMBDA * q);
+        } else if (o.name == "pix_fmt") {
             const AVPixelFormat f = av_get_pix_fmt(o.value.c_str());
-            bool takes = f != AV_PIX_FMT_NONE && !e->codec->pix_fmts;
+            bool takes = f != AV_PIX_FMT_NONE && !codec->pix_fmts;
             std::string list;
-            for (const AVPixelFormat* p = e->codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p) {
+            for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p) {
                 takes = takes || *p == f;
                 list += (list.empty() ? "" : ", ") + pixFmtText(*p);
             }
             if (!takes) {
-                *error = std::string(e->codec->name) + " does not take -pix_fmt " + o.value +
+                *error = std::string(codec->name) + " does not take -pix_fmt " + o.value +
                          (list.empty() ? "" : "; it takes " + list);
+                encoderOptionsFree(out);
                 return false;
             }
-            e->pix_fmt = f;
-            continue;
-        }
-        const int r = av_opt_set(e, o.name.c_str(), o.value.c_str(), AV_OPT_SEARCH_CHILDREN);
-        if (r == AVERROR_OPTION_NOT_FOUND) {
-            *error = std::string(e->codec->name) + " has no option '" + o.name + "' (" + given +
-                     "; ffmpeg -h encoder=" + e->codec->name + " lists its options)";
-            return false;
-        }
-        if (r < 0) {
-            *error = given + ": " + e->codec->name + " does not take '" + o.value +
-                     "': " + avErrorText(r);
-            return false;
+            out->format = f;
+        } else {
+            av_dict_set(&out->entries, o.name.c_str(), o.value.c_str(), 0);
         }
     }
     return true;
 }
 
-bool encoderOptionsCheck(const std::string& name, const std::vector<ParamSetting>* options,
+void encoderOptionsFree(EncoderOptions* options) { av_dict_free(&options->entries); }
+
+bool encoderOptionsCheck(const std::string& name, const std::vector<ParamSetting>* given,
                          std::string* error)
 {
+    if (name.empty()) {
+        if (given && !given->empty())
+            *error = encoderOptionWithoutCodec((*given)[0].spelled);
+        return !given || given->empty();
+    }
     const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
         *error = "unknown video codec '" + name +
                  "' (FFmpeg's encoder names: ffmpeg -encoders lists them)";
         return false;
     }
+    EncoderOptions options;
+    if (!encoderOptionsRead(codec, given, &options, error))
+        return false;
+    // Each entry set once on an encoder of the codec, as its opening sets them.
     AVCodecContext* e = avcodec_alloc_context3(codec);
     const int logLevel = av_log_get_level();
     av_log_set_level(AV_LOG_QUIET);
-    const bool ok = e && encoderOptionsSet(e, options, error);
+    bool ok = e != nullptr;
+    if (!ok)
+        *error = "out of memory";
+    for (const AVDictionaryEntry* t = nullptr;
+         ok && (t = av_dict_get(options.entries, "", t, AV_DICT_IGNORE_SUFFIX));) {
+        // An option of the codec's decoders only is none of the encoder's.
+        const bool encoding = av_opt_find(e, t->key, nullptr, AV_OPT_FLAG_ENCODING_PARAM,
+                                          AV_OPT_SEARCH_CHILDREN) != nullptr;
+        const int r = encoding ? av_opt_set(e, t->key, t->value, AV_OPT_SEARCH_CHILDREN)
+                               : AVERROR_OPTION_NOT_FOUND;
+        const std::string spelled = spelledOf(&options, t->key);
+        if (r == AVERROR_OPTION_NOT_FOUND)
+            *error = noOption(codec, t->key, spelled);
+        else if (r < 0)
+            *error = spelled + ": " + codec->name + " does not take '" + t->value +
+                     "': " + avErrorText(r);
+        ok = r >= 0;
+    }
     av_log_set_level(logLevel);
     avcodec_free_context(&e);
+    encoderOptionsFree(&options);
     return ok;
 }
 
 namespace {
 
+// The encoder like A, with the user's options where given (null: none). The
+// options are applied once, by avcodec_open2, and one it leaves is a usage error.
 AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool interlaced,
-                         std::string* error)
+                         const EncoderOptions* user, std::string* error)
 {
     const AVCodecParameters* par = like->par;
     const bool sameCodec = like->sameCodec;
+    // A whole re-encode of long-GOP video: the stream's own structure, rate and
+    // coding settings; its shape and colour description as below.
+    const GopSettings* gop = sameCodec && !like->intraOnly ? like->gop : nullptr;
+    // libx264 keeps to a buffer in interlaced coding only on one thread (on more its
+    // bytes change run to run): the whole video at the stream's rate on every
+    // core, without its buffer.
+    GopSettings unbuffered;
+    if (gop && gop->codec == GOP_CODEC_H264 && gop->interlaced && gop->bufferSize) {
+        unbuffered = *gop;
+        if (unbuffered.constantRate)
+            unbuffered.averageRate = unbuffered.bitRate;
+        unbuffered.constantRate = unbuffered.nalHrd = false;
+        unbuffered.bufferSize = 0;
+        gop = &unbuffered;
+    }
     AVCodecContext* e = avcodec_alloc_context3(codec);
+    AVDictionary* options = nullptr;
+    if (gop)
+        gopEncoderSetup(gop, e, &options);
     e->width = par->width;
     e->height = par->height;
     e->pix_fmt = (AVPixelFormat)par->format;
@@ -359,7 +451,9 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
     e->colorspace = par->color_space;
     e->chroma_sample_location = par->chroma_location;
     if (interlaced)
-        e->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+        e->flags |= AV_CODEC_FLAG_INTERLACED_ME;
+    if (interlaced && !(gop && gop->frameDct))
+        e->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
     if (like->globalHeader)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // Frames on threads: the encoder's packets come late, and the span's are all
@@ -379,6 +473,14 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
         e->thread_type = FF_THREAD_SLICE;
         e->thread_count = 4;
     }
+    // Long-GOP encoders spread each frame over every core: libx264's frame
+    // threads, mpeg2video's slices. Either makes the same bytes of the same frames
+    // for a given count of threads.
+    const bool imx = sameCodec && like->intraOnly;
+    if (codec->id == AV_CODEC_ID_H264 || (codec->id == AV_CODEC_ID_MPEG2VIDEO && !imx)) {
+        e->thread_type = codec->id == AV_CODEC_ID_H264 ? FF_THREAD_FRAME : FF_THREAD_SLICE;
+        e->thread_count = std::min(av_cpu_count(), 8);
+    }
     if (like->oneThread)
         e->thread_count = 1;
     if (sameCodec) {
@@ -387,7 +489,7 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
         int64_t bitRate = par->bit_rate;
         if (bitRate <= 0 && like->intraOnly)
             bitRate = av_rescale(like->firstPacketSize * 8LL, like->rate.num, like->rate.den);
-        if (par->codec_id == AV_CODEC_ID_DNXHD || par->codec_id == AV_CODEC_ID_MPEG2VIDEO)
+        if (par->codec_id == AV_CODEC_ID_DNXHD || (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && !gop))
             e->bit_rate = bitRate;
         if (like->intraOnly)
             e->gop_size = 1;
@@ -403,7 +505,7 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
             e->qmin = 1;
             av_opt_set_int(e->priv_data, "intra_vlc", 1, 0);
         }
-        if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && like->firstFrame)
+        if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO && like->firstFrame && !gop)
             mpeg2Settings(e, like);
         if (par->codec_id == AV_CODEC_ID_PRORES && par->profile >= 0)
             av_opt_set_int(e->priv_data, "profile", par->profile, 0);
@@ -411,21 +513,41 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
         if (par->codec_id == AV_CODEC_ID_PRORES && !creator.empty())
             av_opt_set(e->priv_data, "vendor", creator.c_str(), 0);
     }
-    AVDictionary* options = nullptr;
     if (sameCodec && par->codec_id == AV_CODEC_ID_DNXHD)
         e->bit_rate = dnxhdBitRate(e, codec, e->bit_rate);
     if (sameCodec && par->codec_id == AV_CODEC_ID_FFV1)
         ffv1Settings(e, codec, par, &options);
-    if (!encoderOptionsSet(e, like->options, error)) {
-        av_dict_free(&options);
-        avcodec_free_context(&e);
-        return nullptr;
+    // -c:v libx264 or mpeg2video, which the user gives no rate: A's rate, and A's
+    // GOP length where A is long-GOP.
+    const bool longGop = !strcmp(codec->name, "libx264") || !strcmp(codec->name, "mpeg2video");
+    if (!sameCodec && longGop && like->averageRate > 0 && !rateGiven(user)) {
+        e->bit_rate = like->averageRate;
+        if (like->gop && !like->intraOnly)
+            e->gop_size = like->gop->gopLength;
+    }
+    if (user && user->quality >= 0) {
+        e->flags |= AV_CODEC_FLAG_QSCALE;
+        e->global_quality = user->quality;
+    }
+    if (user && user->format != AV_PIX_FMT_NONE)
+        e->pix_fmt = user->format;
+    if (user)
+        av_dict_copy(&options, user->entries, 0);
+    if (!strcmp(codec->name, "libx264") && x264Vbv(e, options)) {
+        if (e->flags & AV_CODEC_FLAG_INTERLACED_DCT)
+            e->thread_count = 1;
+        else
+            av_dict_set(&options, "x264-params", ":sliced-threads=1", AV_DICT_APPEND);
     }
     const int err = avcodec_open2(e, codec, &options);
-    av_dict_free(&options);
-    if (err < 0) {
+    const AVDictionaryEntry* unused = av_dict_get(options, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (err >= 0 && unused)
+        *error = noOption(codec, unused->key, spelledOf(user, unused->key));
+    else if (err < 0)
         *error = std::string("cannot encode ") + codec->name + " like " + like->name + ": " +
                  avErrorText(err);
+    av_dict_free(&options);
+    if (err < 0 || unused) {
         avcodec_free_context(&e);
         return nullptr;
     }
@@ -435,13 +557,36 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
 }  // namespace
 
 // Interlaced coding where the encoder has it (MJPEG's has not: its frames then
-// carry both fields, as A's do).
+// carry both fields, as A's do; nor DNxHD's 720p profiles), as a trial of the
+// encoder without the user's options finds: the encoder then opens once with
+// them, the trial's own encoder kept where the user gave none. Only an encoder
+// that opens with the user's options alone (-strict:v, a DNxHD rate) is tried
+// interlaced with them and then progressive.
 AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, std::string* error)
 {
+    const EncoderOptions* user = like->options;
+    const bool given = user && (av_dict_count(user->entries) || user->quality >= 0 ||
+                                user->format != AV_PIX_FMT_NONE);
     const int logLevel = av_log_get_level();
     av_log_set_level(AV_LOG_QUIET);
     std::string ignored;
-    AVCodecContext* e = openLike(codec, like, true, &ignored);
+    AVCodecContext* e = openLike(codec, like, true, nullptr, &ignored);
     av_log_set_level(logLevel);
-    return e ? e : openLike(codec, like, false, error);
+    bool interlaced = e != nullptr;
+    if (!e) {
+        if (given)
+            av_log_set_level(AV_LOG_QUIET);
+        e = openLike(codec, like, false, nullptr, given ? &ignored : error);
+        av_log_set_level(logLevel);
+    }
+    if (!given)
+        return e;
+    const bool judged = e != nullptr;
+    avcodec_free_context(&e);
+    if (judged)
+        return openLike(codec, like, interlaced, user, error);
+    av_log_set_level(AV_LOG_QUIET);
+    e = openLike(codec, like, true, user, &ignored);
+    av_log_set_level(logLevel);
+    return e ? e : openLike(codec, like, false, user, error);
 }

@@ -17,6 +17,7 @@ extern "C" {
 #include "fxhost/job/job.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/framehead.h"
+#include "fxhost/media/gop.h"
 
 struct EncoderLike {
     std::string name;                        // A's, for messages
@@ -27,8 +28,11 @@ struct EncoderLike {
     int firstPacketSize = 0;    // for a bit rate the container does not state
     bool sameCodec = true;      // the output takes A's codec (else only its pictures' shape)
     bool globalHeader = false;  // the container wants the stream header out of band
-    const std::vector<ParamSetting>* options = nullptr;  // the user's, set last
-    bool oneThread = false;  // one of several encoders on threads of their own
+    const struct EncoderOptions* options = nullptr;  // the user's (null: none), set last
+    // Long-GOP A's settings, for the whole video encoded again (null: not known).
+    const GopSettings* gop = nullptr;
+    int64_t averageRate = 0;  // A's video's bits a second (0: not known)
+    bool oneThread = false;   // one of several encoders on threads of their own
     // A's first frame, whose headers the encoder's frames state too (null: none
     // read), and the frame of A's timeline that the encoder's first stands at
     // (MPEG-2's group timecode runs on from A's).
@@ -49,15 +53,26 @@ bool encoderFramesStandAlone(AVCodecID codec);
 // bytes the rate gives a frame (at 29.97 frames a second 208,541 of 50 Mb/s's
 // 208,541.67), which encoded frames fill, the few short of it padded.
 int64_t encoderFrameBytes(int64_t bitRate, AVRational rate);
-// Sets the user's encoder options (FFmpeg's names: "b", "g", "profile",
-// "x264-params"; "q" the quality scale, "pix_fmt" a format the encoder takes) on
-// an encoder not yet open, the codec's own options first: false with a message
-// for an option the encoder does not have or a value it does not take.
-bool encoderOptionsSet(AVCodecContext* e, const std::vector<ParamSetting>* options,
-                       std::string* error);
-// Whether -c:v names a video encoder and it takes the options, before anything
-// is read: false with the usage error's message.
-bool encoderOptionsCheck(const std::string& codec, const std::vector<ParamSetting>* options,
+// The user's options of the -c:v encoder, gathered once: FFmpeg's names and
+// values in one dictionary, which the encoder's opening applies and from which
+// it takes what it uses; -q:v (a quality scale) and -pix_fmt (a format the
+// encoder takes) are read into fields, as FFmpeg's own tools read them.
+struct EncoderOptions {
+    AVDictionary* entries = nullptr;                   // "b", "g", "profile", "x264-params"...
+    const std::vector<ParamSetting>* given = nullptr;  // as given, for messages
+    AVPixelFormat format = AV_PIX_FMT_NONE;            // -pix_fmt (NONE: not given)
+    int quality = -1;                                  // -q:v as a lambda (-1: not given)
+};
+// Gathers options for `codec`: false with a message for a quality scale that is
+// no number or a format the encoder does not take.
+bool encoderOptionsRead(const AVCodec* codec, const std::vector<ParamSetting>* given,
+                        EncoderOptions* options, std::string* error);
+void encoderOptionsFree(EncoderOptions* options);
+// Whether -c:v names a video encoder that has every option given, each set
+// once on an encoder of that codec to see that it takes the value (empty:
+// options without -c:v are refused), before anything is read: false with the
+// usage error's message.
+bool encoderOptionsCheck(const std::string& codec, const std::vector<ParamSetting>* given,
                          std::string* error);
 // An open encoder, or null with a message.
 AVCodecContext* encoderOpenLike(const AVCodec* codec, const EncoderLike* like, std::string* error);

@@ -1247,6 +1247,11 @@ void gopEncoderSetup(const GopSettings* g, AVCodecContext* e, AVDictionary** opt
         if (g->nalHrd)
             x264 += std::string(":nal-hrd=") + (g->constantRate ? "cbr" : "vbr");
     }
+    // A stream of no constant rate at its average, below the maximum where it states one.
+    const int64_t average =
+        g->bitRate && g->bufferSize ? std::min(g->averageRate, g->bitRate) : g->averageRate;
+    if (!g->constantRate && average > 0)
+        x264 += ":bitrate=" + std::to_string(average / 1000);
     av_dict_set(options, "x264-params", x264.c_str(), 0);
 }
 

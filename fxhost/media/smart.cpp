@@ -42,7 +42,8 @@ struct Render {
     MuxerOutput output;  // the muxer's writes into out
     AVStream* video = nullptr;
     AVCodecContext* encoder = nullptr;
-    EncoderLike like;  // how it was set up
+    EncoderLike like;               // how it was set up
+    EncoderOptions encoderOptions;  // the user's
     // The span's frames on encoders of their own, on threads; frames put to it.
     EncodePool* pool = nullptr;
     SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures
@@ -401,7 +402,11 @@ bool planOutput(Render* r, std::string* error)
     like.firstPacketSize = r->a.firstPacketSize;
     like.sameCodec = sameCodec;
     like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
-    like.options = &job->encoderOptions;
+    if (!encoderOptionsRead(codec, &job->encoderOptions, &r->encoderOptions, error))
+        return false;
+    like.options = &r->encoderOptions;
+    like.gop = r->a.gopKnown ? &r->a.gop : nullptr;
+    like.averageRate = r->a.averageRate;
     if (sameCodec) {
         like.firstFrame = &r->a.firstPacket;
         like.startFrame = r->plan.output.copyA ? r->offset : 0;
@@ -711,6 +716,7 @@ void renderFree(Render* r)
     avformat_free_context(r->muxer);
     encodePoolClose(r->pool);
     avcodec_free_context(&r->encoder);
+    encoderOptionsFree(&r->encoderOptions);
     av_frame_free(&r->decoded);
     av_frame_free(&r->encoded);
     fieldConvertFree(&r->toEncoder);
