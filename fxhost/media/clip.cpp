@@ -293,10 +293,41 @@ int64_t statedFrames(const MediaClip* clip, int64_t indexed, int64_t read)
     return stated;
 }
 
+// What the survey learns from the demuxer's index instead of the packets, for a
+// codec whose pictures stand alone (there is nothing to learn from their bytes):
+// where the index holds every frame the container states, each inside the file,
+// its entries are the frames, with their times and sizes. False where it does not
+// (no index, one built as the file is read, an edit list's dropped frames, an
+// entry past the file's end): the packets are read then.
+bool surveyIndex(const MediaClip* clip, AVStream* st, int64_t* frames, std::vector<int64_t>* times,
+                 int64_t* bytes)
+{
+    struct stat file;
+    const int entries = avformat_index_get_entries_count(st);
+    if (!clip->intraOnly || st->nb_frames <= 0 || entries != st->nb_frames ||
+        fstat(clip->fd, &file) != 0)
+        return false;
+    std::vector<int64_t> at;
+    int64_t sum = 0;
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* e = avformat_index_get_entry(st, i);
+        if (!e || (e->flags & AVINDEX_DISCARD_FRAME) || e->size <= 0 || e->pos < 0 ||
+            e->pos + e->size > (int64_t)file.st_size || e->timestamp == AV_NOPTS_VALUE)
+            return false;
+        at.push_back(e->timestamp);
+        sum += e->size;
+    }
+    times->swap(at);
+    *bytes = sum;
+    *frames = entries;
+    return true;
+}
+
 // The length and the rhythm: every packet is read once (the streams but the video
 // skipped), to count the frames the demuxer gives for display, to see whether
 // every picture stands alone and whether the frames come at one rate, and whether
-// the file ends inside a frame or before the frames its container states.
+// the file ends inside a frame or before the frames its container states; for
+// pictures that stand alone, the index says it where it holds every frame.
 bool surveyPackets(MediaClip* clip, std::string* error)
 {
     AVStream* st = clip->format->streams[clip->video];
@@ -319,8 +350,17 @@ bool surveyPackets(MediaClip* clip, std::string* error)
                  (st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
                   st->codecpar->codec_id == AV_CODEC_ID_H264) &&
                  gopInit(gop, st->codecpar, clip->name, &gopError);
+    const bool fromIndex = surveyIndex(clip, st, &frames, &times, &clip->videoBytes);
     int r;
     while ((r = mediaReadPacket(clip, packet, &readError)) > 0) {
+        if (fromIndex) {  // the first packet's facts only
+            clip->firstPacketSize = packet->size;
+            clip->firstPacketDts = packet->dts;
+            clip->firstPacketPos = packet->pos;
+            clip->firstPacket.assign(packet->data, packet->data + packet->size);
+            av_packet_unref(packet);
+            break;
+        }
         clip->videoBytes += packet->size;
         if (gopOk && gop->pictures.size() < (size_t)kGopPictures)
             gopOk = gopReadPacket(gop, packet->data, packet->size, packet->pts, &gopError);

@@ -481,6 +481,12 @@ AVCodecContext* openLike(const AVCodec* codec, const EncoderLike* like, bool int
         e->thread_type = codec->id == AV_CODEC_ID_H264 ? FF_THREAD_FRAME : FF_THREAD_SLICE;
         e->thread_count = std::min(av_cpu_count(), 8);
     }
+    // ProRes's slices stand apart (each has its own quantiser): its slice threads
+    // spread a frame over the cores in one encoder, with the same bytes for any count.
+    if (codec->id == AV_CODEC_ID_PRORES && (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS)) {
+        e->thread_type = FF_THREAD_SLICE;
+        e->thread_count = std::min(av_cpu_count(), 8);
+    }
     if (like->oneThread)
         e->thread_count = 1;
     if (sameCodec) {

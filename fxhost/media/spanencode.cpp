@@ -140,8 +140,11 @@ EncodePool* encodePoolOpen(const AVCodec* codec, const EncoderLike* like, int co
     EncodePool* pool = new EncodePool;
     pool->order = order;
     pool->workers.resize((size_t)count);
+    // Each encoder on one thread, but one whose slices stand apart (ProRes), which
+    // spreads its frame over the cores too, with the same bytes.
     EncoderLike one = *like;
-    one.oneThread = true;
+    one.oneThread = !(codec->id == AV_CODEC_ID_PRORES &&
+                      (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS));
     pool->width = width;
     pool->height = height;
     for (Worker& w : pool->workers) {
