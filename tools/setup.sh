@@ -15,6 +15,7 @@ build=${FIELDFX_BUILD:-$root/build}
 # and qtdeclarative5-dev-tools (qmllint): the editors' descriptions read back in the tests.
 # python3: the end-to-end tests feed fxhost from a socket that is reset mid-clip.
 # valgrind: the messages test runs the front through it for leaks in the engine's start.
+# frei0r-plugins: the editors' own compositing (cairoblend) in the projects the tests read.
 # libpng-dev reads the matte pictures natively, and libpng-dev:i386 (Debian's i386
 # architecture, added here) in fxhost, which links it statically. libstb-dev:
 # fxhost writes its stills and labels its sheets with it. libavformat-dev and the
@@ -22,7 +23,7 @@ build=${FIELDFX_BUILD:-$root/build}
 packages=(build-essential gcc-multilib g++-multilib lib32z1-dev zlib1g-dev cmake ninja-build
           googletest libgtest-dev libbenchmark-dev libstb-dev libpng-dev libpng-dev:i386 ffmpeg
           qemu-user time frei0r-plugins-dev melt libmlt-dev pkg-config libxml2-utils
-          qtdeclarative5-dev-tools python3 valgrind libavformat-dev libavcodec-dev libavutil-dev
+          qtdeclarative5-dev-tools python3 valgrind frei0r-plugins libavformat-dev libavcodec-dev libavutil-dev
           libswscale-dev libswresample-dev)
 
 as_root() {
