@@ -1,7 +1,6 @@
 #include "fxhost/media/smart.h"
 
 #include <stdio.h>
-#include <string.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -19,7 +18,6 @@ extern "C" {
 #include "fxhost/media/container.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/encoder.h"
-#include "fxhost/media/framehead.h"
 #include "fxhost/media/framepool.h"
 #include "fxhost/media/outputio.h"
 #include "fxhost/media/plan.h"
@@ -193,103 +191,20 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     return videoTrackSpanEnd(&r->video, ok, copyNext, &done, error);
 }
 
-// A line on a choice of the plan: said as it is made, and kept in the plan.
-void note(Render* r, const std::string& text)
-{
-    fprintf(stderr, "fxhost: %s\n", text.c_str());
-    r->plan.output.notes.push_back(text);
-}
+// A line on a choice of the output: said as it is made, and kept in the plan.
+void note(Render* r, const std::string& text) { outputPlanNote(&r->plan.output, text); }
 
-// A D-10 clip's output in MXF stays D-10 (FFmpeg's mxf_d10 muxer: its label, every
-// frame of one size) where that muxer holds what the output carries: A's codec
-// and at most one audio stream, of 16- or 24-bit PCM. Else the generic muxer, with
-// a line that says why.
-const AVOutputFormat* d10Format(Render* r, const AVOutputFormat* format)
+// The muxer's streams and the encoders, from the plan's output: the video track
+// (where the encoder's stream header is not A's, A's packets are copied nowhere),
+// then the audio tracks and their part of the plan.
+bool setupOutput(Render* r, std::string* error)
 {
     const Job* job = r->job;
-    if (strcmp(format->name, "mxf") || !mxfIsD10(r->a.path))
-        return format;
-    std::vector<AVStream*> audio = audioStreams(r->a.format);
-    if (r->transition && audioStreams(r->b.format).size() > audio.size())
-        audio = audioStreams(r->b.format);
-    const AVCodec* named = avcodec_find_encoder_by_name(job->audioCodec.c_str());
-    const AVCodecID codec = named            ? named->id
-                            : !audio.empty() ? audio[0]->codecpar->codec_id
-                                             : AV_CODEC_ID_NONE;
-    const char* why =
-        audio.size() > 1 ? "D-10 holds one audio stream"
-        : !audio.empty() && codec != AV_CODEC_ID_PCM_S16LE && codec != AV_CODEC_ID_PCM_S24LE
-            ? "D-10 holds only 16- or 24-bit PCM audio"
-            : nullptr;
-    if (!why)
-        return av_guess_format("mxf_d10", nullptr, nullptr);
-    note(r, job->output + ": written as generic MXF, not D-10 as " + r->a.name + " is: " + why);
-    return format;
-}
-
-// The output's container, codec, copy policy and streams: every refusal comes
-// here, before the file exists.
-bool planOutput(Render* r, std::string* error)
-{
-    const Job* job = r->job;
-    const AVOutputFormat* format = av_guess_format(nullptr, job->output.c_str(), nullptr);
-    if (!format) {
-        *error = job->output + ": its name tells no container (give it an extension: .mov, "
-                               ".mkv, .avi, .mxf...)";
-        return false;
-    }
-    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
-    const AVCodec* codec = nullptr;
-    if (!job->videoCodec.empty()) {
-        codec = avcodec_find_encoder_by_name(job->videoCodec.c_str());
-        if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
-            *error = "unknown video codec '" + job->videoCodec +
-                     "' (FFmpeg's encoder names: ffmpeg -encoders lists them)";
-            return false;
-        }
-    } else {
-        codec = encoderFindLike(par, &r->a.firstPacket);
-        if (!codec) {
-            *error = r->a.name + ": FFmpeg has no encoder for its video (" +
-                     avcodec_get_name(par->codec_id) + "): give another with -c:v";
-            return false;
-        }
-    }
-    if (!containerHolds(format, codec->id)) {
-        const std::string others = encoderChoices(format);
-        *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(codec->id) +
-                 " video; give " + (others.empty() ? "" : others + " or ") + "another container";
-        return false;
-    }
-    const bool sameCodec = job->videoCodec.empty();
-    if (sameCodec && codec->id == AV_CODEC_ID_MPEG2VIDEO)
-        format = d10Format(r, format);
-    const bool d10 = !strcmp(format->name, "mxf_d10");
-    if (d10)
-        r->plan.output.frameBytes = encoderFrameBytes(par->bit_rate, r->a.rate);
     OutputPlan* plan = &r->plan.output;
-    plan->copyA = sameCodec && r->a.intraOnly;
-    if (!sameCodec)
-        plan->whyNotA = "-c:v " + job->videoCodec + ": the whole video is re-encoded";
-    if (sameCodec && !r->a.intraOnly) {
-        plan->whyNotA = "long-GOP: the whole video is re-encoded";
-        note(r, r->a.name + " is long-GOP video (" + avcodec_get_name(par->codec_id) +
-                    "): the whole video is re-encoded this time");
-    }
-    plan->whyNotB = plan->whyNotA;
-    if (r->transition && r->plan.output.copyA) {
-        std::string why = r->b.intraOnly
-                              ? encoderDiffers(par, r->b.format->streams[r->b.video]->codecpar)
-                              : "it is long-GOP video";
-        // D-10's frames are all of one size, which only D-10's own are sure to be.
-        if (why.empty() && d10 && !mxfIsD10(r->b.path))
-            why = "it is not D-10, as the output is";
-        plan->copyB = why.empty();
-        if (!plan->copyB) {
-            plan->whyNotB = "re-encoded, as " + why;
-            note(r, r->b.name + ": its frames are re-encoded, as " + why);
-        }
-    }
+    const AVOutputFormat* format = av_guess_format(plan->container.c_str(), nullptr, nullptr);
+    const AVCodec* codec = avcodec_find_encoder_by_name(plan->videoCodec.c_str());
+    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
+    const bool sameCodec = job->videoCodec.empty();
     // The streams, on a muxer that has no file yet.
     avformat_alloc_output_context2(&r->muxer, format, nullptr, nullptr);
     if (!r->muxer) {
@@ -438,11 +353,6 @@ bool planOutput(Render* r, std::string* error)
         if (!r->audio.tracks[k].copyB)
             audioDemuxLeave(&r->audio.copiedB, (int)k);
     }
-    plan->path = job->output;
-    plan->container = format->name;
-    plan->videoCodec = codec->name;
-    plan->width = e->width;
-    plan->height = e->height;
     for (size_t k = 0; k < r->audio.tracks.size(); ++k) {
         const AudioTrack* t = &r->audio.tracks[k];
         const AVStream* stream = t->out.stream;
@@ -527,7 +437,8 @@ bool makePlan(Render* r, std::string* error)
         p->clipFrames[1] = r->b.frames;
     }
     p->settings = job->settings;
-    if (!planOutput(r, error))
+    if (!outputPlanDecide(job, &r->a, r->transition ? &r->b : nullptr, &p->output, error) ||
+        !setupOutput(r, error))
         return false;
     planSegments(p, r->offset, r->span);
     return true;
