@@ -1,6 +1,17 @@
 #include "fxhost/media/plan.h"
 
 #include <stdio.h>
+#include <string.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "fxhost/media/audio.h"
+#include "fxhost/media/clip.h"
+#include "fxhost/media/container.h"
+#include "fxhost/media/encoder.h"
+#include "fxhost/media/framehead.h"
 
 namespace {
 
@@ -182,4 +193,109 @@ std::string planJson(const MediaPlan* plan)
                    field("encoded", std::to_string(planFrames(plan, SEGMENT_ENCODED))) + "}") +
          "\n}\n";
     return s;
+}
+
+void outputPlanNote(OutputPlan* plan, const std::string& text)
+{
+    fprintf(stderr, "fxhost: %s\n", text.c_str());
+    plan->notes.push_back(text);
+}
+
+namespace {
+
+// A D-10 clip's output in MXF stays D-10 (FFmpeg's mxf_d10 muxer: its label, every
+// frame of one size) where that muxer holds what the output carries: A's codec
+// and at most one audio stream, of 16- or 24-bit PCM. Else the generic muxer, with
+// a line that says why.
+const AVOutputFormat* d10Format(const Job* job, const MediaClip* a, const MediaClip* b,
+                                const AVOutputFormat* format, OutputPlan* plan)
+{
+    if (strcmp(format->name, "mxf") || !mxfIsD10(a->path))
+        return format;
+    std::vector<AVStream*> audio = audioStreams(a->format);
+    if (b && audioStreams(b->format).size() > audio.size())
+        audio = audioStreams(b->format);
+    const AVCodec* named = avcodec_find_encoder_by_name(job->audioCodec.c_str());
+    const AVCodecID codec = named            ? named->id
+                            : !audio.empty() ? audio[0]->codecpar->codec_id
+                                             : AV_CODEC_ID_NONE;
+    const char* why =
+        audio.size() > 1 ? "D-10 holds one audio stream"
+        : !audio.empty() && codec != AV_CODEC_ID_PCM_S16LE && codec != AV_CODEC_ID_PCM_S24LE
+            ? "D-10 holds only 16- or 24-bit PCM audio"
+            : nullptr;
+    if (!why)
+        return av_guess_format("mxf_d10", nullptr, nullptr);
+    outputPlanNote(plan, job->output + ": written as generic MXF, not D-10 as " + a->name +
+                             " is: " + why);
+    return format;
+}
+
+}  // namespace
+
+bool outputPlanDecide(const Job* job, const MediaClip* a, const MediaClip* b, OutputPlan* plan,
+                      std::string* error)
+{
+    const AVOutputFormat* format = av_guess_format(nullptr, job->output.c_str(), nullptr);
+    if (!format) {
+        *error = job->output + ": its name tells no container (give it an extension: .mov, "
+                               ".mkv, .avi, .mxf...)";
+        return false;
+    }
+    const AVCodecParameters* par = a->format->streams[a->video]->codecpar;
+    const AVCodec* codec = nullptr;
+    if (!job->videoCodec.empty()) {
+        codec = avcodec_find_encoder_by_name(job->videoCodec.c_str());
+        if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
+            *error = "unknown video codec '" + job->videoCodec +
+                     "' (FFmpeg's encoder names: ffmpeg -encoders lists them)";
+            return false;
+        }
+    } else {
+        codec = encoderFindLike(par, &a->firstPacket);
+        if (!codec) {
+            *error = a->name + ": FFmpeg has no encoder for its video (" +
+                     avcodec_get_name(par->codec_id) + "): give another with -c:v";
+            return false;
+        }
+    }
+    if (!containerHolds(format, codec->id)) {
+        const std::string others = encoderChoices(format);
+        *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(codec->id) +
+                 " video; give " + (others.empty() ? "" : others + " or ") + "another container";
+        return false;
+    }
+    const bool sameCodec = job->videoCodec.empty();
+    if (sameCodec && codec->id == AV_CODEC_ID_MPEG2VIDEO)
+        format = d10Format(job, a, b, format, plan);
+    const bool d10 = !strcmp(format->name, "mxf_d10");
+    if (d10)
+        plan->frameBytes = encoderFrameBytes(par->bit_rate, a->rate);
+    plan->copyA = sameCodec && a->intraOnly;
+    if (!sameCodec)
+        plan->whyNotA = "-c:v " + job->videoCodec + ": the whole video is re-encoded";
+    if (sameCodec && !a->intraOnly) {
+        plan->whyNotA = "long-GOP: the whole video is re-encoded";
+        outputPlanNote(plan, a->name + " is long-GOP video (" + avcodec_get_name(par->codec_id) +
+                                 "): the whole video is re-encoded this time");
+    }
+    plan->whyNotB = plan->whyNotA;
+    if (b && plan->copyA) {
+        std::string why = b->intraOnly ? encoderDiffers(par, b->format->streams[b->video]->codecpar)
+                                       : "it is long-GOP video";
+        // D-10's frames are all of one size, which only D-10's own are sure to be.
+        if (why.empty() && d10 && !mxfIsD10(b->path))
+            why = "it is not D-10, as the output is";
+        plan->copyB = why.empty();
+        if (!plan->copyB) {
+            plan->whyNotB = "re-encoded, as " + why;
+            outputPlanNote(plan, b->name + ": its frames are re-encoded, as " + why);
+        }
+    }
+    plan->path = job->output;
+    plan->container = format->name;
+    plan->videoCodec = codec->name;
+    plan->width = par->width;
+    plan->height = par->height;
+    return true;
 }

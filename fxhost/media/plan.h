@@ -35,6 +35,21 @@ struct OutputPlan {
     std::vector<std::string> notes;  // what fxhost says about its choices
 };
 
+struct MediaClip;
+
+// The output's container and video from the clips and the job alone, opening
+// nothing: the container (MXF stays D-10 where A is and D-10 holds what the
+// output carries), the encoder (A's codec's, or -c:v's), the copy policy with its
+// reasons, D-10's frame size and a note for each choice fxhost made. `b` is null
+// in an effect. False with the refusal's message. The audio and the check of the
+// encoder's stream header against A's follow in the output's setup, which opens
+// the encoders.
+bool outputPlanDecide(const Job* job, const MediaClip* a, const MediaClip* b, OutputPlan* plan,
+                      std::string* error);
+// A line on a choice of the output: said on the standard error as it is made,
+// and kept in the plan.
+void outputPlanNote(OutputPlan* plan, const std::string& text);
+
 enum SegmentKind { SEGMENT_COPIED, SEGMENT_ENCODED, SEGMENT_RENDERED };
 
 // Output frames [at, at + frames), from frames [from, from + frames) of a clip

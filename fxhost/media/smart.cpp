@@ -1,7 +1,6 @@
 #include "fxhost/media/smart.h"
 
 #include <stdio.h>
-#include <string.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -19,12 +18,11 @@ extern "C" {
 #include "fxhost/media/container.h"
 #include "fxhost/media/convert.h"
 #include "fxhost/media/encoder.h"
-#include "fxhost/media/framehead.h"
 #include "fxhost/media/framepool.h"
 #include "fxhost/media/outputio.h"
 #include "fxhost/media/plan.h"
 #include "fxhost/media/pluginfind.h"
-#include "fxhost/media/spanencode.h"
+#include "fxhost/media/videotrack.h"
 #include "fxhost/render/progress.h"
 #include "fxhost/render/renderplan.h"
 #include "fxhost/y4m/output.h"
@@ -40,71 +38,16 @@ struct Render {
     AVFormatContext* muxer = nullptr;
     OutputFile out;
     MuxerOutput output;  // the muxer's writes into out
-    AVStream* video = nullptr;
-    AVCodecContext* encoder = nullptr;
-    EncoderLike like;               // how it was set up
-    EncoderOptions encoderOptions;  // the user's
-    // The span's frames on encoders of their own, on threads; frames put to it.
-    EncodePool* pool = nullptr;
-    SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures
-    int64_t spanPut = 0;
-    AVRational frameTime{1, 25};  // the encoder's time base: one frame
-    FieldConvert toEncoder, toPlanar;
-    AVFrame* decoded = nullptr;  // for the feeding thread
-    AVFrame* encoded = nullptr;  // the main thread's
+    VideoTrack video;
     AudioTracks audio;
-    int64_t written = 0;  // output frames
+    SharedFrames* frames = nullptr;  // the buffers of A's and B's decoded pictures
+    int64_t spanPut = 0;             // the span's frames put to the video
+    AVFrame* decoded = nullptr;      // for the feeding thread
+    int64_t written = 0;             // output frames
     Progress progress;
     Y4mInfo info;
     AVRational aspect{0, 1};  // A's pixel aspect, the container's or else the codec's
 };
-
-bool writeEncoded(Render* r, AVPacket* packet, std::string* error)
-{
-    // Pictures that stand alone are never reordered: each is decoded when shown,
-    // as the copied ones around it are.
-    if (r->plan.output.copyA)
-        packet->dts = packet->pts;
-    // D-10's frames are all of one size: one short of it ends in zero bytes, which
-    // MPEG-2 takes before a start code.
-    const int size = packet->size;
-    if (r->plan.output.frameBytes > size) {
-        if (av_grow_packet(packet, (int)(r->plan.output.frameBytes - size)) < 0) {
-            *error = "out of memory";
-            return false;
-        }
-        memset(packet->data + size, 0, (size_t)(r->plan.output.frameBytes - size));
-    }
-    av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
-    packet->stream_index = r->video->index;
-    return muxerWritePacket(&r->output, packet, "video", error);
-}
-
-bool writeVideoPackets(Render* r, std::string* error)
-{
-    AVPacket* packet = av_packet_alloc();
-    int e;
-    while ((e = avcodec_receive_packet(r->encoder, packet)) == 0)
-        if (!writeEncoded(r, packet, error)) {
-            av_packet_free(&packet);
-            return false;
-        }
-    av_packet_free(&packet);
-    if (e != AVERROR(EAGAIN) && e != AVERROR_EOF) {
-        *error = "cannot encode the video: " + avErrorText(e);
-        return false;
-    }
-    return true;
-}
-
-// Output frame n, from a picture in any layout: converted field by field to the
-// encoder's, encoded.
-bool encodeFrame(Render* r, const AVFrame* picture, std::string* error)
-{
-    return encoderPrepare(r->encoder, &r->toEncoder, r->encoded, picture, r->written, r->info.order,
-                          error) &&
-           encoderSend(r->encoder, r->encoded, error) && writeVideoPackets(r, error);
-}
 
 bool frameDone(Render* r, std::string* error)
 {
@@ -128,14 +71,8 @@ bool copyPacket(Render* r, MediaClip* clip, std::string* error)
     const std::string damage = ok ? packetDamage(&clip->check, packet) : "";
     if (!damage.empty())
         mediaDamageWarn(clip, clip->packetsRead - 1, damage, "copied");
-    if (ok) {
-        packet->stream_index = r->video->index;
-        packet->pts = packet->dts = r->written;
-        packet->duration = 1;
-        packet->pos = -1;
-        av_packet_rescale_ts(packet, r->frameTime, r->video->time_base);
-        ok = muxerWritePacket(&r->output, packet, "video", error);
-    }
+    if (ok)
+        ok = videoTrackCopy(&r->video, packet, r->written, error);
     av_packet_free(&packet);
     if (ok)
         ++r->progress.copied;
@@ -153,7 +90,7 @@ bool reencodeFrame(Render* r, MediaClip* clip, std::string* error)
             clip->name + " is cut short: it ends at " + mediaFrameTime(clip, clip->framesDecoded);
     if (got <= 0)
         return false;
-    const bool ok = encodeFrame(r, r->decoded, error);
+    const bool ok = videoTrackEncode(&r->video, r->decoded, r->written, error);
     av_frame_unref(r->decoded);
     ++r->progress.encoded;
     return ok && frameDone(r, error);
@@ -199,40 +136,21 @@ bool spanNext(void* state, std::vector<uint8_t>* a, std::vector<uint8_t>* b, std
            (!b || spanPicture(r, &r->b, feed->limitB, &feed->convertB, b, error));
 }
 
-// A frame of the span encoded on the pool's threads: its packets, its audio.
-bool pooledFrame(void* state, std::vector<AVPacket*>* packets, std::string* error)
+// A rendered frame's packets are written: its audio.
+bool renderedDone(void* state, std::string* error)
 {
     Render* r = static_cast<Render*>(state);
-    for (AVPacket* p : *packets)
-        if (!writeEncoded(r, p, error))
-            return false;
     ++r->progress.rendered;
     return frameDone(r, error);
 }
 
-// A rendered frame: back to the encoder's layout, encoded, with its audio.
+// A rendered frame to the video track.
 bool spanPut(void* state, const uint8_t* frame, std::string* error)
 {
     Render* r = static_cast<Render*>(state);
-    if (r->pool) {
-        EncodedSink sink{r, pooledFrame};
-        return encodePoolPut(r->pool, frame, r->offset + r->spanPut++, &sink, error);
-    }
-    AVFrame* p = av_frame_alloc();
-    p->format = AV_PIX_FMT_YUV422P;
-    p->width = r->info.width;
-    p->height = r->info.height;
-    bool ok = av_frame_get_buffer(p, 0) >= 0;
-    if (ok) {
-        planarToFrame(frame, p);
-        ok = encodeFrame(r, p, error);
-    } else {
-        *error = "out of memory";
-    }
-    av_frame_free(&p);
-    if (ok)
-        ++r->progress.rendered;
-    return ok && frameDone(r, error);
+    const VideoFrameDone done{r, renderedDone};
+    return videoTrackSpanPut(&r->video, frame, r->info.width, r->info.height,
+                             r->offset + r->spanPut++, &done, error);
 }
 
 bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
@@ -258,13 +176,8 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     }
     // Frames that stand alone, between copied ones, are encoded on threads, each
     // with an encoder of its own.
-    const int encoders = r->plan.output.copyA ? encodePoolSize(r->encoder) : 1;
-    if (encoders > 1) {
-        r->pool = encodePoolOpen(r->encoder->codec, &r->like, encoders, r->info.width,
-                                 r->info.height, r->info.order, error);
-        if (!r->pool)
-            return false;
-    }
+    if (!videoTrackSpanOpen(&r->video, r->info.width, r->info.height, error))
+        return false;
     bool ok = engine->open(engine, &job, error);
     r->progress.engine = engine->name;
     if (ok)
@@ -272,126 +185,32 @@ bool renderSpan(Render* r, RenderEngine* engine, std::string* error)
     engine->close(engine);
     fieldConvertFree(&feed.convertA);
     fieldConvertFree(&feed.convertB);
-    if (r->pool) {
-        EncodedSink pooled{r, pooledFrame};
-        ok = ok && encodePoolFinish(r->pool, &pooled, error);
-        encodePoolClose(r->pool);
-        r->pool = nullptr;
-        return ok;
-    }
     // Copied packets come next: every encoded one goes out first.
     const bool copyNext = r->transition ? r->plan.output.copyB : r->plan.output.copyA;
-    if (ok && copyNext) {
-        avcodec_send_frame(r->encoder, nullptr);
-        ok = writeVideoPackets(r, error);
-    }
-    return ok;
+    const VideoFrameDone done{r, renderedDone};
+    return videoTrackSpanEnd(&r->video, ok, copyNext, &done, error);
 }
 
-// A line on a choice of the plan: said as it is made, and kept in the plan.
-void note(Render* r, const std::string& text)
-{
-    fprintf(stderr, "fxhost: %s\n", text.c_str());
-    r->plan.output.notes.push_back(text);
-}
+// A line on a choice of the output: said as it is made, and kept in the plan.
+void note(Render* r, const std::string& text) { outputPlanNote(&r->plan.output, text); }
 
-// A D-10 clip's output in MXF stays D-10 (FFmpeg's mxf_d10 muxer: its label, every
-// frame of one size) where that muxer holds what the output carries: A's codec
-// and at most one audio stream, of 16- or 24-bit PCM. Else the generic muxer, with
-// a line that says why.
-const AVOutputFormat* d10Format(Render* r, const AVOutputFormat* format)
+// The muxer's streams and the encoders, from the plan's output: the video track
+// (where the encoder's stream header is not A's, A's packets are copied nowhere),
+// then the audio tracks and their part of the plan.
+bool setupOutput(Render* r, std::string* error)
 {
     const Job* job = r->job;
-    if (strcmp(format->name, "mxf") || !mxfIsD10(r->a.path))
-        return format;
-    std::vector<AVStream*> audio = audioStreams(r->a.format);
-    if (r->transition && audioStreams(r->b.format).size() > audio.size())
-        audio = audioStreams(r->b.format);
-    const AVCodec* named = avcodec_find_encoder_by_name(job->audioCodec.c_str());
-    const AVCodecID codec = named            ? named->id
-                            : !audio.empty() ? audio[0]->codecpar->codec_id
-                                             : AV_CODEC_ID_NONE;
-    const char* why =
-        audio.size() > 1 ? "D-10 holds one audio stream"
-        : !audio.empty() && codec != AV_CODEC_ID_PCM_S16LE && codec != AV_CODEC_ID_PCM_S24LE
-            ? "D-10 holds only 16- or 24-bit PCM audio"
-            : nullptr;
-    if (!why)
-        return av_guess_format("mxf_d10", nullptr, nullptr);
-    note(r, job->output + ": written as generic MXF, not D-10 as " + r->a.name + " is: " + why);
-    return format;
-}
-
-// The output's container, codec, copy policy and streams: every refusal comes
-// here, before the file exists.
-bool planOutput(Render* r, std::string* error)
-{
-    const Job* job = r->job;
-    const AVOutputFormat* format = av_guess_format(nullptr, job->output.c_str(), nullptr);
-    if (!format) {
-        *error = job->output + ": its name tells no container (give it an extension: .mov, "
-                               ".mkv, .avi, .mxf...)";
-        return false;
-    }
-    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
-    const AVCodec* codec = nullptr;
-    if (!job->videoCodec.empty()) {
-        codec = avcodec_find_encoder_by_name(job->videoCodec.c_str());
-        if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
-            *error = "unknown video codec '" + job->videoCodec +
-                     "' (FFmpeg's encoder names: ffmpeg -encoders lists them)";
-            return false;
-        }
-    } else {
-        codec = encoderFindLike(par, &r->a.firstPacket);
-        if (!codec) {
-            *error = r->a.name + ": FFmpeg has no encoder for its video (" +
-                     avcodec_get_name(par->codec_id) + "): give another with -c:v";
-            return false;
-        }
-    }
-    if (!containerHolds(format, codec->id)) {
-        const std::string others = encoderChoices(format);
-        *error = job->output + ": " + format->name + " cannot hold " + avcodec_get_name(codec->id) +
-                 " video; give " + (others.empty() ? "" : others + " or ") + "another container";
-        return false;
-    }
-    const bool sameCodec = job->videoCodec.empty();
-    if (sameCodec && codec->id == AV_CODEC_ID_MPEG2VIDEO)
-        format = d10Format(r, format);
-    const bool d10 = !strcmp(format->name, "mxf_d10");
-    if (d10)
-        r->plan.output.frameBytes = encoderFrameBytes(par->bit_rate, r->a.rate);
     OutputPlan* plan = &r->plan.output;
-    plan->copyA = sameCodec && r->a.intraOnly;
-    if (!sameCodec)
-        plan->whyNotA = "-c:v " + job->videoCodec + ": the whole video is re-encoded";
-    if (sameCodec && !r->a.intraOnly) {
-        plan->whyNotA = "long-GOP: the whole video is re-encoded";
-        note(r, r->a.name + " is long-GOP video (" + avcodec_get_name(par->codec_id) +
-                    "): the whole video is re-encoded this time");
-    }
-    plan->whyNotB = plan->whyNotA;
-    if (r->transition && r->plan.output.copyA) {
-        std::string why = r->b.intraOnly
-                              ? encoderDiffers(par, r->b.format->streams[r->b.video]->codecpar)
-                              : "it is long-GOP video";
-        // D-10's frames are all of one size, which only D-10's own are sure to be.
-        if (why.empty() && d10 && !mxfIsD10(r->b.path))
-            why = "it is not D-10, as the output is";
-        plan->copyB = why.empty();
-        if (!plan->copyB) {
-            plan->whyNotB = "re-encoded, as " + why;
-            note(r, r->b.name + ": its frames are re-encoded, as " + why);
-        }
-    }
+    const AVOutputFormat* format = av_guess_format(plan->container.c_str(), nullptr, nullptr);
+    const AVCodec* codec = avcodec_find_encoder_by_name(plan->videoCodec.c_str());
+    const AVCodecParameters* par = r->a.format->streams[r->a.video]->codecpar;
+    const bool sameCodec = job->videoCodec.empty();
     // The streams, on a muxer that has no file yet.
     avformat_alloc_output_context2(&r->muxer, format, nullptr, nullptr);
     if (!r->muxer) {
         *error = "out of memory";
         return false;
     }
-    r->video = avformat_new_stream(r->muxer, nullptr);
     EncoderLike like;
     like.name = r->a.name;
     like.par = par;
@@ -402,27 +221,17 @@ bool planOutput(Render* r, std::string* error)
     like.firstPacketSize = r->a.firstPacketSize;
     like.sameCodec = sameCodec;
     like.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
-    if (!encoderOptionsRead(codec, &job->encoderOptions, &r->encoderOptions, error))
-        return false;
-    like.options = &r->encoderOptions;
     like.gop = r->a.gopKnown ? &r->a.gop : nullptr;
     like.averageRate = r->a.averageRate;
     if (sameCodec) {
         like.firstFrame = &r->a.firstPacket;
         like.startFrame = r->plan.output.copyA ? r->offset : 0;
     }
-    r->like = like;
-    r->encoder = encoderOpenLike(codec, &like, error);
-    if (!r->encoder)
+    if (!videoTrackOpen(&r->video, &r->output, r->muxer, codec, &like, &job->encoderOptions, error))
         return false;
-    r->frameTime = r->encoder->time_base;
-    r->encoded = av_frame_alloc();
-    r->encoded->format = r->encoder->pix_fmt;
-    r->encoded->width = r->encoder->width;
-    r->encoded->height = r->encoder->height;
     // Packets of A's stream and encoded ones stand together only under one stream
     // header.
-    const AVCodecContext* e = r->encoder;
+    const AVCodecContext* e = r->video.encoder;
     if (plan->copyA && !encoderSameHeader(e, par)) {
         note(r, r->a.name +
                     ": the encoder's stream header differs from the clip's: the whole video is "
@@ -431,25 +240,10 @@ bool planOutput(Render* r, std::string* error)
         plan->whyNotA = plan->whyNotB =
             "the encoder's stream header differs from A's: the whole video is re-encoded";
     }
-    if (r->plan.output.copyA) {
-        avcodec_parameters_copy(r->video->codecpar, par);
-        unsigned tag = 0;
-        if (format->codec_tag &&
-            av_codec_get_id(format->codec_tag, par->codec_tag) != par->codec_id)
-            r->video->codecpar->codec_tag = 0;
-        else if (!format->codec_tag || !av_codec_get_tag2(format->codec_tag, par->codec_id, &tag))
-            r->video->codecpar->codec_tag = 0;
-    } else {
-        avcodec_parameters_from_context(r->video->codecpar, e);
-    }
-    r->video->time_base = r->frameTime;
-    r->video->avg_frame_rate = r->video->r_frame_rate = r->a.rate;
-    r->video->sample_aspect_ratio = r->video->codecpar->sample_aspect_ratio = r->aspect;
-    const AVStream* source = r->a.format->streams[r->a.video];
-    av_dict_copy(&r->video->metadata, source->metadata, 0);
+    videoTrackStream(&r->video, plan, format, par, r->a.rate, r->aspect,
+                     r->a.format->streams[r->a.video]);
     av_dict_copy(&r->muxer->metadata, r->a.format->metadata, 0);
     av_dict_set(&r->muxer->metadata, "encoder", nullptr, 0);
-    av_dict_set(&r->video->metadata, "encoder", nullptr, 0);
     // The audio: A's streams, each crossing to B's of the same place, then B's
     // beyond A's count, from silence; each output stream in its reference's codec
     // and parameters, with its metadata.
@@ -559,11 +353,6 @@ bool planOutput(Render* r, std::string* error)
         if (!r->audio.tracks[k].copyB)
             audioDemuxLeave(&r->audio.copiedB, (int)k);
     }
-    plan->path = job->output;
-    plan->container = format->name;
-    plan->videoCodec = codec->name;
-    plan->width = e->width;
-    plan->height = e->height;
     for (size_t k = 0; k < r->audio.tracks.size(); ++k) {
         const AudioTrack* t = &r->audio.tracks[k];
         const AVStream* stream = t->out.stream;
@@ -648,7 +437,8 @@ bool makePlan(Render* r, std::string* error)
         p->clipFrames[1] = r->b.frames;
     }
     p->settings = job->settings;
-    if (!planOutput(r, error))
+    if (!outputPlanDecide(job, &r->a, r->transition ? &r->b : nullptr, &p->output, error) ||
+        !setupOutput(r, error))
         return false;
     planSegments(p, r->offset, r->span);
     return true;
@@ -675,11 +465,8 @@ bool run(Render* r, RenderEngine* engine, std::string* error)
     }
     // The encoder's last packets, where no copied ones follow the span.
     const bool copyRest = r->transition ? r->plan.output.copyB : r->plan.output.copyA;
-    if (!copyRest) {
-        avcodec_send_frame(r->encoder, nullptr);
-        if (!writeVideoPackets(r, error))
-            return false;
-    }
+    if (!copyRest && !videoTrackFlush(&r->video, error))
+        return false;
     mediaDamageSummary(&r->a);
     if (r->transition)
         mediaDamageSummary(&r->b);
@@ -714,13 +501,8 @@ bool prepare(Render* r, const Job* job, bool transition, std::string* error)
 void renderFree(Render* r)
 {
     avformat_free_context(r->muxer);
-    encodePoolClose(r->pool);
-    avcodec_free_context(&r->encoder);
-    encoderOptionsFree(&r->encoderOptions);
+    videoTrackClose(&r->video);
     av_frame_free(&r->decoded);
-    av_frame_free(&r->encoded);
-    fieldConvertFree(&r->toEncoder);
-    fieldConvertFree(&r->toPlanar);
     audioTracksClose(&r->audio);
     mediaClipClose(&r->a);
     mediaClipClose(&r->b);

@@ -12,6 +12,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "fxhost/media/clip.h"
+#include "fxhost/media/plan.h"
 #include "fxhost/media/smart.h"
 #include "tests/fxhost/clipFolder.h"
 
@@ -148,6 +150,57 @@ TEST(OutputPlan, ContainerThatCannotHoldTheVideoIsRefused)
     EXPECT_FALSE(planFly(dvClip("a.avi", "testsrc2"), dvClip("b.avi", "smptebars"), "out.mp4",
                          &plan, &error));
     EXPECT_NE(error.find("mp4 cannot hold dvvideo video"), std::string::npos) << error;
+}
+
+// The output's container, video and copy policy decided from the clips and the
+// job alone: no muxer, no encoder, no file.
+TEST(OutputPlan, DecidedFromTheClipsAlone)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    const std::string mjpeg = makeClip("mjpeg.mov", "smptebars", "720x576",
+                                       "-c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le");
+    struct Case {
+        std::string b, out, videoCodec;
+        std::string container, codec;
+        bool copyA, copyB;
+        size_t notes;
+    } cases[] = {
+        {dvClip("b.avi", "smptebars"), "out.avi", "", "avi", "dvvideo", true, true, 0},
+        {mjpeg, "out.avi", "", "avi", "dvvideo", true, false, 1},
+        {dvClip("b.avi", "smptebars"), "out.mkv", "ffv1", "matroska", "ffv1", false, false, 0},
+        {"", "out.mov", "", "mov", "dvvideo", true, false, 0},  // an effect
+    };
+    MediaClip a;
+    std::string error;
+    ASSERT_TRUE(mediaClipOpen(&a, dvClip("a.avi", "testsrc2"), FIELD_ORDER_PROGRESSIVE, &error))
+        << error;
+    for (const Case& c : cases) {
+        MediaClip b;
+        ASSERT_TRUE(c.b.empty() || mediaClipOpen(&b, c.b, FIELD_ORDER_PROGRESSIVE, &error))
+            << error;
+        Job job;
+        job.output = folder()->path + "/" + c.out;
+        job.videoCodec = c.videoCodec;
+        OutputPlan plan;
+        ASSERT_TRUE(outputPlanDecide(&job, &a, c.b.empty() ? nullptr : &b, &plan, &error))
+            << c.out << ": " << error;
+        EXPECT_EQ(plan.container, c.container) << c.out;
+        EXPECT_EQ(plan.videoCodec, c.codec) << c.out;
+        EXPECT_EQ(plan.copyA, c.copyA) << c.out;
+        EXPECT_EQ(plan.copyB, c.copyB) << c.out;
+        EXPECT_EQ(plan.notes.size(), c.notes) << c.out;
+        EXPECT_EQ(plan.width, 720);
+        EXPECT_EQ(plan.height, 576);
+        EXPECT_TRUE(plan.audio.empty());  // the audio is the setup's
+        EXPECT_NE(access(job.output.c_str(), F_OK), 0) << "the plan wrote " << job.output;
+        mediaClipClose(&b);
+    }
+    Job job;
+    job.output = folder()->path + "/out.mp4";
+    OutputPlan plan;
+    EXPECT_FALSE(outputPlanDecide(&job, &a, nullptr, &plan, &error));
+    EXPECT_NE(error.find("mp4 cannot hold dvvideo video"), std::string::npos) << error;
+    mediaClipClose(&a);
 }
 
 }  // namespace
