@@ -11,14 +11,10 @@
 # usage: media.sh FXHOST WORKDIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
 
 # shellcheck source=media_lib.sh
 source "$here/media_lib.sh"
+media_start "$1" "$2"
 
 # The formats: name, extension, size, rate, field order, video and audio
 # arguments, and the checks that apply: copy (packets outside the span are the

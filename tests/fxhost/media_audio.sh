@@ -7,15 +7,11 @@
 # usage: media_audio.sh FXHOST WORKDIR READ-FAILS-LIBRARY
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$2
 shim=$3
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
 
 # shellcheck source=media_lib.sh
 source "$here/media_lib.sh"
+media_start "$1" "$2"
 
 # Quiet sound (a tenth of full scale) with a beep at nine tenths from BEEP
 # seconds for a tenth of a second, in frames of 20 ms.

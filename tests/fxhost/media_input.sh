@@ -15,15 +15,11 @@
 # usage: media_input.sh FXHOST WORKDIR READ_FAILS_LIBRARY
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$2
 read_fails=$3
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
 
 # shellcheck source=media_lib.sh
 source "$here/media_lib.sh"
+media_start "$1" "$2"
 
 refused() {  # what, message wanted, command...: exit 1 as well
   expect_error "$@"

@@ -7,16 +7,12 @@
 # usage: media_messages.sh FXHOST WORKDIR CRASHING-PLUGIN
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-fx=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-bin=$(dirname "$fx")
-work=$2
 crash=$3
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
 
 # shellcheck source=media_lib.sh
 source "$here/media_lib.sh"
+media_start "$1" "$2"
+bin=$(dirname "$fx")
 
 make_clip a.mkv testsrc 320x240 25 tff "-c:v ffv1 -pix_fmt yuv422p" "-c:a pcm_s16le" 1
 make_clip short.mkv smptebars 320x240 25 tff "-c:v ffv1 -pix_fmt yuv422p" "-c:a pcm_s16le" 0.4
